@@ -1,0 +1,40 @@
+// Scanners through SANE. One object per Scan_Create; all SANE calls run on one thread
+// owned by this object (SANE backends are not reentrant), other threads post requests
+// to it and wait for the answer. Device discovery starts in the constructor and runs in
+// the background, because network backends can take seconds.
+#pragma once
+
+#include "page.h"
+
+#include <memory>
+#include <string>
+
+namespace nsocr {
+
+class SaneScanners {
+public:
+    SaneScanners();   // starts the SANE thread: sane_init, then sane_get_devices
+    ~SaneScanners();  // cancels and closes any open device, sane_exit, joins the thread
+
+    SaneScanners(const SaneScanners&) = delete;
+    SaneScanners& operator=(const SaneScanners&) = delete;
+
+    // Waits for discovery if it has not finished, then gives the devices' "vendor model"
+    // names joined by ',' (a comma inside a name becomes a space). 0 or an NSOCR_ERROR_*.
+    int enumerate(std::u16string& names);
+
+    // Opens the device with this index in the discovered list and keeps it open for the
+    // next scan. 0, NSOCR_ERROR_NO_SCANNER (index out of range) or NSOCR_ERROR_SCANNER_OPEN.
+    int open(int index);
+
+    // Scans in grey at 300 dpi (or the nearest the device offers) from its default
+    // source, every sheet of a feeder, and appends the pages with their resolution.
+    // Opens the device first if it is not the open one. 0 or an NSOCR_ERROR_*.
+    int scan(int index, Pages& pages);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace nsocr

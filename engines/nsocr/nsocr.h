@@ -1,0 +1,80 @@
+/* Pagevox OCR and scanner engine: the C ABI of libnsocr.so.
+ *
+ * Every function returns a 32-bit signed result. A result greater than
+ * NSOCR_ERROR_FIRST is an error; anything else is success, possibly a count.
+ * Handles are 32-bit signed integers. Text is UTF-16, fetched in two calls:
+ * with a null buffer the function returns the length in characters (an error
+ * passes through); then it fills MaxLen characters at most, the last one a
+ * zero. A buffer too small for the text and its zero receives an empty text
+ * (a single zero, when MaxLen > 0) and the result NSOCR_ERROR_BUFFER_TOO_SMALL.
+ *
+ * No C++ exception crosses this boundary; a bad handle is an error result.
+ */
+#ifndef PAGEVOX_NSOCR_H
+#define PAGEVOX_NSOCR_H
+
+#ifdef __cplusplus
+#include <cstdint>
+extern "C" {
+#else
+#include <uchar.h>
+#endif
+
+#define NSOCR_API __attribute__((visibility("default")))
+
+#define NSOCR_ERROR_FIRST              0x70000000
+
+#define NSOCR_ERROR_NOT_INITIALIZED    0x70000001 /* before Engine_InitializeAdvanced or after Engine_Uninitialize */
+#define NSOCR_ERROR_INVALID_HANDLE     0x70000002 /* no object of that kind has this handle */
+#define NSOCR_ERROR_INVALID_PARAMETER  0x70000003 /* null pointer, unknown flags, index out of range */
+#define NSOCR_ERROR_BUFFER_TOO_SMALL   0x70000004 /* text buffer shorter than the text and its zero */
+#define NSOCR_ERROR_NO_IMAGE           0x70000005 /* the image object holds no page */
+#define NSOCR_ERROR_LOAD_FAILED        0x70000006 /* file missing or not a readable image */
+#define NSOCR_ERROR_LANGUAGE_DATA      0x70000007 /* German or orientation data missing or unreadable */
+#define NSOCR_ERROR_WORKER_START       0x70000008 /* recognition worker could not be started */
+#define NSOCR_ERROR_WORKER_DIED        0x70000009 /* recognition worker ended in the middle of a job */
+#define NSOCR_ERROR_RECOGNITION        0x7000000A /* recognition failed on a page */
+#define NSOCR_ERROR_NO_SCANNER         0x7000000B /* scanner index beyond the list of devices */
+#define NSOCR_ERROR_SCANNER_OPEN       0x7000000C /* the device could not be opened */
+#define NSOCR_ERROR_SCAN_FAILED        0x7000000D /* the device failed while scanning */
+#define NSOCR_ERROR_SANE               0x7000000E /* the scanner library could not be initialised */
+#define NSOCR_ERROR_OUT_OF_MEMORY      0x7000000F
+#define NSOCR_ERROR_INTERNAL           0x70000010 /* unexpected failure inside the library */
+#define NSOCR_ERROR_NO_JOB             0x70000011 /* Img_OCR query without a started job */
+#define NSOCR_ERROR_BUSY               0x70000012 /* a recognition job is already running */
+#define NSOCR_ERROR_PENDING            0x7000001B /* recognition job still running */
+#define NSOCR_ERROR_CANCELLED          0x7000001C /* job cancelled by the user */
+#define NSOCR_ERROR_NOT_LOADED         0x70010002 /* binding: library not loaded or lacks the function */
+
+/* Scan_Enumerate flags: 0 lists the devices; NSOCR_SCAN_OPEN | index opens one. */
+#define NSOCR_SCAN_OPEN                0x100
+/* Scan_ScanToImg flags: grey, every sheet of the default source (feeder included). */
+#define NSOCR_SCAN_GREY_ALL_PAGES      5
+
+/* Img_OCR(ImgObj, 0, 255, Flags) / Img_OCR(ImgObj, 0, 0, Flags) */
+#define NSOCR_OCR_RUN_SYNC             0 /* run every step, return the final result */
+#define NSOCR_OCR_START                1 /* start the job in the background, return at once */
+#define NSOCR_OCR_RESULT               2 /* NSOCR_ERROR_PENDING while running, then the final result */
+#define NSOCR_OCR_PROGRESS             3 /* 0 to 100 */
+#define NSOCR_OCR_CANCEL               4 /* ask the job to stop; it ends with NSOCR_ERROR_CANCELLED */
+
+NSOCR_API int Engine_InitializeAdvanced(int* CfgObj, int* OcrObj, int* ImgObj);
+NSOCR_API int Engine_Uninitialize(void);
+NSOCR_API int Scan_Create(int CfgObj, int* ScanObj);
+NSOCR_API int Scan_Destroy(int ScanObj);
+NSOCR_API int Scan_Enumerate(int ScanObj, char16_t* ScannerNames, int MaxLen, int Flags);
+NSOCR_API int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int Flags);
+NSOCR_API int Img_LoadFile(int ImgObj, const char* FileName); /* UTF-8 path; PNG, PNM, TIFF, JPEG */
+NSOCR_API int Img_GetSize(int ImgObj, int* Width, int* Height);
+NSOCR_API int Img_GetPageCount(int ImgObj);
+NSOCR_API int Img_Unload(int ImgObj);
+NSOCR_API int Img_OCR(int ImgObj, int FirstStep, int LastStep, int Flags);
+NSOCR_API int Img_GetBlockCnt(int ImgObj);
+NSOCR_API int Img_GetBlock(int ImgObj, int BlockIndex, int* BlkObj);
+NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,32 @@
+# Installs the Debian packages the build, the program and the tests need, when missing.
+# Sourced by run.sh and test.sh.
+PAGEVOX_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-deu tesseract-ocr-osd
+  libsane-dev libsane1 sane-utils
+  libespeak-ng-dev espeak-ng-data
+  libpulse-dev pulseaudio pulseaudio-utils
+  libgtest-dev libgmock-dev
+  fonts-dejavu-core sox
+)
+
+pagevox_ensure_packages() {
+  local missing=()
+  local p
+  for p in "${PAGEVOX_PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+pagevox_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake --build "$dir" -j"$(nproc)"
+}

@@ -1,0 +1,46 @@
+// Test main: a private HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR so that no test touches the
+// user's settings or audio server, an offscreen Qt application, then GoogleTest.
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir* g_root = nullptr;
+}
+
+QString testenv::root() { return g_root->path(); }
+
+QString testenv::makeDir(const QString& name)
+{
+    QString path = g_root->filePath(name);
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    return path;
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir root(QDir::tempPath() + "/pagevox-test-XXXXXX");
+    g_root = &root;
+    const QByteArray home = root.path().toUtf8();
+    QDir().mkpath(root.path() + "/config");
+    QDir().mkpath(root.path() + "/runtime");
+    QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("HOME", home.constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+    setenv("XDG_RUNTIME_DIR", (home + "/runtime").constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Tests hear nothing unless they ask for a sink themselves.
+    setenv("PAGEVOX_AUDIO_SINK", "null", 0);
+    setenv("PAGEVOX_AUDIO_PACE", "0", 0);
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
