@@ -1,0 +1,129 @@
+// The command table: ten Ctrl+letter shortcuts, the enable rule, help, close, update.
+#include "main.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+#include <exception>
+
+struct TMainFM::Command {
+    const char* name;
+    QKeySequence shortcut;
+    const char* caption;
+    void (TMainFM::*handler)();  // null: the command does nothing
+    bool guarded;                // carries the enable rule acPauseUpdate
+};
+
+void TMainFM::CreateCommands()
+{
+    const Command table[] = {
+        {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", &TMainFM::acCloseExecute, true},
+        {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", &TMainFM::acHelpExecute, true},
+        {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", &TMainFM::acScannerSelectExecute, true},
+        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", nullptr, false},
+        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", &TMainFM::acScanExecute, true},
+        {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText", &TMainFM::acStopSpeechTextExecute, false},
+        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", &TMainFM::acPauseExecute, true},
+        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", &TMainFM::acResumeExecute, true},
+        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", &TMainFM::acVorspulenExecute, true},
+        {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", &TMainFM::acUpdateExecute, false},
+    };
+    for (const Command& command : table) {
+        for (const QAction* existing : actions_)
+            Q_ASSERT_X(existing->shortcut() != command.shortcut, command.name, "shortcut used twice");
+        auto* action = new QAction(QString::fromLatin1(command.caption), this);
+        action->setObjectName(QString::fromLatin1(command.name));
+        action->setShortcut(command.shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setProperty("guarded", command.guarded);
+        if (command.handler) {
+            const auto handler = command.handler;
+            const bool guarded = command.guarded;
+            connect(action, &QAction::triggered, this, [this, handler, guarded] {
+                // The enable rule is evaluated at the moment of use.
+                if (guarded && !acPauseUpdate())
+                    return;
+                RunCommand([this, handler] { (this->*handler)(); });
+            });
+        }
+        addAction(action);
+        actions_.append(action);
+    }
+    SetInputStop(EingabeStop);
+}
+
+QAction* TMainFM::action(const QString& name) const
+{
+    for (QAction* a : actions_)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+// Commands pressed before start-up has begun are refused like those under the input stop.
+bool TMainFM::acPauseUpdate() const { return timerFired_ && !EingabeStop && !closing_; }
+
+void TMainFM::SetInputStop(bool on)
+{
+    EingabeStop = on;
+    const bool enabled = acPauseUpdate();
+    for (QAction* a : actions_)
+        if (a->property("guarded").toBool())
+            a->setEnabled(enabled);
+}
+
+// Digits typed but not confirmed belong to the reading session that ends here.
+void TMainFM::SetReadingMode(bool on)
+{
+    if (!on)
+        currentKeys.clear();
+    LeseModusAn = on;
+}
+
+// A failure that a command does not handle itself ends the command and is shown in a
+// message box, neither spoken nor logged; the program goes on.
+void TMainFM::RunCommand(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        if (!closing_)
+            QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainFM::acCloseExecute()
+{
+    StopSpeech();
+    Announce(QStringLiteral("Vielen Dank das Sie das Programm benutzt haben."), true);
+    close();
+}
+
+void TMainFM::acHelpExecute()
+{
+    static const char* const help[] = {
+        "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen.",
+        "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen.",
+        "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen.",
+        "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren.",
+        "Drücken Sie STRG + R, um die Sprachausgabe fort zu setzen.",
+        "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen.",
+        "Drücken Sie STRG + W, um im Text nach vorne zu springen.",
+        "Drücken Sie STRG + Q, um das Programm zu beenden.",
+        "Drücken Sie STRG + U um die Update Seite zu besuchen.",
+        "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
+    };
+    SetReadingMode(false);
+    StopSpeech();
+    for (const char* line : help)
+        Announce(QString::fromUtf8(line), false);
+}
+
+// The page opens in the default browser; a failure passes silently.
+void TMainFM::acUpdateExecute()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(PAGEVOX_UPDATE_URL)));
+}

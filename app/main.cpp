@@ -1,0 +1,197 @@
+// Main window: construction, one-shot start-up, focus keeping and shutdown.
+#include "main.h"
+
+#include "ClientRoutines.h"
+#include "fmWaitU.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// A failure of start-up that carries the sentence the user hears.
+class StartupError : public std::runtime_error {
+public:
+    explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+const QColor kHotLight(0x00, 0x66, 0xCC);  // the system's hot-light text colour
+
+}  // namespace
+
+TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
+    : QMainWindow(parent), executablePath_(executablePath)
+{
+    setObjectName(QStringLiteral("MainFM"));
+    setWindowTitle(QStringLiteral("Velbrooks Scans Vorlesen"));
+    setAccessibleName(windowTitle());
+    resize(784, 561);
+    move(0, 0);
+    QFont windowFont(QStringLiteral("Tahoma"));
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    CreateCommands();
+
+    Panel2 = new QWidget(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(10, 10, 10, 10);
+    LogMemo = new QPlainTextEdit(Panel2);
+    LogMemo->setObjectName(QStringLiteral("LogMemo"));
+    LogMemo->setAccessibleName(QStringLiteral("Protokoll"));
+    LogMemo->setReadOnly(true);
+    LogMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    LogMemo->setFocusPolicy(Qt::StrongFocus);
+    LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont memoFont(QStringLiteral("Tahoma"));
+    memoFont.setPixelSize(16);
+    LogMemo->setFont(memoFont);
+    QPalette memoPalette = LogMemo->palette();
+    memoPalette.setColor(QPalette::Text, kHotLight);
+    LogMemo->setPalette(memoPalette);
+    LogMemo->setPlainText(QStringLiteral("LogMemo"));
+    LogMemo->installEventFilter(this);
+    layout->addWidget(LogMemo);
+    setCentralWidget(Panel2);
+    setFocusProxy(LogMemo);
+
+    Speech = new TSpVoice(this);
+    connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(false);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    Timer1->start();
+
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old == LogMemo)
+            LogMemoExit(now);
+    });
+
+    FormCreate();
+}
+
+TMainFM::~TMainFM()
+{
+    FormDestroy();
+}
+
+void TMainFM::FormCreate() {}
+
+QStringList TMainFM::logLines() const
+{
+    const QString text = LogMemo->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TMainFM::Timer1Timer()
+{
+    Timer1->stop();
+    if (closing_)
+        return;
+    timerFired_ = true;
+    const bool ok = StartEngine();
+    emit startupFinished(ok);
+    // A failed start ends the program: closing the only window ends the message loop,
+    // and the window's destruction shuts the engine down.
+    if (!ok && !closing_)
+        close();
+}
+
+QString TMainFM::EnginePath() const
+{
+    const QString program = executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
+    return StripTrailingBackslash(QFileInfo(program).absolutePath()) + QStringLiteral("/bin/libnsocr.so");
+}
+
+bool TMainFM::StartEngine()
+{
+    SetInputStop(true);
+    TextBuffer.clear();
+    startupRan_ = true;
+    LogMemo->clear();
+    SetReadingMode(false);
+    const QString path = EnginePath();
+    bool result = false;
+    try {
+        NSOCR = std::make_unique<TNSOCR>(path);
+        if (!NSOCR->IsDllLoaded())
+            throw StartupError(QStringLiteral("Fehler, die OCR.DLL konnte nicht geladen werden. Abbruch!"));
+        if (IsEngineError(NSOCR->Engine_InitializeAdvanced(CfgObj, OcrObj, ImgObj)))
+            throw StartupError(QStringLiteral(
+                "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
+        NSOCR->Scan_Create(CfgObj, ScanObj);
+        Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
+        Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
+        result = true;
+    } catch (const std::exception& e) {
+        Announce(QString::fromUtf8(e.what()), true);
+        result = false;
+    }
+    SetInputStop(false);
+    return result;
+}
+
+void TMainFM::FormDestroy()
+{
+    Speech->Shutdown();
+    if (!startupRan_)
+        return;
+    TextBuffer.clear();
+    if (NSOCR) {
+        NSOCR->Scan_Destroy(ScanObj);
+        NSOCR->Engine_Uninitialize();
+    }
+}
+
+void TMainFM::LogMemoExit(QWidget* now)
+{
+    if (now && now != LogMemo && now->window() == this)
+        LogMemo->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMainFM::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == LogMemo && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            LogMemoKeyPress(QChar(13));
+        else if (!key->text().isEmpty())
+            for (QChar c : key->text())
+                LogMemoKeyPress(c);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Closing at any moment ends the program cleanly: nothing new starts, speech stops at
+// once (ending any waiting announcement), open dialogs are dismissed and a running
+// recognition is cancelled. The nested operations then unwind, and the window's
+// destruction shuts the engine down.
+void TMainFM::closeEvent(QCloseEvent* event)
+{
+    closing_ = true;
+    Timer1->stop();
+    Speech->Shutdown();
+    if (fmWait)
+        fmWait->CancelJob();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
+    event->accept();
+}

@@ -1,0 +1,142 @@
+// The main window: owns all state of the program. Its methods are spread over the
+// files of app/ (start-up, commands, speech control, block reader) and scan/
+// (scanner selection, scan and recognition).
+#pragma once
+
+#include "TNSOCR.h"
+#include "TSpVoice.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QPlainTextEdit;
+class QTimer;
+class QWidget;
+class TfmWait;
+
+class TMainFM : public QMainWindow {
+    Q_OBJECT
+public:
+    // executablePath: the program file whose folder holds bin/libnsocr.so; empty means
+    // this process' own executable.
+    explicit TMainFM(const QString& executablePath = QString(), QWidget* parent = nullptr);
+    ~TMainFM() override;
+
+    // Engine binding and handles, read by the wait dialog.
+    std::unique_ptr<TNSOCR> NSOCR;
+    int CfgObj = 0;
+    int OcrObj = 0;
+    int ImgObj = 0;
+    int ScanObj = 0;
+
+    // Speech output: every message goes through Announce.
+    void Announce(const QString& text, bool wait);
+    void SpeakText(const QString& text, bool wait);
+    void StopSpeech();
+    void PauseSpeech();
+    void ResumeSpeech();
+    void SkipSentences(int count);
+
+    void ReadBlock(int n);
+
+    // Observable state, for the tests and the accessibility layer.
+    QPlainTextEdit* logView() const { return LogMemo; }
+    QStringList logLines() const;
+    const QStringList& textBuffer() const { return TextBuffer; }
+    bool inputStopped() const { return EingabeStop; }
+    bool readingMode() const { return LeseModusAn; }
+    bool paused() const { return isPause; }
+    bool startupDone() const { return startupRan_; }
+    TSpVoice* voice() const { return Speech; }
+    QAction* action(const QString& name) const;
+
+signals:
+    // Start-up has finished (true) or failed (false).
+    void startupFinished(bool ok);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TfmWait;
+
+    // Start-up and shutdown (main.cpp)
+    void FormCreate();
+    void Timer1Timer();
+    bool StartEngine();
+    void FormDestroy();
+    void LogMemoExit(QWidget* now);
+    QString EnginePath() const;
+
+    // Commands (commands.cpp)
+    struct Command;
+    void CreateCommands();
+    bool acPauseUpdate() const;
+    void RunCommand(const std::function<void()>& handler);
+    void SetInputStop(bool on);
+    void SetReadingMode(bool on);
+    void acCloseExecute();
+    void acHelpExecute();
+    void acUpdateExecute();
+
+    // Speech control commands (speech_control.cpp)
+    void acPauseExecute();
+    void acResumeExecute();
+    void acVorspulenExecute();
+    void acStopSpeechTextExecute();
+    void SpeechSentence();
+
+    // Block reader (block_reader.cpp)
+    void LogMemoKeyPress(QChar key);
+
+    // Scanner selection (scan/scanner_select.cpp)
+    void acScannerSelectExecute();
+    void SelectScanner();
+    QString AskScannerNumber();
+
+    // Scan and recognition (scan/scan_command.cpp)
+    void acScanExecute();
+    void ScanPage();
+    bool HasImage();
+    void RecognizePage();
+    void ReadBlocks();
+
+    // Runs work on an engine thread while the GUI thread keeps processing events.
+    int RunOnEngineThread(const std::function<int()>& work);
+
+    class InputStopGuard;
+
+    QWidget* Panel2 = nullptr;
+    QPlainTextEdit* LogMemo = nullptr;
+    TSpVoice* Speech = nullptr;
+    QTimer* Timer1 = nullptr;
+    QList<QAction*> actions_;
+
+    QStringList TextBuffer;
+    bool isPause = false;
+    bool LeseModusAn = false;
+    bool EingabeStop = false;
+    QString currentKeys;
+
+    QString executablePath_;
+    bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)
+    bool startupRan_ = false;   // the block list and the engine binding exist
+    bool closing_ = false;      // the window is closing: nothing new is started
+};
+
+// Sets the input stop for its lifetime: however a long command ends, the stop is cleared.
+class TMainFM::InputStopGuard {
+public:
+    explicit InputStopGuard(TMainFM& window) : window_(window) { window_.SetInputStop(true); }
+    ~InputStopGuard() { window_.SetInputStop(false); }
+    InputStopGuard(const InputStopGuard&) = delete;
+    InputStopGuard& operator=(const InputStopGuard&) = delete;
+
+private:
+    TMainFM& window_;
+};

@@ -1,0 +1,97 @@
+// Announcements and speech control: every message is logged and spoken through here.
+#include "main.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+
+#include <climits>
+
+namespace {
+
+// The text without leading and trailing characters of code 32 or below.
+QString trimControls(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+const QString kSentence = QStringLiteral("Sentence");
+
+}  // namespace
+
+void TMainFM::Announce(const QString& text, bool wait)
+{
+    LogMemo->appendPlainText(text);
+    SpeakText(text, wait);
+}
+
+// A speech failure is logged, not spoken, and the caller carries on as if the text had
+// been spoken.
+void TMainFM::SpeakText(const QString& text, bool wait)
+{
+    try {
+        if (trimControls(text).isEmpty())
+            return;
+        Speech->Speak(text, TSpVoice::SVSFlagsAsync);
+        Speech->setSynchronousSpeakTimeout(1);
+        if (wait)
+            Speech->WaitUntilDone(-1);
+        QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// Drops everything spoken or queued: resumes a pause, then skips whole streams until the
+// current one is the last queued.
+void TMainFM::StopSpeech()
+{
+    if (isPause)
+        acResumeExecute();
+    for (;;) {
+        Speech->Skip(kSentence, INT_MAX);
+        const int current = Speech->Status().CurrentStreamNumber;
+        const int last = Speech->Status().LastStreamNumberQueued;
+        if (current == last)
+            break;
+    }
+}
+
+void TMainFM::PauseSpeech() { Speech->Pause(); }
+
+void TMainFM::ResumeSpeech() { Speech->Resume(); }
+
+void TMainFM::SkipSentences(int count) { Speech->Skip(kSentence, count); }
+
+void TMainFM::acPauseExecute()
+{
+    if (isPause)
+        return;
+    isPause = true;
+    PauseSpeech();
+}
+
+void TMainFM::acResumeExecute()
+{
+    if (!isPause)
+        return;
+    ResumeSpeech();
+    isPause = false;
+}
+
+void TMainFM::acVorspulenExecute() { SkipSentences(1); }
+
+void TMainFM::acStopSpeechTextExecute()
+{
+    SetReadingMode(false);
+    StopSpeech();
+    Announce(QStringLiteral("Das Vorlesen wurde gestoppt"), false);
+    SetReadingMode(true);
+}
+
+void TMainFM::SpeechSentence() { QCoreApplication::processEvents(); }

@@ -1,0 +1,63 @@
+// Binding of the engine library: loads libnsocr.so from an absolute path and offers one
+// method per engine function, with QString in place of the UTF-16 buffers. Constructing
+// never fails; a library that could not be loaded, or lacks a function, answers
+// NSOCR_ERROR_NOT_LOADED and does nothing.
+#pragma once
+
+#include "nsocr.h"
+
+#include <QString>
+
+class TNSOCR {
+public:
+    explicit TNSOCR(const QString& DllFileName);
+    ~TNSOCR();
+    TNSOCR(const TNSOCR&) = delete;
+    TNSOCR& operator=(const TNSOCR&) = delete;
+
+    bool IsDllLoaded() const { return handle_ != nullptr; }
+    // Why loading failed (dlerror), empty when it worked.
+    const QString& LoadError() const { return loadError_; }
+
+    int Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj);
+    int Engine_Uninitialize();
+    int Scan_Create(int CfgObj, int& ScanObj);
+    int Scan_Destroy(int ScanObj);
+    int Scan_Enumerate(int ScanObj, QString& ScannerNames, int Flags);
+    int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int Flags);
+    int Img_LoadFile(int ImgObj, const QString& FileName);
+    int Img_GetSize(int ImgObj, int& Width, int& Height);
+    int Img_GetPageCount(int ImgObj);
+    int Img_Unload(int ImgObj);
+    int Img_OCR(int ImgObj, int FirstStep, int LastStep, int Flags);
+    int Img_GetBlockCnt(int ImgObj);
+    int Img_GetBlock(int ImgObj, int BlockIndex, int& BlkObj);
+    int Blk_GetText(int BlkObj, QString& TextStr, int Flags);
+
+private:
+    struct Api {
+        decltype(&::Engine_InitializeAdvanced) Engine_InitializeAdvanced = nullptr;
+        decltype(&::Engine_Uninitialize) Engine_Uninitialize = nullptr;
+        decltype(&::Scan_Create) Scan_Create = nullptr;
+        decltype(&::Scan_Destroy) Scan_Destroy = nullptr;
+        decltype(&::Scan_Enumerate) Scan_Enumerate = nullptr;
+        decltype(&::Scan_ScanToImg) Scan_ScanToImg = nullptr;
+        decltype(&::Img_LoadFile) Img_LoadFile = nullptr;
+        decltype(&::Img_GetSize) Img_GetSize = nullptr;
+        decltype(&::Img_GetPageCount) Img_GetPageCount = nullptr;
+        decltype(&::Img_Unload) Img_Unload = nullptr;
+        decltype(&::Img_OCR) Img_OCR = nullptr;
+        decltype(&::Img_GetBlockCnt) Img_GetBlockCnt = nullptr;
+        decltype(&::Img_GetBlock) Img_GetBlock = nullptr;
+        decltype(&::Blk_GetText) Blk_GetText = nullptr;
+    };
+
+    void resolve();
+
+    void* handle_ = nullptr;
+    QString loadError_;
+    Api api_;
+};
+
+// True for an engine result that is an error (greater than NSOCR_ERROR_FIRST, signed).
+inline bool IsEngineError(int result) { return result > NSOCR_ERROR_FIRST; }

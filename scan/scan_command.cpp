@@ -1,0 +1,159 @@
+// Scan and recognition (Ctrl+N): scan with the stored scanner, recognise behind the wait
+// dialog, fill the block list and read the page or announce its blocks.
+#include "main.h"
+
+#include "ClientRoutines.h"
+#include "fmWaitU.h"
+#include "scan_text.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// A failure of the recognition that carries the sentence the user hears.
+class RecognitionError : public std::runtime_error {
+public:
+    explicit RecognitionError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+QString JobFailureMessage(int result)
+{
+    if (result == NSOCR_ERROR_CANCELLED)
+        return QStringLiteral("Anwender Abbruch!");
+    if (result == NSOCR_ERROR_WORKER_DIED)
+        return QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.");
+    return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
+}
+
+}  // namespace
+
+void TMainFM::acScanExecute()
+{
+    SetReadingMode(false);
+    StopSpeech();
+    InputStopGuard stop(*this);
+    ScanPage();
+}
+
+void TMainFM::ScanPage()
+{
+    if (HasImage())
+        NSOCR->Img_Unload(ImgObj);
+    const int index = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
+    if (index < 0) {
+        Announce(QStringLiteral("Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen."),
+                 true);
+        return;
+    }
+    Announce(QStringLiteral("Es wird gescannt, bitte haben Sie etwas Geduld."), true);
+    const int opened = RunOnEngineThread([this, index] {
+        QString names;
+        return NSOCR->Scan_Enumerate(ScanObj, names, index | NSOCR_SCAN_OPEN);
+    });
+    if (IsEngineError(opened)) {
+        Announce(QStringLiteral("Der Scanner konnte nicht geöffnet werden."), true);
+        return;
+    }
+    const int scanned = RunOnEngineThread(
+        [this, index] { return NSOCR->Scan_ScanToImg(ScanObj, ImgObj, index, NSOCR_SCAN_GREY_ALL_PAGES); });
+    if (IsEngineError(scanned)) {
+        Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
+        return;
+    }
+    Announce(QStringLiteral("Der Scan wird bearbeitet und der Text erkannt."), false);
+    RecognizePage();
+}
+
+bool TMainFM::HasImage()
+{
+    int width = 0;
+    int height = 0;
+    const int result = NSOCR->Img_GetSize(ImgObj, width, height);
+    return !IsEngineError(result) && width > 0 && height > 0;
+}
+
+void TMainFM::RecognizePage()
+{
+    SetReadingMode(false);
+    TextBuffer.clear();
+    try {
+        if (!HasImage())
+            throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
+        const int pages = NSOCR->Img_GetPageCount(ImgObj);
+        if (IsEngineError(pages))
+            throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
+        Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
+        NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START);
+        int result = 0;
+        {
+            if (!fmWait)
+                fmWait = new TfmWait(this);
+            std::unique_ptr<TfmWait> dialog(fmWait);
+            struct ResetGlobal {
+                ~ResetGlobal() { fmWait = nullptr; }
+            } resetGlobal;
+            if (closing_)
+                dialog->CancelJob();
+            else
+                dialog->exec();
+            dialog->EnsureJobEnded();
+            result = dialog->res;
+        }
+        if (IsEngineError(result))
+            throw RecognitionError(JobFailureMessage(result));
+        ReadBlocks();
+        SetReadingMode(true);
+        if (TextBuffer.size() < 2)
+            ReadBlock(0);
+        else
+            Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
+                                    "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+                         .arg(TextBuffer.size()),
+                     true);
+    } catch (const RecognitionError& e) {
+        Announce(QString::fromUtf8(e.what()), true);
+    }
+}
+
+// Fills the block list; a block that can't be fetched or is empty is left out. An error
+// result of the count means no blocks.
+void TMainFM::ReadBlocks()
+{
+    const int count = NSOCR->Img_GetBlockCnt(ImgObj);
+    if (IsEngineError(count))
+        return;
+    for (int i = 0; i < count; ++i) {
+        int block = 0;
+        if (IsEngineError(NSOCR->Img_GetBlock(ImgObj, i, block)))
+            continue;
+        QString text;
+        NSOCR->Blk_GetText(block, text, 0);
+        text = JoinLines(text);
+        if (!text.isEmpty())
+            TextBuffer.append(text);
+    }
+}
+
+// Scanner operations can take seconds; they run on a thread of their own while the
+// window keeps processing its messages (repaint, Ctrl+S).
+int TMainFM::RunOnEngineThread(const std::function<int()>& work)
+{
+    std::atomic<bool> done{false};
+    int result = NSOCR_ERROR_INTERNAL;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        result = work();
+        done.store(true, std::memory_order_release);
+    }));
+    thread->start();
+    while (!done.load(std::memory_order_acquire)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    thread->wait();
+    return result;
+}
