@@ -112,10 +112,9 @@ void TMainFM::Timer1Timer()
         close();
 }
 
-QString TMainFM::EnginePath() const
+QString TMainFM::EnginePathFor(const QString& programFile)
 {
-    const QString program = executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_;
-    return StripTrailingBackslash(QFileInfo(program).absolutePath()) + QStringLiteral("/bin/libnsocr.so");
+    return StripTrailingBackslash(QFileInfo(programFile).absolutePath()) + QStringLiteral("/bin/libnsocr.so");
 }
 
 bool TMainFM::StartEngine()
@@ -125,7 +124,8 @@ bool TMainFM::StartEngine()
     startupRan_ = true;
     LogMemo->clear();
     SetReadingMode(false);
-    const QString path = EnginePath();
+    const QString path =
+        EnginePathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
     bool result = false;
     try {
         NSOCR = std::make_unique<TNSOCR>(path);

@@ -54,6 +54,9 @@ public:
     TSpVoice* voice() const { return Speech; }
     QAction* action(const QString& name) const;
 
+    // bin/libnsocr.so in the folder of the given program file.
+    static QString EnginePathFor(const QString& programFile);
+
 signals:
     // Start-up has finished (true) or failed (false).
     void startupFinished(bool ok);
@@ -71,7 +74,6 @@ private:
     bool StartEngine();
     void FormDestroy();
     void LogMemoExit(QWidget* now);
-    QString EnginePath() const;
 
     // Commands (commands.cpp)
     struct Command;

@@ -1,6 +1,7 @@
 #include "ClientRoutines.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
@@ -22,7 +23,26 @@ bool splitKeyPath(const QString& keyPath, QString& organisation, QString& applic
 
 std::unique_ptr<QSettings> settingsFor(const QString& organisation, const QString& application)
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organisation, application);
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+}
+
+// True when every line of the file is blank, a comment, a [section] header or a key=value
+// pair. QSettings reads damaged files leniently and would write back only what it
+// understood, so a file that fails this check is left as it is.
+bool isCleanIni(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('='))
+            return false;
+    }
+    return true;
 }
 
 QString quoted(const QString& name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
@@ -47,7 +67,7 @@ bool TRegistry::OpenKey(const QString& keyPath, bool canCreate)
         if (!file.isReadable())
             return false;
         // A file we cannot parse is never rewritten: writing would drop what it holds.
-        if (settings->status() != QSettings::NoError)
+        if (settings->status() != QSettings::NoError || !isCleanIni(file.filePath()))
             return false;
         if ((access_ & KEY_ALL_ACCESS) == KEY_ALL_ACCESS && !file.isWritable())
             return false;

@@ -12,3 +12,17 @@ QString root();
 QString makeDir(const QString& name);
 
 }  // namespace testenv
+
+#include <QStringList>
+
+#include <ostream>
+
+// Readable GoogleTest output for Qt strings.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << "{";
+    for (const QString& text : list)
+        *os << "\n  \"" << text.toStdString() << '"';
+    *os << " }";
+}

@@ -1,0 +1,286 @@
+// A test double of the engine library: the same C ABI with scripted answers, for the
+// failure paths that a real scanner and recognition can't produce on demand. Tests load
+// it through the program's own binding and script it through the Fake_* functions.
+#include "fake_engine.h"
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct State {
+    std::map<std::string, int> forced;
+    std::map<std::string, int> calls;
+    std::u16string scanners = u"Fake Scanner";
+    int scanPages = 1;
+    int scanWidth = 2480;
+    int scanHeight = 3508;
+    std::vector<std::u16string> blocks;
+    int jobResult = 0;
+    int jobMs = 0;
+    bool initialized = false;
+    int pages = 0;
+    int width = 0;
+    int height = 0;
+    bool jobStarted = false;
+    bool cancelled = false;
+    Clock::time_point jobStart;
+    std::vector<int> blockResults;  // per block: forced Img_GetBlock result (0: fine)
+};
+
+std::mutex g_mutex;
+State g_state;
+
+constexpr int kCfg = 1, kOcr = 2, kImg = 3, kScan = 4, kBlockBase = 1000;
+
+int enter(const char* function)
+{
+    ++g_state.calls[function];
+    auto it = g_state.forced.find(function);
+    return it == g_state.forced.end() ? 0 : it->second;
+}
+
+int copyText(const std::u16string& text, char16_t* buffer, int maxLen)
+{
+    const int length = static_cast<int>(text.size());
+    if (!buffer)
+        return length;
+    if (maxLen < length + 1) {
+        if (maxLen > 0)
+            buffer[0] = u'\0';
+        return NSOCR_ERROR_BUFFER_TOO_SMALL;
+    }
+    std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
+    buffer[length] = u'\0';
+    return length;
+}
+
+bool jobRunning()
+{
+    if (!g_state.jobStarted)
+        return false;
+    if (g_state.jobMs < 0)
+        return !g_state.cancelled;  // runs until cancelled
+    return Clock::now() - g_state.jobStart < std::chrono::milliseconds(g_state.jobMs);
+}
+
+}  // namespace
+
+#define FORCED(name)                            \
+    std::lock_guard<std::mutex> lock(g_mutex);  \
+    if (int forced = enter(name))               \
+        return forced;
+
+extern "C" {
+
+void Fake_Reset(void)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state = State();
+}
+
+void Fake_Force(const char* function, int result)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.forced[function] = result;
+}
+
+int Fake_Calls(const char* function)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_state.calls[function];
+}
+
+void Fake_SetScanners(const char16_t* names)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.scanners = names;
+}
+
+void Fake_SetScan(int pages, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.scanPages = pages;
+    g_state.scanWidth = width;
+    g_state.scanHeight = height;
+}
+
+void Fake_SetBlocks(const char16_t* const* texts, int count)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.blocks.assign(texts, texts + count);
+    g_state.blockResults.assign(count, 0);
+}
+
+void Fake_SetBlockResult(int index, int result)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (index >= 0 && index < static_cast<int>(g_state.blockResults.size()))
+        g_state.blockResults[index] = result;
+}
+
+void Fake_SetJob(int finalResult, int durationMs)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.jobResult = finalResult;
+    g_state.jobMs = durationMs;
+}
+
+void Fake_SetImage(int pages, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.pages = pages;
+    g_state.width = width;
+    g_state.height = height;
+}
+
+int Engine_InitializeAdvanced(int* CfgObj, int* OcrObj, int* ImgObj)
+{
+    FORCED("Engine_InitializeAdvanced");
+    *CfgObj = kCfg;
+    *OcrObj = kOcr;
+    *ImgObj = kImg;
+    g_state.initialized = true;
+    return 0;
+}
+
+int Engine_Uninitialize(void)
+{
+    FORCED("Engine_Uninitialize");
+    g_state.initialized = false;
+    return 0;
+}
+
+int Scan_Create(int, int* ScanObj)
+{
+    FORCED("Scan_Create");
+    *ScanObj = kScan;
+    return 0;
+}
+
+int Scan_Destroy(int)
+{
+    FORCED("Scan_Destroy");
+    return 0;
+}
+
+int Scan_Enumerate(int ScanObj, char16_t* ScannerNames, int MaxLen, int Flags)
+{
+    FORCED("Scan_Enumerate");
+    if (ScanObj != kScan)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    if (Flags & NSOCR_SCAN_OPEN)
+        return 0;
+    return copyText(g_state.scanners, ScannerNames, MaxLen);
+}
+
+int Scan_ScanToImg(int ScanObj, int ImgObj, int, int)
+{
+    FORCED("Scan_ScanToImg");
+    if (ScanObj != kScan || ImgObj != kImg)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    g_state.pages = g_state.scanPages;
+    g_state.width = g_state.scanWidth;
+    g_state.height = g_state.scanHeight;
+    return 0;
+}
+
+int Img_LoadFile(int, const char*)
+{
+    FORCED("Img_LoadFile");
+    return NSOCR_ERROR_LOAD_FAILED;
+}
+
+int Img_GetSize(int ImgObj, int* Width, int* Height)
+{
+    FORCED("Img_GetSize");
+    if (ImgObj != kImg)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    *Width = g_state.width;
+    *Height = g_state.height;
+    return g_state.pages > 0 ? 0 : NSOCR_ERROR_NO_IMAGE;
+}
+
+int Img_GetPageCount(int ImgObj)
+{
+    FORCED("Img_GetPageCount");
+    return ImgObj == kImg ? g_state.pages : NSOCR_ERROR_INVALID_HANDLE;
+}
+
+int Img_Unload(int)
+{
+    FORCED("Img_Unload");
+    g_state.pages = g_state.width = g_state.height = 0;
+    return 0;
+}
+
+int Img_OCR(int ImgObj, int, int, int Flags)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::string name = "Img_OCR/" + std::to_string(Flags);
+    if (int forced = enter(name.c_str()))
+        return forced;
+    if (ImgObj != kImg)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    switch (Flags) {
+    case NSOCR_OCR_START:
+        g_state.jobStarted = true;
+        g_state.cancelled = false;
+        g_state.jobStart = Clock::now();
+        return 0;
+    case NSOCR_OCR_RESULT:
+        if (!g_state.jobStarted)
+            return NSOCR_ERROR_NO_JOB;
+        if (jobRunning())
+            return NSOCR_ERROR_PENDING;
+        return g_state.cancelled ? NSOCR_ERROR_CANCELLED : g_state.jobResult;
+    case NSOCR_OCR_PROGRESS: {
+        if (!g_state.jobStarted || g_state.jobMs <= 0)
+            return jobRunning() ? 0 : 100;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_state.jobStart);
+        return static_cast<int>(std::min<long long>(100, elapsed.count() * 100 / g_state.jobMs));
+    }
+    case NSOCR_OCR_CANCEL:
+        if (jobRunning()) {
+            g_state.cancelled = true;
+            g_state.jobMs = 0;  // ends at once
+        }
+        return 0;
+    default:
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    }
+}
+
+int Img_GetBlockCnt(int ImgObj)
+{
+    FORCED("Img_GetBlockCnt");
+    return ImgObj == kImg ? static_cast<int>(g_state.blocks.size()) : NSOCR_ERROR_INVALID_HANDLE;
+}
+
+int Img_GetBlock(int ImgObj, int BlockIndex, int* BlkObj)
+{
+    FORCED("Img_GetBlock");
+    if (ImgObj != kImg || BlockIndex < 0 || BlockIndex >= static_cast<int>(g_state.blocks.size()))
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    if (int result = g_state.blockResults[BlockIndex])
+        return result;
+    *BlkObj = kBlockBase + BlockIndex;
+    return 0;
+}
+
+int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int)
+{
+    FORCED("Blk_GetText");
+    const int index = BlkObj - kBlockBase;
+    if (index < 0 || index >= static_cast<int>(g_state.blocks.size()))
+        return NSOCR_ERROR_INVALID_HANDLE;
+    return copyText(g_state.blocks[index], TextStr, MaxLen);
+}
+
+}  // extern "C"

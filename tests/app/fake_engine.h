@@ -1,0 +1,18 @@
+// Controls of the engine test double (libnsocr_fake.so). A forced result makes the named
+// function return it without doing anything; "Img_OCR/<flags>" names one Img_OCR mode.
+#pragma once
+
+#include "nsocr.h"
+
+extern "C" {
+NSOCR_API void Fake_Reset(void);
+NSOCR_API void Fake_Force(const char* function, int result);
+NSOCR_API int Fake_Calls(const char* function);
+NSOCR_API void Fake_SetScanners(const char16_t* names);
+NSOCR_API void Fake_SetScan(int pages, int width, int height);
+NSOCR_API void Fake_SetImage(int pages, int width, int height);
+NSOCR_API void Fake_SetBlocks(const char16_t* const* texts, int count);
+NSOCR_API void Fake_SetBlockResult(int index, int result);
+// The recognition job lasts durationMs (negative: until cancelled), then ends with finalResult.
+NSOCR_API void Fake_SetJob(int finalResult, int durationMs);
+}

@@ -1,0 +1,247 @@
+// Scan and recognition (Ctrl+N) with the engine double: every ending, the wait dialog and
+// the block list.
+#include "app_fixture.h"
+
+#include "fmWaitU.h"
+#include "scan_text.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QString kNoScanner =
+    "Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen.";
+const QString kScanning = "Es wird gescannt, bitte haben Sie etwas Geduld.";
+const QString kWorking = "Der Scan wird bearbeitet und der Text erkannt.";
+const QString kWhole = "Lese den gesamten Text.";
+
+QString blocksSentence(int n)
+{
+    return QString("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die Nummerntaste und "
+                   "drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+        .arg(n);
+}
+
+// Runs the action once, as soon as the wait dialog is up.
+void whenWaitDialogShows(QObject* context, std::function<void(TfmWait*)> action)
+{
+    auto* timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
+        if (fmWait && fmWait->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(fmWait);
+        }
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+TEST(JoinLines, ReplacesEachCrLfPairWithOneSpace)
+{
+    EXPECT_EQ(JoinLines("eins\r\nzwei"), "eins zwei");
+    EXPECT_EQ(JoinLines("a\r\r\n\nb"), "a\r \nb");
+    EXPECT_EQ(JoinLines("a\nb\rc"), "a\nb\rc");
+    EXPECT_EQ(JoinLines("\r\n\r\n"), "  ");
+    EXPECT_EQ(JoinLines(" x\r\n"), " x ");
+    EXPECT_EQ(JoinLines(""), "");
+}
+
+TEST_F(AppTest, WithoutAScannerTheHintIsSpokenAndThePictureDropped)
+{
+    start(Engine::Fake);
+    fake().setImage(1, 100, 100);
+    clearLog();
+    press(Qt::Key_N);
+    EXPECT_EQ(log(), QStringList({kNoScanner}));
+    EXPECT_EQ(fake().calls("Img_Unload"), 1);
+    EXPECT_EQ(fake().calls("Scan_Enumerate"), 0);
+    EXPECT_EQ(fake().calls("Scan_ScanToImg"), 0);
+    EXPECT_FALSE(window->inputStopped());
+    EXPECT_FALSE(window->readingMode());
+}
+
+TEST_F(AppTest, ScanEndingsAreAnnounced)
+{
+    struct Case {
+        const char* forced;
+        int result;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"Scan_Enumerate", NSOCR_ERROR_SCANNER_OPEN, {kScanning, "Der Scanner konnte nicht geöffnet werden."}},
+        {"Scan_ScanToImg", NSOCR_ERROR_SCAN_FAILED, {kScanning, "Fehler, es konnte nicht gescannt werden."}},
+        {"Img_GetPageCount", NSOCR_ERROR_NO_IMAGE,
+         {kScanning, kWorking, "OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"}},
+        {"Img_OCR/2", NSOCR_ERROR_RECOGNITION,
+         {kScanning, kWorking, "Gescannte Seitenanzahl: 1", "OCR Fehler: Text Erkennungsfehler, Abbruch!"}},
+        {"Img_OCR/2", NSOCR_ERROR_WORKER_DIED,
+         {kScanning, kWorking, "Gescannte Seitenanzahl: 1", "Unerwarteter Abbruch wärend der OCR Erkennung."}},
+    };
+    start(Engine::Fake);
+    const char16_t* blocks[] = {u"Alt"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log.last().toStdString());
+        fake().reset();
+        fake().setBlocks(blocks, 1);
+        fake().force(c.forced, c.result);
+        storeScannerIndex("0");
+        clearLog();
+        press(Qt::Key_N);
+        EXPECT_EQ(log(), c.log);
+        EXPECT_FALSE(window->inputStopped());
+        EXPECT_FALSE(window->readingMode());
+    }
+}
+
+TEST_F(AppTest, AnEmptyPictureIsNotRecognised)
+{
+    start(Engine::Fake);
+    fake().setScan(1, 0, 0);
+    storeScannerIndex("0");
+    clearLog();
+    press(Qt::Key_N);
+    EXPECT_EQ(log(), QStringList({kScanning, kWorking, "OCR Fehler: Kein Bild gefunden, Abbruch!"}));
+    EXPECT_EQ(fake().calls("Img_OCR/1"), 0);
+    EXPECT_TRUE(window->textBuffer().isEmpty());
+}
+
+TEST_F(AppTest, BlocksAreJoinedFilteredAndCounted)
+{
+    start(Engine::Fake);
+    const char16_t* blocks[] = {u"Erste Zeile\r\nzweite Zeile", u"", u"kaputt", u"Dritter\r\r\n\nBlock", u"Ende"};
+    fake().setBlocks(blocks, 5);
+    fake().setBlockResult(2, NSOCR_ERROR_INVALID_PARAMETER);
+    fake().setJob(0, 300);
+    storeScannerIndex("0");
+    clearLog();
+    press(Qt::Key_N);
+    EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", blocksSentence(3)}));
+    EXPECT_EQ(window->textBuffer(), QStringList({"Erste Zeile zweite Zeile", "Dritter\r \nBlock", "Ende"}));
+    EXPECT_TRUE(window->readingMode());
+    EXPECT_FALSE(window->inputStopped());
+}
+
+TEST_F(AppTest, AShortPageIsReadAtOnce)
+{
+    struct Case {
+        QList<std::u16string> blocks;
+        int count;  // error result of the block count when negative
+    };
+    start(Engine::Fake);
+    for (const Case& c : {Case{{u"Ein Block"}, 1}, Case{{}, 0}, Case{{u"a", u"b"}, -1}}) {
+        const char16_t* texts[2] = {};
+        for (int i = 0; i < c.blocks.size(); ++i)
+            texts[i] = c.blocks[i].c_str();
+        fake().reset();
+        fake().setBlocks(texts, static_cast<int>(c.blocks.size()));
+        if (c.count < 0)
+            fake().force("Img_GetBlockCnt", NSOCR_ERROR_INTERNAL);
+        storeScannerIndex("0");
+        clearLog();
+        const int queuedBefore = window->voice()->Status().LastStreamNumberQueued;
+        press(Qt::Key_N);
+        EXPECT_EQ(log().last(), kWhole);
+        EXPECT_TRUE(window->readingMode());
+        // "Lese den gesamten Text." and the block texts, one stream each, after the scan sentences.
+        const int expectedTexts = c.count > 0 ? c.count : 0;
+        EXPECT_EQ(window->voice()->Status().LastStreamNumberQueued - queuedBefore, 4 + expectedTexts);
+    }
+}
+
+TEST_F(AppTest, CancelInTheWaitDialogStopsTheJob)
+{
+    start(Engine::Fake);
+    const char16_t* blocks[] = {u"a", u"b"};
+    fake().setBlocks(blocks, 2);
+    fake().setJob(0, -1);  // runs until cancelled
+    storeScannerIndex("0");
+    bool disabledWhileClosing = false;
+    whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "OCR Erkennung");
+        EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
+        QTimer::singleShot(0, dialog, [dialog, &disabledWhileClosing] {
+            disabledWhileClosing = !dialog->cancelButton()->isEnabled();
+        });
+        dialog->cancelButton()->click();
+    });
+    clearLog();
+    press(Qt::Key_N);
+    EXPECT_EQ(log().last(), "Anwender Abbruch!");
+    EXPECT_EQ(fake().calls("Img_OCR/4"), 1);
+    EXPECT_TRUE(disabledWhileClosing);
+    EXPECT_FALSE(window->readingMode());
+    EXPECT_TRUE(window->textBuffer().isEmpty());
+    EXPECT_EQ(fmWait, nullptr);
+}
+
+TEST_F(AppTest, TheCloseBoxWaitsForTheJobWhichIsThenRead)
+{
+    start(Engine::Fake);
+    const char16_t* blocks[] = {u"a", u"b"};
+    fake().setBlocks(blocks, 2);
+    fake().setJob(0, 800);
+    storeScannerIndex("0");
+    whenWaitDialogShows(window.get(), [](TfmWait* dialog) { dialog->close(); });
+    clearLog();
+    press(Qt::Key_N);
+    EXPECT_EQ(log().last(), blocksSentence(2));
+    EXPECT_EQ(fake().calls("Img_OCR/4"), 0);
+    EXPECT_TRUE(window->readingMode());
+}
+
+TEST_F(AppTest, ProgressMovesTheBarOnlyWithValidValues)
+{
+    start(Engine::Fake);
+    fake().setJob(0, 1000);
+    storeScannerIndex("0");
+    QList<int> values;
+    whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
+        QObject::connect(dialog->progressBar(), &QProgressBar::valueChanged, [&](int v) { values.append(v); });
+    });
+    press(Qt::Key_N);
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_LE(values.last(), 100);
+
+    fake().force("Img_OCR/3", NSOCR_ERROR_INTERNAL);
+    values.clear();
+    whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
+        QObject::connect(dialog->progressBar(), &QProgressBar::valueChanged, [&](int v) { values.append(v); });
+    });
+    press(Qt::Key_N);
+    EXPECT_TRUE(values.isEmpty());
+}
+
+TEST_F(AppTest, ASecondScanDuringTheScanIsRefused)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Fake);
+    storeScannerIndex("0");
+    QTimer::singleShot(500, window.get(), [this] {
+        press(Qt::Key_N);
+        press(Qt::Key_S);  // ends the waiting sentence
+    });
+    whenWaitDialogShows(window.get(), [](TfmWait*) {});
+    press(Qt::Key_N);
+    EXPECT_EQ(fake().calls("Scan_ScanToImg"), 1);
+    EXPECT_EQ(fake().calls("Img_OCR/1"), 1);
+}
+
+TEST_F(AppTest, ClosingTheWindowDuringRecognitionCancelsTheJob)
+{
+    start(Engine::Fake);
+    fake().setJob(0, -1);
+    storeScannerIndex("0");
+    whenWaitDialogShows(window.get(), [this](TfmWait*) { window->close(); });
+    press(Qt::Key_N);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(fake().calls("Img_OCR/4"), 1);
+    EXPECT_EQ(fmWait, nullptr);
+    destroyWindow();
+    EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
+}

@@ -1,0 +1,186 @@
+// Start-up, welcome, failure messages, shutdown, window and focus.
+#include "app_fixture.h"
+
+#include "ClientRoutines.h"
+#include "test_env.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Seconds of audio in a 16-bit mono WAV file written by the test sink.
+double wavSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 44)
+        return 0;
+    const QByteArray header = file.read(44);
+    const auto rate = *reinterpret_cast<const quint32*>(header.constData() + 24);
+    const auto blockAlign = *reinterpret_cast<const quint16*>(header.constData() + 32);
+    if (rate == 0 || blockAlign == 0)
+        return 0;
+    return double(file.size() - 44) / blockAlign / rate;
+}
+
+}  // namespace
+
+TEST_F(AppTest, SuccessfulStartLeavesExactlyTheTwoWelcomeLines)
+{
+    TMainFM& w = start(Engine::Real);
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2}));
+    EXPECT_FALSE(w.inputStopped());
+    EXPECT_FALSE(w.readingMode());
+    EXPECT_TRUE(w.NSOCR && w.NSOCR->IsDllLoaded());
+}
+
+TEST_F(AppTest, MissingLibraryIsAnnouncedAndEndsTheProgram)
+{
+    TMainFM& w = start(Engine::Missing);
+    EXPECT_EQ(log(), QStringList({"Fehler, die OCR.DLL konnte nicht geladen werden. Abbruch!"}));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.inputStopped());
+}
+
+TEST_F(AppTest, MissingGermanDataAnnouncesConfigDat)
+{
+    ScopedEnv data("TESSDATA_PREFIX", testenv::makeDir("empty-tessdata").toUtf8());
+    TMainFM& w = start(Engine::Real);
+    EXPECT_EQ(log(), QStringList({"Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"}));
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(AppTest, FailingVoiceLeavesTheTextAndTheSpeakErrorLines)
+{
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    start(Engine::Fake);
+    const QStringList lines = log();
+    ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], kWelcome1);
+    EXPECT_TRUE(lines[1].startsWith("Speak Error: ")) << lines[1].toStdString();
+    EXPECT_GT(lines[1].size(), QString("Speak Error: ").size());
+    EXPECT_EQ(lines[2], kWelcome2);
+    EXPECT_TRUE(lines[3].startsWith("Speak Error: "));
+    EXPECT_FALSE(window->inputStopped());
+}
+
+TEST_F(AppTest, ShutdownReleasesTheScannerAndTheEngine)
+{
+    start(Engine::Fake);
+    destroyWindow();
+    EXPECT_EQ(fake().calls("Scan_Destroy"), 1);
+    EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
+}
+
+TEST_F(AppTest, ClosingBeforeStartUpCallsNoEngineOperation)
+{
+    start(Engine::Fake, false);
+    destroyWindow();
+    QTest::qWait(700);
+    EXPECT_EQ(fake().calls("Engine_InitializeAdvanced"), 0);
+    EXPECT_EQ(fake().calls("Engine_Uninitialize"), 0);
+}
+
+TEST_F(AppTest, ClosingDuringAWaitingAnnouncementEndsCleanly)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Fake, false);
+    QSignalSpy finished(window.get(), &TMainFM::startupFinished);
+    // Close as soon as the first welcome line is being spoken.
+    ASSERT_TRUE(waitFor([this] { return log().contains(kWelcome1); }));
+    window->close();
+    ASSERT_TRUE(finished.wait(3000)) << "the waiting announcement did not end";
+    EXPECT_FALSE(window->isVisible());
+    destroyWindow();
+    EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
+}
+
+TEST_F(AppTest, CommandsBeforeStartUpAndDuringItAreRefusedButStopRuns)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Fake, false);
+    press(Qt::Key_H);  // before the start-up timer has fired
+    EXPECT_TRUE(log() == QStringList({"LogMemo"}));
+    ASSERT_TRUE(waitFor([this] { return log().contains(kWelcome1); }));
+    EXPECT_TRUE(window->inputStopped());
+    press(Qt::Key_H);
+    press(Qt::Key_P);
+    EXPECT_FALSE(window->paused());
+    press(Qt::Key_S);  // runs nested in the waiting welcome, which then ends
+    QSignalSpy finished(window.get(), &TMainFM::startupFinished);
+    ASSERT_TRUE(finished.wait(20000));
+    const QStringList lines = log();
+    EXPECT_EQ(lines, QStringList({kWelcome1, kStopped, kWelcome2}));
+    EXPECT_TRUE(window->readingMode());
+}
+
+TEST_F(AppTest, ProgramFolderGivesTheEnginePath)
+{
+    struct Case {
+        QString program;
+        QString engine;
+    };
+    const Case cases[] = {
+        {"/opt/pagevox/pagevox", "/opt/pagevox/bin/libnsocr.so"},
+        {"/pagevox", "/bin/libnsocr.so"},
+        {"/a b/ü/pagevox", "/a b/ü/bin/libnsocr.so"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMainFM::EnginePathFor(c.program), c.engine) << c.program.toStdString();
+}
+
+TEST(StripTrailingBackslash, RemovesOneTrailingSeparatorOnly)
+{
+    EXPECT_EQ(StripTrailingBackslash(""), "");
+    EXPECT_EQ(StripTrailingBackslash("/"), "");
+    EXPECT_EQ(StripTrailingBackslash("/opt/"), "/opt");
+    EXPECT_EQ(StripTrailingBackslash("/opt//"), "/opt/");
+    EXPECT_EQ(StripTrailingBackslash("/opt"), "/opt");
+    EXPECT_EQ(StripTrailingBackslash("C:\\Tools\\"), "C:\\Tools\\");
+}
+
+TEST_F(AppTest, WindowSettingsAndFocusStayOnTheLog)
+{
+    TMainFM& w = start(Engine::Fake);
+    EXPECT_EQ(w.windowTitle(), "Velbrooks Scans Vorlesen");
+    EXPECT_EQ(w.size(), QSize(784, 561));
+    EXPECT_TRUE(w.logView()->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), w.logView());
+    // Another control of the window takes the focus: the log takes it back at once.
+    auto* intruder = new QLineEdit(&w);
+    intruder->show();
+    intruder->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), w.logView());
+    // Typing into the read-only log changes nothing.
+    type("abc1\r");
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2}));
+}
+
+// The real program, started without its engine library: the failure is spoken to its end
+// and the program ends with status 0.
+TEST(Program, MissingLibraryIsSpokenToItsEndAndExitsWithZero)
+{
+    const QString dir = testenv::makeDir("bare-program");
+    ASSERT_TRUE(QFile::copy(PAGEVOX_PROGRAM, dir + "/pagevox"));
+    QFile::setPermissions(dir + "/pagevox", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString wav = dir + "/speech.wav";
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PAGEVOX_AUDIO_SINK", "wav");
+    env.insert("PAGEVOX_AUDIO_WAV", wav);
+    env.insert("PAGEVOX_AUDIO_PACE", "4");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(dir + "/pagevox", {"--ignored", "arguments"});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    // "Fehler, die OCR.DLL konnte nicht geladen werden. Abbruch!" takes well over two seconds.
+    EXPECT_GT(wavSeconds(wav), 2.0);
+}
