@@ -1,0 +1,384 @@
+#include "SpeechQueue.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace speech {
+namespace {
+
+constexpr int kPieceMs = 20;
+// A finite skip waits this long at most for the synthesiser to reach the
+// sentence it skips to (it runs far faster than real time).
+constexpr auto kSkipWaitLimit = std::chrono::seconds(2);
+
+// UTF-16 index of the code point `codePoint` of `text`.
+int utf16Index(const QString& text, int codePoint)
+{
+    int index = 0;
+    for (; index < text.size() && codePoint > 0; --codePoint)
+        index += text.at(index).isHighSurrogate() && index + 1 < text.size() ? 2 : 1;
+    return index;
+}
+
+}  // namespace
+
+struct SpeechQueue::Stream {
+    int number = 0;
+    QString text;
+    std::vector<std::int16_t> audio;
+    std::vector<SentenceMark> marks;
+    bool synthDone = false;
+    bool dropped = false;
+    std::size_t played = 0;    // samples taken by the sink
+    std::size_t nextMark = 0;  // first sentence not yet announced
+};
+
+// Hands the synthesiser's output for one stream to the queue.
+class SpeechQueue::Feed final : public SynthesisTarget {
+public:
+    Feed(std::weak_ptr<SpeechQueue> queue, std::shared_ptr<Stream> stream)
+        : queue_(std::move(queue)), stream_(std::move(stream))
+    {
+    }
+
+    bool deliver(std::span<const std::int16_t> samples, std::span<const SentenceMark> marks) override
+    {
+        const auto queue = queue_.lock();
+        if (!queue)
+            return false;
+        std::lock_guard lock(queue->mutex_);
+        if (stream_->dropped)
+            return false;
+        queue->deliver(stream_, samples, marks);
+        return true;
+    }
+
+    void finish(const std::string& error) override
+    {
+        if (const auto queue = queue_.lock())
+            queue->finishSynthesis(stream_, error);
+    }
+
+private:
+    std::weak_ptr<SpeechQueue> queue_;
+    std::shared_ptr<Stream> stream_;
+};
+
+SpeechQueue::SpeechQueue(SentenceHandler onSentence, Submit submit)
+    : onSentence_(std::move(onSentence)), submit_(std::move(submit))
+{
+}
+
+SpeechQueue::~SpeechQueue() { disconnect(); }
+
+bool SpeechQueue::connected() const
+{
+    std::lock_guard lock(mutex_);
+    return sink_ != nullptr;
+}
+
+void SpeechQueue::connect(std::unique_ptr<AudioSink> sink, int sampleRate)
+{
+    std::lock_guard lock(mutex_);
+    sink_ = std::move(sink);
+    sampleRate_ = sampleRate;
+    failure_.clear();
+    stopPlayer_ = false;
+    if (paused_)
+        sink_->pause();
+    player_ = std::thread([this] { play(); });
+}
+
+void SpeechQueue::disconnect()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!sink_)
+            return;
+        stopPlayer_ = true;
+        dropAll();
+    }
+    changed_.notify_all();
+    if (player_.joinable())
+        player_.join();
+    std::lock_guard lock(mutex_);
+    sink_.reset();
+}
+
+std::string SpeechQueue::failure() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+int SpeechQueue::speak(const QString& text)
+{
+    auto stream = std::make_shared<Stream>();
+    {
+        std::lock_guard lock(mutex_);
+        if (shutDown_)
+            return 0;
+        stream->number = ++lastNumber_;
+        stream->text = text;
+        queue_.push_back(stream);
+    }
+    changed_.notify_all();
+    auto feed = std::make_shared<Feed>(weak_from_this(), stream);
+    if (submit_)
+        submit_(text.toStdString(), std::move(feed));
+    else
+        Synthesizer::instance().submit(text.toStdString(), std::move(feed));
+    return stream->number;
+}
+
+void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
+                          std::span<const SentenceMark> marks)
+{
+    // Called with mutex_ held, on the synthesiser thread.
+    stream->audio.insert(stream->audio.end(), samples.begin(), samples.end());
+    stream->marks.insert(stream->marks.end(), marks.begin(), marks.end());
+    if (!samples.empty() || !marks.empty())
+        changed_.notify_all();
+}
+
+void SpeechQueue::finishSynthesis(const std::shared_ptr<Stream>& stream, const std::string&)
+{
+    // A text espeak-ng cannot speak simply ends; what it produced is played.
+    {
+        std::lock_guard lock(mutex_);
+        stream->synthDone = true;
+    }
+    changed_.notify_all();
+}
+
+// Called with mutex_ held. The sink's epoch moves on, so a write in progress
+// returns and what the sink holds is dropped.
+void SpeechQueue::flushSink()
+{
+    ++generation_;
+    if (sink_)
+        sink_->flush();
+}
+
+void SpeechQueue::dropFront()
+{
+    queue_.front()->dropped = true;
+    queue_.pop_front();
+    if (queue_.empty())
+        needDrain_ = false;
+    flushSink();
+    changed_.notify_all();
+}
+
+void SpeechQueue::dropAll()
+{
+    for (const auto& stream : queue_)
+        stream->dropped = true;
+    queue_.clear();
+    needDrain_ = false;
+    flushSink();
+    changed_.notify_all();
+}
+
+// Waits (mutex_ released) until `stream` has more than `count` marks, is fully
+// synthesised, or is no longer current.
+bool SpeechQueue::waitForMarks(Lock& lock, const std::shared_ptr<Stream>& stream, std::size_t count)
+{
+    changed_.wait_for(lock, kSkipWaitLimit, [&] {
+        return stream->marks.size() > count || stream->synthDone || stream->dropped;
+    });
+    return !stream->dropped && !queue_.empty() && queue_.front() == stream;
+}
+
+// The sentence that playback of `stream` is in (0 before it has begun).
+std::size_t SpeechQueue::currentSentence(const Stream& stream)
+{
+    std::size_t index = 0;
+    while (index + 1 < stream.marks.size() && stream.marks[index + 1].sample <= stream.played)
+        ++index;
+    return index;
+}
+
+// Skips `count` sentences: within the current stream, and past its end on
+// into the streams behind it. The largest count drops everything queued.
+int SpeechQueue::skip(int count)
+{
+    Lock lock(mutex_);
+    if (count <= 0)
+        return 0;
+    if (count == INT_MAX) {
+        const int dropped = int(queue_.size());
+        dropAll();
+        return dropped;
+    }
+    int left = count;
+    while (left > 0 && !queue_.empty()) {
+        const auto stream = queue_.front();
+        const std::size_t current = currentSentence(*stream);
+        const std::size_t target = current + std::size_t(left);
+        if (!waitForMarks(lock, stream, target))
+            continue;  // the stream ended or was dropped meanwhile
+        if (target < stream->marks.size()) {
+            stream->played = stream->marks[target].sample;
+            stream->nextMark = target;
+            flushSink();
+            changed_.notify_all();
+            return count;
+        }
+        left -= int(std::max<std::size_t>(1, stream->marks.size() - std::min(current, stream->marks.size())));
+        dropFront();
+    }
+    return count - std::max(left, 0);
+}
+
+void SpeechQueue::pause()
+{
+    std::lock_guard lock(mutex_);
+    paused_ = true;
+    if (sink_)
+        sink_->pause();
+}
+
+void SpeechQueue::resume()
+{
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+        if (sink_)
+            sink_->resume();
+    }
+    changed_.notify_all();
+}
+
+QueueStatus SpeechQueue::status() const
+{
+    std::lock_guard lock(mutex_);
+    return {queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_};
+}
+
+bool SpeechQueue::idle() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.empty() && !needDrain_;
+}
+
+void SpeechQueue::waitForChange(std::chrono::milliseconds limit)
+{
+    Lock lock(mutex_);
+    changed_.wait_for(lock, limit);
+}
+
+void SpeechQueue::shutdown()
+{
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
+    disconnect();
+    std::lock_guard lock(mutex_);
+    dropAll();
+}
+
+bool SpeechQueue::isShutDown() const
+{
+    std::lock_guard lock(mutex_);
+    return shutDown_;
+}
+
+// ---- player thread ----
+
+void SpeechQueue::play()
+{
+    Lock lock(mutex_);
+    while (!stopPlayer_ && failure_.empty()) {
+        if (!hasWork())
+            changed_.wait(lock);
+        else if (queue_.empty())
+            drainStep(lock);
+        else
+            playStep(lock);
+    }
+    changed_.notify_all();  // a waiter learns of the failure
+}
+
+bool SpeechQueue::hasWork() const
+{
+    if (paused_)
+        return false;
+    if (queue_.empty())
+        return needDrain_;
+    const Stream& stream = *queue_.front();
+    return stream.played < stream.audio.size() || stream.synthDone;
+}
+
+std::optional<SentenceEvent> SpeechQueue::takeSentence(Stream& stream) const
+{
+    std::optional<SentenceEvent> event;
+    while (stream.nextMark < stream.marks.size() && stream.marks[stream.nextMark].sample <= stream.played) {
+        const SentenceMark& mark = stream.marks[stream.nextMark];
+        const int start = utf16Index(stream.text, mark.codePoint);
+        const int end = stream.nextMark + 1 < stream.marks.size()
+                            ? utf16Index(stream.text, stream.marks[stream.nextMark + 1].codePoint)
+                            : int(stream.text.size());
+        event = SentenceEvent{stream.number, qint64(stream.played) * 2, start, std::max(0, end - start)};
+        ++stream.nextMark;
+    }
+    return event;
+}
+
+// A piece is at most 20 ms and never crosses into the next sentence, so the
+// sentence event goes out as its first sample reaches the sink.
+std::size_t SpeechQueue::pieceEnd(const Stream& stream) const
+{
+    std::size_t end = std::min(stream.audio.size(), stream.played + std::size_t(sampleRate_) * kPieceMs / 1000);
+    if (stream.nextMark < stream.marks.size() && stream.marks[stream.nextMark].sample > stream.played)
+        end = std::min(end, stream.marks[stream.nextMark].sample);
+    return end;
+}
+
+void SpeechQueue::playStep(Lock& lock)
+{
+    const auto stream = queue_.front();
+    if (stream->played >= stream->audio.size()) {  // spoken to its end
+        queue_.pop_front();
+        needDrain_ = queue_.empty();
+        changed_.notify_all();
+        return;
+    }
+    const std::optional<SentenceEvent> event = takeSentence(*stream);
+    const std::size_t end = pieceEnd(*stream);
+    piece_.assign(stream->audio.begin() + std::ptrdiff_t(stream->played), stream->audio.begin() + std::ptrdiff_t(end));
+    const std::uint64_t epoch = sink_->epoch();
+    const std::uint64_t generation = generation_;
+    AudioSink& sink = *sink_;
+    lock.unlock();
+    if (event && onSentence_)
+        onSentence_(*event);
+    const std::size_t taken = sink.write(piece_, epoch);
+    std::string broken = taken < piece_.size() ? sink.failure() : std::string();
+    lock.lock();
+    if (generation == generation_ && !stream->dropped)
+        stream->played += taken;
+    if (!broken.empty())
+        failure_ = std::move(broken);
+}
+
+void SpeechQueue::drainStep(Lock& lock)
+{
+    const std::uint64_t epoch = sink_->epoch();
+    AudioSink& sink = *sink_;
+    lock.unlock();
+    const bool drained = sink.drain(epoch);
+    std::string broken = drained ? std::string() : sink.failure();
+    const bool halted = sink.epoch() != epoch;
+    lock.lock();
+    if (!broken.empty())
+        failure_ = std::move(broken);
+    // Done, or nothing more to wait for (a pause keeps needDrain_ for later).
+    if (queue_.empty() && (drained || !halted)) {
+        needDrain_ = false;
+        changed_.notify_all();
+    }
+}
+
+}  // namespace speech

@@ -1,0 +1,157 @@
+// The stream queue and player with a scripted synthesiser whose audio is known
+// sample for sample, recorded through the WAV sink.
+#include "SpeechQueue.h"
+#include "WavSink.h"
+
+#include "speech_test_util.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <climits>
+#include <mutex>
+
+using namespace speech;
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr std::size_t kSentence = kRate / 2;  // every scripted sentence lasts 0.5 s
+
+// Sample i of stream n: distinct across streams and positions.
+std::int16_t scripted(int stream, std::size_t i) { return std::int16_t(stream * 7000 + int(i % 6991)); }
+
+// A synthesiser whose texts are "<n>:<sentences>": n identifies the stream's
+// samples, and each sentence is kSentence samples long.
+void scriptedSynthesis(std::string text, std::shared_ptr<SynthesisTarget> target)
+{
+    const auto colon = text.find(':');
+    const int stream = std::stoi(text.substr(0, colon));
+    const int sentences = std::stoi(text.substr(colon + 1));
+    std::vector<std::int16_t> audio(kSentence * std::size_t(sentences));
+    std::vector<SentenceMark> marks;
+    for (std::size_t i = 0; i < audio.size(); ++i)
+        audio[i] = scripted(stream, i);
+    for (int s = 0; s < sentences; ++s)
+        marks.push_back({kSentence * std::size_t(s), s * 10});
+    target->deliver(audio, marks);
+    target->finish({});
+}
+
+std::vector<std::int16_t> expected(int stream, std::size_t from, std::size_t to)
+{
+    std::vector<std::int16_t> out;
+    for (std::size_t i = from; i < to; ++i)
+        out.push_back(scripted(stream, i));
+    return out;
+}
+
+class QueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wavPath = testenv::makeDir("queue") + "/out.wav";
+        queue = std::make_shared<SpeechQueue>(
+            [this](const SentenceEvent& e) {
+                std::lock_guard lock(eventsMutex);
+                events.push_back(e);
+            },
+            scriptedSynthesis);
+    }
+
+    void connect(double pace) { queue->connect(std::make_unique<WavSink>(kRate, pace, wavPath.toStdString()), kRate); }
+
+    void waitIdle()
+    {
+        while (!queue->idle())
+            queue->waitForChange(std::chrono::milliseconds(10));
+    }
+
+    std::vector<std::int16_t> recording()
+    {
+        queue->disconnect();  // closes the file
+        auto wav = speechtest::readWav(wavPath);
+        return wav ? wav->samples : std::vector<std::int16_t>{};
+    }
+
+    QString wavPath;
+    std::shared_ptr<SpeechQueue> queue;
+    std::mutex eventsMutex;
+    std::vector<SentenceEvent> events;
+};
+
+}  // namespace
+
+TEST_F(QueueTest, PauseAndResumeNeitherLoseNorRepeatASample)
+{
+    connect(2.0);
+    queue->speak("1:3");
+    queue->speak("2:1");
+    for (int i = 0; i < 8; ++i) {
+        QThread::msleep(37 + 11 * i);
+        queue->pause();
+        QThread::msleep(23);
+        queue->resume();
+    }
+    waitIdle();
+    auto heard = expected(1, 0, 3 * kSentence);
+    const auto second = expected(2, 0, kSentence);
+    heard.insert(heard.end(), second.begin(), second.end());
+    EXPECT_TRUE(recording() == heard);
+}
+
+TEST_F(QueueTest, SkipContinuesExactlyAtTheNextSentence)
+{
+    connect(1.0);
+    queue->speak("1:3");
+    queue->speak("2:1");
+    QThread::msleep(100);  // somewhere inside the first sentence
+    EXPECT_EQ(queue->skip(1), 1);
+    waitIdle();
+    const auto heard = recording();
+
+    // The start of sentence one, then sentence two onwards, then stream two.
+    std::size_t cut = 0;
+    while (cut < heard.size() && cut < kSentence && heard[cut] == scripted(1, cut))
+        ++cut;
+    ASSERT_GT(cut, 0u);
+    ASSERT_LT(cut, kSentence);
+    auto want = expected(1, 0, cut);
+    for (const auto& part : {expected(1, kSentence, 3 * kSentence), expected(2, 0, kSentence)})
+        want.insert(want.end(), part.begin(), part.end());
+    EXPECT_TRUE(heard == want);
+
+    std::lock_guard lock(eventsMutex);
+    ASSERT_EQ(events.size(), 4u);  // sentences 1, 2, 3 of stream 1 and stream 2's
+    EXPECT_EQ(events[1].stream, 1);
+    EXPECT_EQ(events[1].streamPosition, qint64(kSentence) * 2);
+    EXPECT_EQ(events[3].stream, 2);
+}
+
+TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)
+{
+    connect(1.0);
+    EXPECT_EQ(queue->skip(1), 0);  // nothing queued
+    queue->speak("1:3");
+    queue->speak("2:2");
+    queue->speak("3:1");
+    EXPECT_EQ(queue->status().current, 1);
+    EXPECT_EQ(queue->status().last, 3);
+    EXPECT_EQ(queue->skip(4), 4);  // the three sentences of stream one, then one of stream two
+    EXPECT_EQ(queue->status().current, 2);
+    queue->pause();
+    EXPECT_EQ(queue->skip(1), 1);  // the last sentence of stream two: on to stream three
+    EXPECT_EQ(queue->status().current, 3);
+    EXPECT_FALSE(queue->idle());
+    queue->skip(INT_MAX);
+    EXPECT_EQ(queue->status().current, 3);
+    EXPECT_EQ(queue->status().last, 3);
+    EXPECT_TRUE(queue->idle());
+    queue->resume();
+
+    const auto heard = recording();
+    ASSERT_LT(heard.size(), kSentence);  // only a little of stream one's start
+    EXPECT_TRUE(heard == expected(1, 0, heard.size()));
+}

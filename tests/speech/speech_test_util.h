@@ -1,0 +1,40 @@
+// Helpers of the speech tests: environment overrides, WAV files, a pulse server.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace speechtest {
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+struct Wav {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+    std::uint32_t declaredDataBytes = 0;
+    std::vector<std::int16_t> samples;
+};
+
+// Reads a 16-bit PCM WAV file; nullopt if it is not one.
+std::optional<Wav> readWav(const QString& path);
+
+// Root mean square of samples[from, to).
+double rms(const std::vector<std::int16_t>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX);
+
+}  // namespace speechtest

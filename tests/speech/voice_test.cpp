@@ -1,0 +1,370 @@
+// The voice end to end: espeak-ng's German voice into the null and WAV sinks.
+#include "TSpVoice.h"
+
+#include "speech_test_util.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <climits>
+
+using speechtest::ScopedEnv;
+
+namespace {
+
+const QString kThreeSentences = QStringLiteral("Guten Tag. Das ist ein kurzer Test. Auf Wiedersehen.");
+
+QString longText(int sentences)
+{
+    QString text;
+    for (int i = 0; i < sentences; ++i)
+        text += QStringLiteral("Dies ist der Satz Nummer %1, er enthält Umlaute wie Größe und Übung. ").arg(i + 1);
+    return text;
+}
+
+// Runs the stop loop of the program: skip the rest of the current stream until
+// no stream waits behind it. Returns the passes it needed (capped, so a voice
+// that never meets the condition fails instead of hanging).
+int stopAll(TSpVoice& voice)
+{
+    int passes = 0;
+    TSpVoiceStatus status;
+    do {
+        voice.Skip("Sentence", INT_MAX);
+        status = voice.Status();
+    } while (status.CurrentStreamNumber != status.LastStreamNumberQueued && ++passes < 1000);
+    return passes + 1;
+}
+
+struct SentenceRecord {
+    int stream;
+    qint64 position;
+    int character;
+    int length;
+    bool onGuiThread;
+};
+
+
+class SentenceLog {
+public:
+    explicit SentenceLog(TSpVoice& voice)
+    {
+        QObject::connect(&voice, &TSpVoice::Sentence, [this](int stream, qint64 position, int character, int length) {
+            records.push_back({stream, position, character, length,
+                               QThread::currentThread() == QCoreApplication::instance()->thread()});
+        });
+    }
+    std::vector<SentenceRecord> forStream(int stream) const
+    {
+        std::vector<SentenceRecord> out;
+        for (const auto& r : records)
+            if (r.stream == stream)
+                out.push_back(r);
+        return out;
+    }
+    std::vector<SentenceRecord> records;
+};
+
+}  // namespace
+
+TEST(Voice, StatusIsZeroBeforeAnythingIsQueued)
+{
+    TSpVoice voice;
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 0);
+    EXPECT_EQ(status.LastStreamNumberQueued, 0);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    EXPECT_EQ(stopAll(voice), 1);
+}
+
+TEST(Voice, StreamsAreNumberedAndStatusFollowsPlayback)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    EXPECT_EQ(voice.Speak(kThreeSentences, TSpVoice::SVSFlagsAsync), 1);
+    EXPECT_EQ(voice.Speak("Zweiter Text.", TSpVoice::SVSFlagsAsync), 2);
+    EXPECT_EQ(voice.Speak("Dritter Text.", TSpVoice::SVSFlagsAsync), 3);
+    TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 1);  // the first text lasts seconds
+    EXPECT_EQ(status.LastStreamNumberQueued, 3);
+
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 3);
+    EXPECT_EQ(status.LastStreamNumberQueued, 3);
+
+    EXPECT_EQ(voice.Speak("Vierter Text.", TSpVoice::SVSFlagsAsync), 4);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 4);
+    EXPECT_EQ(status.LastStreamNumberQueued, 4);
+}
+
+TEST(Voice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    SentenceLog log(voice);
+    voice.Speak("Erster Satz. Zweiter Satz.", 1);
+    voice.Speak("Dritter Satz.", 1);
+
+    EXPECT_EQ(voice.Skip("Sentence", 1), 1);
+    EXPECT_EQ(voice.Status().CurrentStreamNumber, 1);  // now in "Zweiter Satz."
+    // Its sentence event arrives as it plays (it lasts about a second).
+    for (int i = 0; i < 500 && log.forStream(1).empty(); ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(voice.Skip("Sentence", 1), 1);
+    EXPECT_EQ(voice.Status().CurrentStreamNumber, 2);  // past the end of the first text
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+
+    const auto first = log.forStream(1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.back().character, 13);  // "Zweiter Satz." was reached by the skip
+    EXPECT_GT(first.back().position, 0);
+    const auto second = log.forStream(2);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].character, 0);
+    EXPECT_EQ(second[0].position, 0);
+}
+
+TEST(Voice, SkipPastTheLastSentenceEndsSpeech)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak("Ein einziger Satz, der eine Weile dauert.", 1);
+    EXPECT_EQ(voice.Skip("Sentence", 1), 1);
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 1);
+    EXPECT_EQ(status.LastStreamNumberQueued, 1);
+    EXPECT_TRUE(voice.WaitUntilDone(2000));
+}
+
+TEST(Voice, SkipRefusesOtherItemTypes)
+{
+    TSpVoice voice;
+    EXPECT_THROW(voice.Skip("Word", 1), SpeechError);
+}
+
+struct StopCase {
+    const char* name;
+    bool paused;
+    int longSentences;  // a text this long is still being synthesised at the stop
+};
+
+class VoiceStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(VoiceStop, SkipLoopDropsEveryQueuedStream)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak(GetParam().longSentences ? longText(GetParam().longSentences) : kThreeSentences, 1);
+    for (int i = 0; i < 4; ++i)
+        voice.Speak(longText(3), 1);
+    if (GetParam().paused)
+        voice.Pause();
+
+    EXPECT_LE(stopAll(voice), 5);
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 5);
+    EXPECT_EQ(status.LastStreamNumberQueued, 5);
+    EXPECT_TRUE(voice.WaitUntilDone(5000));  // nothing left, paused or not
+
+    if (GetParam().paused)
+        voice.Resume();
+    SentenceLog log(voice);
+    EXPECT_EQ(voice.Speak("Das Vorlesen wurde gestoppt", 1), 6);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    for (const auto& r : log.records)
+        EXPECT_EQ(r.stream, 6) << "a dropped stream was still heard";
+    EXPECT_EQ(log.records.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, VoiceStop,
+                         ::testing::Values(StopCase{"Playing", false, 0}, StopCase{"Paused", true, 0},
+                                           StopCase{"WhileSynthesising", false, 400},
+                                           StopCase{"PausedWhileSynthesising", true, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Voice, WaitUntilDoneRunsEventsAndNestedCommands)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak("Eins. Zwei.", 1);
+    int nestedNumber = 0;
+    bool nestedWaitDone = false;
+    QTimer::singleShot(20, [&] {
+        // A command nested in the wait, as a shortcut would run it.
+        nestedNumber = voice.Speak("Drei.", 1);
+        voice.Pause();
+        voice.Resume();
+        nestedWaitDone = voice.WaitUntilDone(-1);
+    });
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    EXPECT_EQ(nestedNumber, 2);
+    EXPECT_TRUE(nestedWaitDone);
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 2);
+    EXPECT_EQ(status.LastStreamNumberQueued, 2);
+}
+
+TEST(Voice, WaitUntilDoneGoesOnWhilePaused)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak(kThreeSentences, 1);
+    voice.Pause();
+    EXPECT_FALSE(voice.WaitUntilDone(300));
+    EXPECT_EQ(voice.Status().CurrentStreamNumber, 1);
+    voice.Resume();
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+}
+
+TEST(Voice, OneSentenceEventPerSentenceOnTheGuiThread)
+{
+    TSpVoice voice;
+    SentenceLog log(voice);
+    voice.Speak(kThreeSentences, 1);
+    voice.Speak(QStringLiteral("Noch ein Satz mit ß."), 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+
+    const auto first = log.forStream(1);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].character, 0);
+    EXPECT_EQ(first[1].character, kThreeSentences.indexOf("Das"));
+    EXPECT_EQ(first[2].character, kThreeSentences.indexOf("Auf"));
+    EXPECT_LT(first[0].position, first[1].position);
+    EXPECT_LT(first[1].position, first[2].position);
+    EXPECT_EQ(log.forStream(2).size(), 1u);
+    for (const auto& r : log.records)
+        EXPECT_TRUE(r.onGuiThread);
+}
+
+TEST(Voice, WavSinkRecordsSpeechAndAPauseLosesNothing)
+{
+    const QString dir = testenv::makeDir("wav");
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "4");
+    auto record = [&](const QString& name, bool withPauses) {
+        ScopedEnv path("PAGEVOX_AUDIO_WAV", dir + "/" + name);
+        TSpVoice voice;
+        voice.Speak(kThreeSentences, 1);
+        for (int i = 0; withPauses && i < 3; ++i) {
+            QThread::msleep(60);
+            voice.Pause();
+            QThread::msleep(40);
+            voice.Resume();
+        }
+        EXPECT_TRUE(voice.WaitUntilDone(-1));
+    };
+    record("plain.wav", false);
+    record("paused.wav", true);
+
+    const auto plain = speechtest::readWav(dir + "/plain.wav");
+    const auto paused = speechtest::readWav(dir + "/paused.wav");
+    ASSERT_TRUE(plain && paused);
+    EXPECT_EQ(paused->rate, 22050);
+    EXPECT_EQ(paused->channels, 1);
+    EXPECT_EQ(paused->bits, 16);
+    EXPECT_EQ(paused->declaredDataBytes, paused->samples.size() * 2);
+    // About three seconds of speech, loud enough to be speech.
+    EXPECT_GT(plain->samples.size(), 22050u * 2);
+    EXPECT_GT(speechtest::rms(plain->samples), 300.0);
+    // espeak-ng's output varies by a few samples from one run to the next, so
+    // the two recordings are compared by length; sample exactness across a
+    // pause is checked by the queue tests.
+    const double ratio = double(paused->samples.size()) / double(plain->samples.size());
+    EXPECT_NEAR(ratio, 1.0, 0.02);
+}
+
+TEST(Voice, UnreachableAudioServerThrowsAndTheNextCallConnectsAgain)
+{
+    TSpVoice voice;
+    {
+        ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+        ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/pagevox-test");
+        try {
+            voice.Speak("Hallo.", 1);
+            ADD_FAILURE() << "Speak did not throw";
+        } catch (const SpeechError& e) {
+            EXPECT_NE(std::string(e.what()).find("PulseAudio"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(voice.Status(), SpeechError);
+        EXPECT_THROW(voice.Pause(), SpeechError);
+    }
+    EXPECT_EQ(voice.Speak("Hallo.", 1), 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+}
+
+TEST(Voice, UnknownSinkThrows)
+{
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "bogus");
+    TSpVoice voice;
+    EXPECT_THROW(voice.Speak("Hallo.", 1), SpeechError);
+}
+
+struct ShutdownCase {
+    const char* name;
+    bool deleteVoice;  // the nested command destroys the voice instead
+};
+
+class VoiceShutdown : public ::testing::TestWithParam<ShutdownCase> {};
+
+TEST_P(VoiceShutdown, EndsAWaitInProgress)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    auto* voice = new TSpVoice;
+    voice->Speak(longText(20), 1);
+    QTimer::singleShot(100, [&] {
+        if (GetParam().deleteVoice) {
+            delete voice;
+            voice = nullptr;
+        } else {
+            voice->Shutdown();
+        }
+    });
+    EXPECT_FALSE(voice->WaitUntilDone(-1));  // long before the text would have ended
+    if (!voice)
+        return;
+    EXPECT_EQ(voice->Speak("Nach dem Ende.", 1), 0);
+    EXPECT_FALSE(voice->WaitUntilDone(-1));
+    const TSpVoiceStatus status = voice->Status();
+    EXPECT_EQ(status.CurrentStreamNumber, status.LastStreamNumberQueued);
+    EXPECT_EQ(voice->Skip("Sentence", INT_MAX), 0);
+    delete voice;
+}
+
+INSTANTIATE_TEST_SUITE_P(, VoiceShutdown,
+                         ::testing::Values(ShutdownCase{"Shutdown", false}, ShutdownCase{"Destroyed", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DestroyCase {
+    const char* name;
+    bool paused;
+    int sentences;
+};
+
+class VoiceDestroy : public ::testing::TestWithParam<DestroyCase> {};
+
+// A hang here shows as the test's time-out.
+TEST_P(VoiceDestroy, StopsAndJoinsItsThreads)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak(longText(GetParam().sentences), 1);
+    voice.Speak(kThreeSentences, 1);
+    if (GetParam().paused)
+        voice.Pause();
+}
+
+INSTANTIATE_TEST_SUITE_P(, VoiceDestroy,
+                         ::testing::Values(DestroyCase{"Speaking", false, 3}, DestroyCase{"Paused", true, 3},
+                                           DestroyCase{"Synthesising", false, 400}),
+                         [](const auto& info) { return std::string(info.param.name); });
