@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <cstring>
@@ -49,8 +50,11 @@ public:
             QThread::msleep(25);
         }
     }
-    ~PrivateServer()
+    ~PrivateServer() { stop(); }
+    void stop()
     {
+        if (daemon_.state() == QProcess::NotRunning)
+            return;
         daemon_.terminate();
         if (!daemon_.waitForFinished(5000)) {
             daemon_.kill();
@@ -111,4 +115,22 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
         loud += speechtest::rms(samples, at, at + window) > 500.0;
     EXPECT_GT(loud, 40) << "recorded " << samples.size() << " samples, " << loud << " loud windows";
     EXPECT_LT(loud, 200);
+}
+
+TEST(PulseVoice, AServerThatGoesAwayIsReportedAndNothingHangs)
+{
+    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+        GTEST_SKIP() << "pulseaudio not installed";
+    PrivateServer server(testenv::makeDir("pulse-gone"));
+    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv address("PULSE_SERVER", server.address());
+    TSpVoice voice;
+    voice.Speak("Dieser Text ist lang genug, um noch zu laufen, wenn der Server verschwindet. "
+                "Er hat auch einen zweiten Satz, der eine Weile dauert.",
+                1);
+    QTest::qWait(300);
+    server.stop();
+    EXPECT_THROW(voice.WaitUntilDone(-1), SpeechError);
+    EXPECT_THROW(voice.Speak("Hallo.", 1), SpeechError);  // no server to connect to
 }

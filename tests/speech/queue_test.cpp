@@ -134,6 +134,7 @@ TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)
 {
     connect(1.0);
     EXPECT_EQ(queue->skip(1), 0);  // nothing queued
+    queue->pause();                // nothing is heard while the queue is rearranged
     queue->speak("1:3");
     queue->speak("2:2");
     queue->speak("3:1");
@@ -141,7 +142,6 @@ TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)
     EXPECT_EQ(queue->status().last, 3);
     EXPECT_EQ(queue->skip(4), 4);  // the three sentences of stream one, then one of stream two
     EXPECT_EQ(queue->status().current, 2);
-    queue->pause();
     EXPECT_EQ(queue->skip(1), 1);  // the last sentence of stream two: on to stream three
     EXPECT_EQ(queue->status().current, 3);
     EXPECT_FALSE(queue->idle());
@@ -149,9 +149,9 @@ TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)
     EXPECT_EQ(queue->status().current, 3);
     EXPECT_EQ(queue->status().last, 3);
     EXPECT_TRUE(queue->idle());
-    queue->resume();
 
-    const auto heard = recording();
-    ASSERT_LT(heard.size(), kSentence);  // only a little of stream one's start
-    EXPECT_TRUE(heard == expected(1, 0, heard.size()));
+    queue->resume();
+    queue->speak("4:1");
+    waitIdle();
+    EXPECT_TRUE(recording() == expected(4, 0, kSentence));  // nothing of the dropped streams
 }
