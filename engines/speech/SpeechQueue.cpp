@@ -356,6 +356,8 @@ void SpeechQueue::playStep(Lock& lock)
         onSentence_(*event);
     const std::size_t taken = sink.write(piece_, epoch);
     std::string broken = taken < piece_.size() ? sink.failure() : std::string();
+    if (taken < piece_.size() && broken.empty() && sink.epoch() == epoch)
+        broken = "Audio output stopped taking samples";  // not halted, yet it refused
     lock.lock();
     if (generation == generation_ && !stream->dropped)
         stream->played += taken;

@@ -61,7 +61,7 @@ int Synthesizer::start()
     const std::uint64_t attempt = ++initAttempts_;
     initRequested_ = true;
     wake_.notify_all();
-    initialised_.wait(lock, [&] { return !initRequested_ && initAttempts_ == attempt; });
+    initialised_.wait(lock, [&] { return initAnswered_ >= attempt; });
     if (initStage_ != 3)
         throw SpeechError(initError_);
     return sampleRate_;
@@ -84,10 +84,12 @@ void Synthesizer::run()
         if (quit_)
             return;
         if (initRequested_) {
+            initRequested_ = false;
+            const std::uint64_t attempt = initAttempts_;
             lock.unlock();
             initialise();  // writes initStage_/initError_ under the lock itself
             lock.lock();
-            initRequested_ = false;
+            initAnswered_ = attempt;
             initialised_.notify_all();
             continue;
         }

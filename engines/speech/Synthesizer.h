@@ -68,7 +68,8 @@ private:
     int initStage_ = 0;          // espeak-ng steps done so far; 3 = ready
     int sampleRate_ = 0;
     std::string initError_;
-    std::uint64_t initAttempts_ = 0;
+    std::uint64_t initAttempts_ = 0;  // requested so far
+    std::uint64_t initAnswered_ = 0;  // attempts covered by the last result
 };
 
 }  // namespace speech

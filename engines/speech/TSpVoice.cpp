@@ -7,9 +7,21 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <mutex>
+
 namespace {
 // WaitUntilDone runs the GUI thread's events at least this often.
 constexpr auto kWaitSlice = std::chrono::milliseconds(5);
+
+// Qt passes a queued call to the GUI thread through synchronisation inside
+// Qt that ThreadSanitizer cannot see. Holding this lock while posting, and
+// taking it before the call reads what it carries, makes the hand-over
+// visible to the checker; uncontended, it costs next to nothing.
+std::mutex& handOverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 }  // namespace
 
 struct TSpVoice::Impl {
@@ -22,8 +34,13 @@ TSpVoice::TSpVoice(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
     // Sentences reach the GUI thread as queued calls; a voice destroyed before
     // one is delivered simply drops it.
     d->queue = std::make_shared<speech::SpeechQueue>([this](const speech::SentenceEvent& e) {
+        std::lock_guard postLock(handOverMutex());
         QMetaObject::invokeMethod(
-            this, [this, e] { emit Sentence(e.stream, e.streamPosition, e.characterPosition, e.length); },
+            this,
+            [this, e] {
+                { std::lock_guard takeLock(handOverMutex()); }
+                emit Sentence(e.stream, e.streamPosition, e.characterPosition, e.length);
+            },
             Qt::QueuedConnection);
     });
 }

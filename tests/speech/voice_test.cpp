@@ -163,6 +163,7 @@ TEST_P(VoiceStop, SkipLoopDropsEveryQueuedStream)
 {
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
     TSpVoice voice;
+    SentenceLog log(voice);
     voice.Speak(GetParam().longSentences ? longText(GetParam().longSentences) : kThreeSentences, 1);
     for (int i = 0; i < 4; ++i)
         voice.Speak(longText(3), 1);
@@ -177,13 +178,13 @@ TEST_P(VoiceStop, SkipLoopDropsEveryQueuedStream)
 
     if (GetParam().paused)
         voice.Resume();
-    SentenceLog log(voice);
     EXPECT_EQ(voice.Speak("Das Vorlesen wurde gestoppt", 1), 6);
     EXPECT_TRUE(voice.WaitUntilDone(-1));
     QCoreApplication::processEvents();
-    for (const auto& r : log.records)
-        EXPECT_EQ(r.stream, 6) << "a dropped stream was still heard";
-    EXPECT_EQ(log.records.size(), 1u);
+    // Stream one may have begun before the stop; the streams behind it never.
+    for (int stream = 2; stream <= 5; ++stream)
+        EXPECT_TRUE(log.forStream(stream).empty()) << "stream " << stream << " was heard after the stop";
+    EXPECT_EQ(log.forStream(6).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(, VoiceStop,
