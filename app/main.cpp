@@ -164,6 +164,14 @@ void TMainFM::LogMemoExit(QWidget* now)
         LogMemo->setFocus(Qt::OtherFocusReason);
 }
 
+void TMainFM::RegainFocus()
+{
+    if (closing_)
+        return;
+    activateWindow();
+    LogMemo->setFocus(Qt::OtherFocusReason);
+}
+
 bool TMainFM::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LogMemo && event->type() == QEvent::KeyPress) {

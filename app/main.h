@@ -108,6 +108,9 @@ private:
     void RecognizePage();
     void ReadBlocks();
 
+    // Gives the keyboard back to the log view after a modal dialog has closed.
+    void RegainFocus();
+
     // Runs work on an engine thread while the GUI thread keeps processing events.
     int RunOnEngineThread(const std::function<int()>& work);
 

@@ -104,6 +104,7 @@ void TMainFM::RecognizePage()
             dialog->EnsureJobEnded();
             result = dialog->res;
         }
+        RegainFocus();
         if (IsEngineError(result))
             throw RecognitionError(JobFailureMessage(result));
         ReadBlocks();

@@ -83,7 +83,7 @@ QString TMainFM::AskScannerNumber()
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(QString());
     dialog.setAccessibleName(QStringLiteral("Scanner"));
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    return dialog.textValue();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    RegainFocus();
+    return accepted ? dialog.textValue() : QString();
 }

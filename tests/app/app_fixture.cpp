@@ -105,8 +105,9 @@ TMainFM& AppTest::start(Engine engine, bool waitForStartup)
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    if (waitForStartup)
+    if (waitForStartup && started.isEmpty()) {
         EXPECT_TRUE(started.wait(60000)) << "start-up did not finish";
+    }
     return *window;
 }
 

@@ -2,6 +2,8 @@
 #include "app_fixture.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QTest>

@@ -31,6 +31,7 @@ struct State {
     bool jobStarted = false;
     bool cancelled = false;
     Clock::time_point jobStart;
+    Clock::time_point cancelledAt;
     std::vector<int> blockResults;  // per block: forced Img_GetBlock result (0: fine)
 };
 
@@ -65,8 +66,11 @@ bool jobRunning()
 {
     if (!g_state.jobStarted)
         return false;
+    // A cancelled job takes a moment to wind down, as a real one does.
+    if (g_state.cancelled)
+        return Clock::now() - g_state.cancelledAt < std::chrono::milliseconds(150);
     if (g_state.jobMs < 0)
-        return !g_state.cancelled;  // runs until cancelled
+        return true;  // runs until cancelled
     return Clock::now() - g_state.jobStart < std::chrono::milliseconds(g_state.jobMs);
 }
 
@@ -247,9 +251,9 @@ int Img_OCR(int ImgObj, int, int, int Flags)
         return static_cast<int>(std::min<long long>(100, elapsed.count() * 100 / g_state.jobMs));
     }
     case NSOCR_OCR_CANCEL:
-        if (jobRunning()) {
+        if (jobRunning() && !g_state.cancelled) {
             g_state.cancelled = true;
-            g_state.jobMs = 0;  // ends at once
+            g_state.cancelledAt = Clock::now();
         }
         return 0;
     default:
