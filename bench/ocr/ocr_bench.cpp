@@ -1,0 +1,184 @@
+// Recognition speed and memory: renders test pages (in a child run of this program, so that
+// rendering does not count towards the bench's own memory), then recognises each page through
+// libnsocr and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
+//
+//   ocr_bench [repetitions]
+#include "nsocr.h"
+#include "page_renderer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct BenchPage {
+    const char* name;
+    pagerender::Layout layout;
+    int rotation;
+};
+
+const BenchPage kPages[] = {
+    {"single", pagerender::Layout::SingleText, 0},
+    {"letter", pagerender::Layout::Letter, 0},
+    {"columns", pagerender::Layout::TwoColumns, 0},
+    {"letter-180", pagerender::Layout::Letter, 180},
+    {"single-90", pagerender::Layout::SingleText, 90},
+};
+
+int renderPages(int argc, char** argv, const QString& dir)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    for (const BenchPage& p : kPages) {
+        const auto page = pagerender::render(p.layout, p.rotation);
+        const QString base = dir + "/" + p.name;
+        QFile txt(base + ".txt");
+        if (!pagerender::savePng(page.image, base + ".png") || !txt.open(QIODevice::WriteOnly))
+            return 1;
+        txt.write(page.text().toUtf8());
+    }
+    return 0;
+}
+
+// Peak resident memory of a process in MB, from /proc/<pid>/status (VmHWM).
+double peakMb(const QString& pid)
+{
+    QFile f("/proc/" + pid + "/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The recognition worker: our child named nsocr-worker.
+QString workerPid()
+{
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString s = QString::fromUtf8(stat.readAll());
+        const auto close = s.lastIndexOf(')');
+        const QStringList rest = s.mid(close + 2).split(' ');
+        if (s.contains("(nsocr-worker)") && rest.size() > 1 && rest[1] == self)
+            return pid;
+    }
+    return {};
+}
+
+QString libraryText(int img)
+{
+    QString all;
+    const int n = Img_GetBlockCnt(img);
+    for (int i = 0; i < n; ++i) {
+        int blk = 0;
+        if (Img_GetBlock(img, i, &blk) != 0)
+            continue;
+        const int len = Blk_GetText(blk, nullptr, 0, 0);
+        if (len < 0 || len >= NSOCR_ERROR_FIRST)
+            continue;
+        std::u16string buf(static_cast<std::size_t>(len) + 1, u'\0');
+        Blk_GetText(blk, buf.data(), len + 1, 0);
+        all += QString::fromUtf16(buf.data(), len) + "\r\n";
+    }
+    return all;
+}
+
+// Seconds for one page through the library (load and synchronous recognition).
+double runLibrary(int img, const QString& png, QString& text, int& result)
+{
+    QElapsedTimer t;
+    t.start();
+    Img_Unload(img);
+    result = Img_LoadFile(img, png.toUtf8().constData());
+    if (result == 0)
+        result = Img_OCR(img, 0, 255, NSOCR_OCR_RUN_SYNC);
+    const double s = t.nsecsElapsed() / 1e9;
+    text = libraryText(img);
+    return s;
+}
+
+double runCommand(const QString& png, QString& text)
+{
+    QProcess proc;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("OMP_THREAD_LIMIT", "1");
+    proc.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    proc.start("tesseract", {png, "-", "-l", "deu", "--psm", "1"});
+    proc.waitForFinished(-1);
+    const double s = t.nsecsElapsed() / 1e9;
+    text = QString::fromUtf8(proc.readAllStandardOutput());
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--render")
+        return renderPages(argc, argv, argv[2]);
+
+    QCoreApplication app(argc, argv);
+    const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    QTemporaryDir dir;
+    if (QProcess::execute(app.applicationFilePath(), {"--render", dir.path()}) != 0) {
+        std::fprintf(stderr, "rendering the pages failed\n");
+        return 1;
+    }
+
+    int cfg = 0, ocr = 0, img = 0;
+    QElapsedTimer t;
+    t.start();
+    if (const int rc = Engine_InitializeAdvanced(&cfg, &ocr, &img); rc != 0) {
+        std::fprintf(stderr, "Engine_InitializeAdvanced: 0x%X\n", static_cast<unsigned>(rc));
+        return 1;
+    }
+    std::printf("engine start (worker, deu + osd): %.2f s\n\n", t.nsecsElapsed() / 1e9);
+    std::printf("%-12s %9s %9s %7s %8s %8s\n", "page", "lib s", "cmd s", "ratio", "lib CER", "cmd CER");
+
+    double libSum = 0, cmdSum = 0, worstRatio = 0;
+    for (const BenchPage& p : kPages) {
+        const QString base = dir.path() + "/" + p.name;
+        QFile txt(base + ".txt");
+        txt.open(QIODevice::ReadOnly);
+        const QString expected = QString::fromUtf8(txt.readAll());
+        double lib = 1e9, cmd = 1e9;
+        QString libText, cmdText;
+        int result = 0;
+        for (int r = 0; r < reps; ++r) {
+            lib = std::min(lib, runLibrary(img, base + ".png", libText, result));
+            cmd = std::min(cmd, runCommand(base + ".png", cmdText));
+        }
+        libSum += lib;
+        cmdSum += cmd;
+        worstRatio = std::max(worstRatio, lib / cmd);
+        std::printf("%-12s %9.2f %9.2f %7.2f %7.2f%% %7.2f%%%s\n", p.name, lib, cmd, lib / cmd,
+                    100 * pagerender::charErrorRate(expected, libText),
+                    100 * pagerender::charErrorRate(expected, cmdText),
+                    result ? "  (library error)" : "");
+    }
+    const int n = static_cast<int>(std::size(kPages));
+    std::printf("\nmean s/page: library %.2f, command %.2f, ratio %.2f (worst page %.2f)\n",
+                libSum / n, cmdSum / n, libSum / cmdSum, worstRatio);
+    const QString worker = workerPid();
+    std::printf("peak memory (VmHWM): bench process %.1f MB, worker %.1f MB\n",
+                peakMb(QString::number(getpid())), worker.isEmpty() ? -1.0 : peakMb(worker));
+    Engine_Uninitialize();
+    return 0;
+}

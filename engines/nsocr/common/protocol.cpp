@@ -1,0 +1,182 @@
+#include "protocol.h"
+
+#include <cstring>
+
+namespace nsocr::proto {
+namespace {
+
+bool knownType(std::uint8_t t)
+{
+    switch (static_cast<Type>(t)) {
+    case Type::Ready:
+    case Type::InitFailed:
+    case Type::Progress:
+    case Type::Block:
+    case Type::JobEnd:
+    case Type::Page:
+    case Type::Cancel:
+        return true;
+    }
+    return false;
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t getU32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+std::vector<std::uint8_t> header(Type type, std::size_t payloadSize)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(kHeaderSize + payloadSize);
+    putU32(out, static_cast<std::uint32_t>(payloadSize));
+    out.push_back(static_cast<std::uint8_t>(type));
+    return out;
+}
+
+}  // namespace
+
+void FrameDecoder::feed(const std::uint8_t* data, std::size_t size)
+{
+    if (failed_ || size == 0)
+        return;
+    if (pos_ > 0 && pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > 65536 && pos_ * 2 > buf_.size()) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        pos_ = 0;
+    }
+    buf_.insert(buf_.end(), data, data + size);
+}
+
+FrameDecoder::Status FrameDecoder::next(Frame& out)
+{
+    if (failed_)
+        return Status::Error;
+    const std::size_t avail = buf_.size() - pos_;
+    if (avail < kHeaderSize)
+        return Status::NeedMore;
+    const std::uint8_t* p = buf_.data() + pos_;
+    const std::size_t len = getU32(p);
+    if (len > maxPayload_ || !knownType(p[4])) {
+        failed_ = true;
+        buf_.clear();
+        pos_ = 0;
+        return Status::Error;
+    }
+    if (avail < kHeaderSize + len)
+        return Status::NeedMore;
+    out.type = static_cast<Type>(p[4]);
+    out.payload.assign(p + kHeaderSize, p + kHeaderSize + len);
+    pos_ += kHeaderSize + len;
+    return Status::Frame;
+}
+
+std::vector<std::uint8_t> encode(Type type, std::string_view payload)
+{
+    auto out = header(type, payload.size());
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint32_t value)
+{
+    auto out = header(type, 8);
+    putU32(out, job);
+    putU32(out, value);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeCancel(std::uint32_t job)
+{
+    auto out = header(Type::Cancel, 4);
+    putU32(out, job);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code)
+{
+    auto out = header(Type::InitFailed, 4);
+    putU32(out, code);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text)
+{
+    auto out = header(Type::Block, 4 + text.size());
+    putU32(out, job);
+    out.insert(out.end(), text.begin(), text.end());
+    return out;
+}
+
+std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
+{
+    const std::size_t pixels = std::size_t(page.width) * page.height;
+    auto out = header(Type::Page, 24 + pixels);
+    for (std::uint32_t v : {page.job, page.index, page.count, page.width, page.height, page.ppi})
+        putU32(out, v);
+    return out;
+}
+
+std::optional<std::uint32_t> parseU32(const Frame& f)
+{
+    if (f.type != Type::InitFailed || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
+}
+
+std::optional<JobValue> parseJobValue(const Frame& f)
+{
+    if ((f.type != Type::Progress && f.type != Type::JobEnd) || f.payload.size() != 8)
+        return std::nullopt;
+    return JobValue{getU32(f.payload.data()), getU32(f.payload.data() + 4)};
+}
+
+std::optional<std::uint32_t> parseCancel(const Frame& f)
+{
+    if (f.type != Type::Cancel || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
+}
+
+std::optional<BlockMsg> parseBlock(const Frame& f)
+{
+    if (f.type != Type::Block || f.payload.size() < 4)
+        return std::nullopt;
+    BlockMsg b;
+    b.job = getU32(f.payload.data());
+    b.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
+    return b;
+}
+
+std::optional<PageMsg> parsePage(Frame&& f)
+{
+    if (f.type != Type::Page || f.payload.size() < 24)
+        return std::nullopt;
+    const std::uint8_t* p = f.payload.data();
+    PageMsg m;
+    m.job = getU32(p);
+    m.index = getU32(p + 4);
+    m.count = getU32(p + 8);
+    m.width = getU32(p + 12);
+    m.height = getU32(p + 16);
+    m.ppi = getU32(p + 20);
+    if (m.count == 0 || m.index >= m.count || m.width == 0 || m.height == 0 ||
+        m.width > kMaxSide || m.height > kMaxSide)
+        return std::nullopt;
+    if (f.payload.size() - 24 != std::size_t(m.width) * m.height)
+        return std::nullopt;
+    f.payload.erase(f.payload.begin(), f.payload.begin() + 24);
+    m.pixels = std::move(f.payload);
+    return m;
+}
+
+}  // namespace nsocr::proto

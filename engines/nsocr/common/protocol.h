@@ -1,0 +1,95 @@
+// Messages between libnsocr and its recognition worker, carried over one stream socket.
+//
+// A frame is a 4-byte little-endian payload length, a 1-byte message type, then the payload.
+// Payload fields are little-endian 32-bit integers, byte strings and pixel rows in the order
+// the encode functions below write them. Decoding never trusts the peer: a frame longer than
+// kMaxPayload, an unknown type or a payload that does not match its type is rejected.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nsocr::proto {
+
+// Largest payload accepted: an 8-bit A3 page at 600 dpi (about 70 MB) with room to spare.
+inline constexpr std::size_t kMaxPayload = 96u * 1024 * 1024;
+inline constexpr std::uint32_t kMaxSide = 20000;  // pixels on one side of a page
+inline constexpr std::size_t kHeaderSize = 5;
+
+enum class Type : std::uint8_t {
+    // worker -> library
+    Ready = 1,       // data loaded; no payload
+    InitFailed = 2,  // u32 error code
+    Progress = 3,    // u32 job, u32 percent of the whole job
+    Block = 4,       // u32 job, UTF-8 text of one block (lines joined by CR LF)
+    JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
+    // library -> worker
+    Page = 16,       // u32 job, u32 index, u32 count, u32 width, u32 height, u32 ppi, pixels
+    Cancel = 17,     // u32 job
+};
+
+struct Frame {
+    Type type;
+    std::vector<std::uint8_t> payload;
+};
+
+// An 8-bit grey page, row by row without padding.
+struct PageMsg {
+    std::uint32_t job = 0;
+    std::uint32_t index = 0;
+    std::uint32_t count = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t ppi = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+struct JobValue {  // Progress, JobEnd and Cancel carry a job id and (except Cancel) a value
+    std::uint32_t job = 0;
+    std::uint32_t value = 0;
+};
+
+struct BlockMsg {
+    std::uint32_t job = 0;
+    std::string text;
+};
+
+// Splits a byte stream into frames. Feed it whatever arrived; take frames with next().
+// After an error every later call fails too: the stream cannot be resynchronised.
+class FrameDecoder {
+public:
+    enum class Status { Frame, NeedMore, Error };
+
+    explicit FrameDecoder(std::size_t maxPayload = kMaxPayload) : maxPayload_(maxPayload) {}
+
+    void feed(const std::uint8_t* data, std::size_t size);
+    Status next(Frame& out);
+    bool failed() const { return failed_; }
+
+private:
+    std::vector<std::uint8_t> buf_;
+    std::size_t pos_ = 0;  // start of the first unread byte in buf_
+    std::size_t maxPayload_;
+    bool failed_ = false;
+};
+
+std::vector<std::uint8_t> encode(Type type, std::string_view payload = {});
+std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint32_t value);
+std::vector<std::uint8_t> encodeCancel(std::uint32_t job);
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text);
+std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code);
+// Header and page fields only; the caller sends width * height pixel bytes after it.
+std::vector<std::uint8_t> encodePageHeader(const PageMsg& page);
+
+// Payload parsers: nullopt when the payload does not match the message's layout.
+std::optional<std::uint32_t> parseU32(const Frame& f);
+std::optional<JobValue> parseJobValue(const Frame& f);
+std::optional<std::uint32_t> parseCancel(const Frame& f);
+std::optional<BlockMsg> parseBlock(const Frame& f);
+std::optional<PageMsg> parsePage(Frame&& f);
+
+}  // namespace nsocr::proto

@@ -1,0 +1,265 @@
+// The exported C functions. Each takes the engine mutex, checks its handles and arguments,
+// and turns every C++ exception into an error result. Calls that wait long (device discovery,
+// scanning, a synchronous recognition) release the mutex while they wait.
+#include "engine.h"
+#include "image_io.h"
+#include "nsocr.h"
+#include "sane_scanner.h"
+#include "text.h"
+
+#include <mutex>
+#include <new>
+
+namespace {
+
+using nsocr::Engine;
+
+std::mutex g_mutex;
+std::unique_ptr<Engine> g_engine;  // guarded by g_mutex
+
+template <class F>
+int guarded(F&& f) noexcept
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return NSOCR_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return NSOCR_ERROR_INTERNAL;
+    }
+}
+
+// Runs f(engine) under the mutex; NSOCR_ERROR_NOT_INITIALIZED without an engine.
+template <class F>
+int withEngine(F&& f) noexcept
+{
+    return guarded([&] {
+        std::lock_guard lock(g_mutex);
+        if (!g_engine)
+            return NSOCR_ERROR_NOT_INITIALIZED;
+        return f(*g_engine);
+    });
+}
+
+// As withEngine, for functions on the image object.
+template <class F>
+int withImage(int img, F&& f) noexcept
+{
+    return withEngine([&](Engine& e) {
+        if (img != e.img())
+            return NSOCR_ERROR_INVALID_HANDLE;
+        return f(e);
+    });
+}
+
+int imgOcrQuery(Engine& e, int flags)
+{
+    auto job = e.job();
+    if (!job)
+        return NSOCR_ERROR_NO_JOB;
+    switch (flags) {
+    case NSOCR_OCR_RESULT:
+        return job->result();
+    case NSOCR_OCR_PROGRESS:
+        return job->progress();
+    case NSOCR_OCR_CANCEL:
+        job->cancel();
+        return 0;
+    default:
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+NSOCR_API int Engine_InitializeAdvanced(int* CfgObj, int* OcrObj, int* ImgObj)
+{
+    return guarded([&] {
+        if (!CfgObj || !OcrObj || !ImgObj)
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        std::lock_guard lock(g_mutex);
+        if (!g_engine) {
+            int error = 0;
+            g_engine = Engine::create(error);
+            if (!g_engine)
+                return error;
+        }
+        *CfgObj = g_engine->cfg();
+        *OcrObj = g_engine->ocr();
+        *ImgObj = g_engine->img();
+        return 0;
+    });
+}
+
+NSOCR_API int Engine_Uninitialize(void)
+{
+    return guarded([] {
+        std::unique_ptr<Engine> engine;
+        {
+            std::lock_guard lock(g_mutex);
+            if (!g_engine)
+                return NSOCR_ERROR_NOT_INITIALIZED;
+            engine = std::move(g_engine);
+        }
+        engine.reset();  // outside the mutex: it waits for the job thread and the worker
+        return 0;
+    });
+}
+
+NSOCR_API int Scan_Create(int CfgObj, int* ScanObj)
+{
+    if (!ScanObj)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return withEngine([&](Engine& e) {
+        if (CfgObj != e.cfg())
+            return NSOCR_ERROR_INVALID_HANDLE;
+        *ScanObj = e.addScanner(std::make_shared<nsocr::SaneScanners>());
+        return 0;
+    });
+}
+
+NSOCR_API int Scan_Destroy(int ScanObj)
+{
+    std::shared_ptr<nsocr::SaneScanners> gone;
+    const int rc = withEngine([&](Engine& e) {
+        gone = e.removeScanner(ScanObj);
+        return gone ? 0 : NSOCR_ERROR_INVALID_HANDLE;
+    });
+    return guarded([&] {
+        gone.reset();  // outside the mutex: SANE shuts down on its own thread
+        return rc;
+    });
+}
+
+NSOCR_API int Scan_Enumerate(int ScanObj, char16_t* ScannerNames, int MaxLen, int Flags)
+{
+    std::shared_ptr<nsocr::SaneScanners> scanner;
+    const int rc = withEngine([&](Engine& e) {
+        scanner = e.scanner(ScanObj);
+        return scanner ? 0 : NSOCR_ERROR_INVALID_HANDLE;
+    });
+    if (rc != 0)
+        return rc;
+    return guarded([&] {
+        if ((Flags & ~(NSOCR_SCAN_OPEN | 0xFF)) != 0 || (ScannerNames && MaxLen < 0))
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        if (ScannerNames && MaxLen > 0)
+            ScannerNames[0] = 0;
+        if (Flags & NSOCR_SCAN_OPEN) {
+            if (const int orc = scanner->open(Flags & 0xFF); orc != 0)
+                return orc;
+        } else if (Flags != 0) {
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        }
+        std::u16string names;
+        if (const int erc = scanner->enumerate(names); erc != 0)
+            return erc;
+        return nsocr::copyText(names, ScannerNames, MaxLen);
+    });
+}
+
+NSOCR_API int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int Flags)
+{
+    if (Flags != NSOCR_SCAN_GREY_ALL_PAGES && Flags != 0)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    if (ScannerIndex < 0)
+        return NSOCR_ERROR_NO_SCANNER;
+    std::shared_ptr<nsocr::SaneScanners> scanner;
+    const int rc = withImage(ImgObj, [&](Engine& e) {
+        scanner = e.scanner(ScanObj);
+        return scanner ? 0 : NSOCR_ERROR_INVALID_HANDLE;
+    });
+    if (rc != 0)
+        return rc;
+    nsocr::Pages pages;
+    const int src = guarded([&] { return scanner->scan(ScannerIndex, pages); });
+    if (src != 0)
+        return src;
+    return withImage(ImgObj, [&](Engine& e) {
+        e.pages() = std::move(pages);
+        return 0;
+    });
+}
+
+NSOCR_API int Img_LoadFile(int ImgObj, const char* FileName)
+{
+    if (!FileName)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return withImage(ImgObj, [&](Engine& e) { return nsocr::loadImageFile(FileName, e.pages()); });
+}
+
+NSOCR_API int Img_GetSize(int ImgObj, int* Width, int* Height)
+{
+    if (!Width || !Height)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    *Width = 0;
+    *Height = 0;
+    return withImage(ImgObj, [&](Engine& e) {
+        if (e.pages().empty())
+            return NSOCR_ERROR_NO_IMAGE;
+        *Width = pixGetWidth(e.pages().front().get());
+        *Height = pixGetHeight(e.pages().front().get());
+        return 0;
+    });
+}
+
+NSOCR_API int Img_GetPageCount(int ImgObj)
+{
+    return withImage(ImgObj, [](Engine& e) { return static_cast<int>(e.pages().size()); });
+}
+
+NSOCR_API int Img_Unload(int ImgObj)
+{
+    return withImage(ImgObj, [](Engine& e) {
+        e.unload();
+        return 0;
+    });
+}
+
+NSOCR_API int Img_OCR(int ImgObj, int FirstStep, int LastStep, int Flags)
+{
+    std::shared_ptr<nsocr::OcrJob> job;
+    const int rc = withImage(ImgObj, [&](Engine& e) {
+        if (Flags != NSOCR_OCR_START && Flags != NSOCR_OCR_RUN_SYNC)
+            return imgOcrQuery(e, Flags);
+        if (FirstStep < 0 || LastStep < FirstStep)
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        return e.startJob(job);
+    });
+    if (rc != 0 || Flags != NSOCR_OCR_RUN_SYNC)
+        return rc;
+    return guarded([&] {
+        job->wait();  // outside the mutex, so other threads may query or cancel meanwhile
+        return job->result();
+    });
+}
+
+NSOCR_API int Img_GetBlockCnt(int ImgObj)
+{
+    return withImage(ImgObj, [](Engine& e) { return e.blockCount(); });
+}
+
+NSOCR_API int Img_GetBlock(int ImgObj, int BlockIndex, int* BlkObj)
+{
+    if (!BlkObj)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return withImage(ImgObj, [&](Engine& e) { return e.block(BlockIndex, *BlkObj); });
+}
+
+NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags)
+{
+    return withEngine([&](Engine& e) {
+        if (TextStr && MaxLen > 0)
+            TextStr[0] = 0;
+        const std::u16string* text = e.blockText(BlkObj);
+        if (!text)
+            return NSOCR_ERROR_INVALID_HANDLE;
+        if (Flags != 0 || (TextStr && MaxLen < 0))
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        return nsocr::copyText(*text, TextStr, MaxLen);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,145 @@
+#include "engine.h"
+
+#include "image_io.h"
+#include "nsocr.h"
+#include "sane_scanner.h"
+
+#include <atomic>
+
+namespace nsocr {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Handles are never reused, also across engine restarts, so a stale handle stays invalid.
+std::atomic<int> g_nextHandle{1};
+
+int newHandle()
+{
+    return g_nextHandle.fetch_add(1);
+}
+
+}  // namespace
+
+Engine::Engine() : cfg_(newHandle()), ocr_(newHandle()), img_(newHandle()) {}
+
+std::unique_ptr<Engine> Engine::create(int& error)
+{
+    auto worker = WorkerProcess::start();
+    if (!worker) {
+        error = NSOCR_ERROR_WORKER_START;
+        return nullptr;
+    }
+    error = worker->waitReady(60s);
+    if (error != 0) {
+        worker->kill();
+        return nullptr;
+    }
+    std::unique_ptr<Engine> engine(new Engine());
+    engine->slot_->put(std::move(worker));
+    return engine;
+}
+
+Engine::~Engine()
+{
+    if (job_)
+        job_->cancel(true);
+    if (jobThread_.joinable())
+        jobThread_.join();
+    slot_->take().reset();
+}
+
+int Engine::addScanner(std::shared_ptr<SaneScanners> s)
+{
+    const int h = newHandle();
+    scanners_.emplace(h, std::move(s));
+    return h;
+}
+
+std::shared_ptr<SaneScanners> Engine::scanner(int handle) const
+{
+    auto it = scanners_.find(handle);
+    return it == scanners_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<SaneScanners> Engine::removeScanner(int handle)
+{
+    auto it = scanners_.find(handle);
+    if (it == scanners_.end())
+        return nullptr;
+    auto s = std::move(it->second);
+    scanners_.erase(it);
+    return s;
+}
+
+void Engine::unload()
+{
+    pages_.clear();
+    dropBlocks();
+    blocksOf_ = job_;  // blocks of a job still running are dropped too
+}
+
+int Engine::startJob(std::shared_ptr<OcrJob>& job)
+{
+    if (job_ && !job_->finished())
+        return NSOCR_ERROR_BUSY;
+    if (pages_.empty())
+        return NSOCR_ERROR_NO_IMAGE;
+    Pages copies;
+    for (const auto& p : pages_) {
+        PixPtr g = greyCopy(p.get());
+        if (!g)
+            return NSOCR_ERROR_OUT_OF_MEMORY;
+        copies.push_back(std::move(g));
+    }
+    if (jobThread_.joinable())
+        jobThread_.join();
+    dropBlocks();
+    blocksOf_.reset();
+    job_ = std::make_shared<OcrJob>(++lastJobId_, std::move(copies));
+    jobThread_ = std::thread([j = job_, slot = slot_] { j->run(*slot); });
+    job = job_;
+    return 0;
+}
+
+void Engine::dropBlocks()
+{
+    for (int h : blockHandles_)
+        blocks_.erase(h);
+    blockHandles_.clear();
+}
+
+void Engine::materialiseBlocks()
+{
+    if (!job_ || !job_->finished() || blocksOf_ == job_)
+        return;
+    blocksOf_ = job_;
+    for (auto& text : job_->blocks()) {
+        const int h = newHandle();
+        blocks_.emplace(h, std::move(text));
+        blockHandles_.push_back(h);
+    }
+}
+
+int Engine::blockCount()
+{
+    materialiseBlocks();
+    return static_cast<int>(blockHandles_.size());
+}
+
+int Engine::block(int index, int& handle)
+{
+    materialiseBlocks();
+    if (index < 0 || index >= static_cast<int>(blockHandles_.size()))
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    handle = blockHandles_[static_cast<std::size_t>(index)];
+    return 0;
+}
+
+const std::u16string* Engine::blockText(int handle) const
+{
+    auto it = blocks_.find(handle);
+    return it == blocks_.end() ? nullptr : &it->second;
+}
+
+}  // namespace nsocr

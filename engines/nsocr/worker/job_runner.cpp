@@ -1,0 +1,105 @@
+#include "job_runner.h"
+
+#include "nsocr.h"
+
+#include <leptonica/allheaders.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nsocr::worker {
+namespace {
+
+struct PixDeleter {
+    void operator()(PIX* p) const noexcept { pixDestroy(&p); }
+};
+using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+
+PixPtr toPix(const proto::PageMsg& page)
+{
+    PixPtr pix(pixCreate(static_cast<l_int32>(page.width), static_cast<l_int32>(page.height), 8));
+    if (!pix)
+        return nullptr;
+    const l_int32 wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    const std::uint8_t* src = page.pixels.data();
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+        l_uint32* line = data + y * wpl;
+        for (std::uint32_t x = 0; x < page.width; ++x)
+            SET_DATA_BYTE(line, x, *src++);
+    }
+    if (page.ppi > 0)
+        pixSetResolution(pix.get(), static_cast<l_int32>(page.ppi), static_cast<l_int32>(page.ppi));
+    return pix;
+}
+
+}  // namespace
+
+void JobRunner::run()
+{
+    for (;;) {
+        InboxItem item = channel_.pop();
+        bool ok = true;
+        switch (item.kind) {
+        case InboxItem::Kind::Closed:
+            return;
+        case InboxItem::Kind::Cancel:
+            if (!ended(item.job))
+                ok = endJob(item.job, NSOCR_ERROR_CANCELLED);
+            break;
+        case InboxItem::Kind::Page:
+            if (!ended(item.page.job))
+                ok = handlePage(item.page);
+            break;
+        }
+        if (!ok)
+            return;  // the library has gone away
+    }
+}
+
+bool JobRunner::handlePage(proto::PageMsg& page)
+{
+    const std::uint32_t job = page.job;
+    auto cancelled = [&] { return channel_.cancelledJob() >= job; };
+    if (cancelled())
+        return endJob(job, NSOCR_ERROR_CANCELLED);
+
+    PixPtr pix = toPix(page);
+    page.pixels = {};
+    if (!pix)
+        return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
+
+    int lastSent = -1;
+    auto progress = [&](int pagePercent) {
+        const int whole = static_cast<int>((page.index * 100 + static_cast<std::uint32_t>(pagePercent)) / page.count);
+        if (whole > lastSent) {
+            lastSent = whole;
+            channel_.send(proto::encodeJobValue(proto::Type::Progress, job, static_cast<std::uint32_t>(whole)));
+        }
+    };
+
+    std::vector<std::string> blocks;
+    switch (recognizer_.recognise(pix.get(), static_cast<int>(page.ppi), progress, cancelled, blocks)) {
+    case Recognizer::Outcome::Cancelled:
+        return endJob(job, NSOCR_ERROR_CANCELLED);
+    case Recognizer::Outcome::Failed:
+        return endJob(job, NSOCR_ERROR_RECOGNITION);
+    case Recognizer::Outcome::Done:
+        break;
+    }
+    for (const std::string& b : blocks)
+        if (!channel_.send(proto::encodeBlock(job, b)))
+            return false;
+    if (page.index + 1 == page.count)
+        return endJob(job, 0);
+    return true;
+}
+
+bool JobRunner::endJob(std::uint32_t job, std::uint32_t result)
+{
+    lastEnded_ = job;
+    return channel_.send(proto::encodeJobValue(proto::Type::JobEnd, job, result));
+}
+
+}  // namespace nsocr::worker

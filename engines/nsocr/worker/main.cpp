@@ -1,0 +1,46 @@
+// nsocr-worker: recognises pages for libnsocr. The library starts it with the socket to talk
+// over as a file descriptor ("--fd N"), loads the language data once, then serves jobs until
+// the library closes its end. Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
+// library), so a crash or abort inside Tesseract ends only this process.
+#include "channel.h"
+#include "job_runner.h"
+#include "recognizer.h"
+
+#include "nsocr.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int fdFromArgs(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--fd") == 0)
+            return std::atoi(argv[i + 1]);
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int fd = fdFromArgs(argc, argv);
+    if (fd < 0)
+        return 2;
+    std::signal(SIGPIPE, SIG_IGN);
+
+    nsocr::worker::Channel channel(fd);
+    nsocr::worker::Recognizer recognizer;
+    if (const int rc = recognizer.init(); rc != 0) {
+        channel.send(nsocr::proto::encodeInitFailed(static_cast<std::uint32_t>(rc)));
+        return 1;
+    }
+    if (!channel.send(nsocr::proto::encode(nsocr::proto::Type::Ready)))
+        return 1;
+    channel.startReading();
+    nsocr::worker::JobRunner(channel, recognizer).run();
+    return 0;
+}
