@@ -90,8 +90,10 @@ void TMainFM::RunCommand(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        if (!closing_)
+        if (!closing_) {
             QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+            RegainFocus();
+        }
     }
 }
 

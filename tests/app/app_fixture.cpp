@@ -125,8 +125,23 @@ void AppTest::waitSpeechDone()
     }));
 }
 
+void AppTest::when(const std::function<bool()>& condition, const std::function<void()>& action)
+{
+    auto* timer = new QTimer(window.get());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, condition, action] {
+        if (!condition())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        action();
+    });
+    timer->start(10);
+}
+
 void AppTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
+    if (window->isVisible() && !window->isActiveWindow())
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
     QTest::keyClick(window->logView(), key, modifiers);
 }
 

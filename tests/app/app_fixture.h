@@ -57,6 +57,10 @@ protected:
     bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
     // Waits until the voice has nothing left to speak.
     void waitSpeechDone();
+    // Runs the action once, as soon as the condition holds, from the event processing
+    // of whatever runs then (a waiting announcement, a dialog): how a user's key press
+    // arrives in the middle of a command.
+    void when(const std::function<bool()>& condition, const std::function<void()>& action);
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier);
     void type(const QString& text);
     QStringList log() const { return window->logLines(); }

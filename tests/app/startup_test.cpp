@@ -4,6 +4,7 @@
 #include "ClientRoutines.h"
 #include "test_env.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,11 +93,19 @@ TEST_F(AppTest, ClosingDuringAWaitingAnnouncementEndsCleanly)
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
     start(Engine::Fake, false);
     QSignalSpy finished(window.get(), &TMainFM::startupFinished);
-    // Close as soon as the first welcome line is being spoken.
-    ASSERT_TRUE(waitFor([this] { return log().contains(kWelcome1); }));
-    window->close();
-    ASSERT_TRUE(finished.wait(3000)) << "the waiting announcement did not end";
+    QElapsedTimer clock;
+    qint64 closedAt = 0;
+    // Close while the first welcome line is being spoken and waited for.
+    when([this] { return log().contains(kWelcome1); }, [&] {
+        EXPECT_TRUE(window->inputStopped());
+        closedAt = clock.elapsed();
+        window->close();
+    });
+    clock.start();
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_LT(clock.elapsed() - closedAt, 1000) << "the waiting announcement did not end at once";
     EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2})) << "start-up runs to its end, silently";
     destroyWindow();
     EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
 }
@@ -106,18 +115,19 @@ TEST_F(AppTest, CommandsBeforeStartUpAndDuringItAreRefusedButStopRuns)
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
     start(Engine::Fake, false);
     press(Qt::Key_H);  // before the start-up timer has fired
-    EXPECT_TRUE(log() == QStringList({"LogMemo"}));
-    ASSERT_TRUE(waitFor([this] { return log().contains(kWelcome1); }));
-    EXPECT_TRUE(window->inputStopped());
-    press(Qt::Key_H);
-    press(Qt::Key_P);
-    EXPECT_FALSE(window->paused());
-    press(Qt::Key_S);  // runs nested in the waiting welcome, which then ends
+    EXPECT_EQ(log(), QStringList({"LogMemo"}));
     QSignalSpy finished(window.get(), &TMainFM::startupFinished);
-    ASSERT_TRUE(finished.wait(20000));
-    const QStringList lines = log();
-    EXPECT_EQ(lines, QStringList({kWelcome1, kStopped, kWelcome2}));
+    when([this] { return log().contains(kWelcome1); }, [this] {
+        EXPECT_TRUE(window->inputStopped());
+        press(Qt::Key_H);
+        press(Qt::Key_P);
+        EXPECT_FALSE(window->paused());
+        press(Qt::Key_S);  // runs nested in the waiting welcome, which then ends
+    });
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(log(), QStringList({kWelcome1, kStopped, kWelcome2}));
     EXPECT_TRUE(window->readingMode());
+    EXPECT_FALSE(window->inputStopped());
 }
 
 TEST_F(AppTest, ProgramFolderGivesTheEnginePath)
