@@ -91,7 +91,14 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
     recorder.start("parec", {"--device=auto_null.monitor", "--format=s16le", "--rate=22050", "--channels=1",
                              "--latency-msec=20", "--raw"});
     ASSERT_TRUE(recorder.waitForStarted(5000));
-    QThread::msleep(300);  // the recorder has connected
+    // The monitor of an idle null sink yields silence; its first bytes show
+    // that the recorder is connected.
+    QByteArray raw;
+    for (int i = 0; i < 100 && raw.isEmpty(); ++i) {
+        recorder.waitForReadyRead(100);
+        raw += recorder.readAllStandardOutput();
+    }
+    ASSERT_FALSE(raw.isEmpty()) << "parec recorded nothing";
 
     {
         ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
@@ -103,7 +110,7 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
     QThread::msleep(300);
     recorder.terminate();
     recorder.waitForFinished(5000);
-    const QByteArray raw = recorder.readAllStandardOutput();
+    raw += recorder.readAllStandardOutput();
     std::vector<std::int16_t> samples(std::size_t(raw.size()) / 2);
     std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
 

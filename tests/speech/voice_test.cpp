@@ -157,6 +157,8 @@ struct StopCase {
     int longSentences;  // a text this long is still being synthesised at the stop
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class VoiceStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(VoiceStop, SkipLoopDropsEveryQueuedStream)
@@ -316,6 +318,8 @@ struct ShutdownCase {
     bool deleteVoice;  // the nested command destroys the voice instead
 };
 
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+
 class VoiceShutdown : public ::testing::TestWithParam<ShutdownCase> {};
 
 TEST_P(VoiceShutdown, EndsAWaitInProgress)
@@ -351,6 +355,8 @@ struct DestroyCase {
     bool paused;
     int sentences;
 };
+
+void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
 
 class VoiceDestroy : public ::testing::TestWithParam<DestroyCase> {};
 
