@@ -54,20 +54,17 @@ int withImage(int img, F&& f) noexcept
 
 int imgOcrQuery(Engine& e, int flags)
 {
+    if (flags != NSOCR_OCR_RESULT && flags != NSOCR_OCR_PROGRESS && flags != NSOCR_OCR_CANCEL)
+        return NSOCR_ERROR_INVALID_PARAMETER;
     auto job = e.job();
     if (!job)
         return NSOCR_ERROR_NO_JOB;
-    switch (flags) {
-    case NSOCR_OCR_RESULT:
+    if (flags == NSOCR_OCR_RESULT)
         return job->result();
-    case NSOCR_OCR_PROGRESS:
+    if (flags == NSOCR_OCR_PROGRESS)
         return job->progress();
-    case NSOCR_OCR_CANCEL:
-        job->cancel();
-        return 0;
-    default:
-        return NSOCR_ERROR_INVALID_PARAMETER;
-    }
+    job->cancel();
+    return 0;
 }
 
 }  // namespace

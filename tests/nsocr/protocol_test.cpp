@@ -1,0 +1,145 @@
+// The worker protocol's frame decoder: frames survive any split of the byte stream, and
+// malformed or oversized input is rejected without reading past it.
+#include "common/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace nsocr::proto;
+
+namespace {
+
+std::vector<std::uint8_t> concat(const std::vector<std::vector<std::uint8_t>>& parts)
+{
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A page frame carrying `pixelBytes` pixels, whatever its fields say.
+std::vector<std::uint8_t> pageFrame(const PageMsg& m, std::size_t pixelBytes)
+{
+    auto f = encodePageHeader(m);
+    f.resize(f.size() + pixelBytes, 0x7F);
+    const auto len = static_cast<std::uint32_t>(f.size() - kHeaderSize);
+    for (int i = 0; i < 4; ++i)
+        f[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(len >> (8 * i));
+    return f;
+}
+
+std::vector<Frame> decodeAll(const std::vector<std::uint8_t>& bytes, std::size_t chunk,
+                             FrameDecoder::Status& last)
+{
+    FrameDecoder d;
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < bytes.size(); i += chunk) {
+        d.feed(bytes.data() + i, std::min(chunk, bytes.size() - i));
+        Frame f;
+        while ((last = d.next(f)) == FrameDecoder::Status::Frame)
+            frames.push_back(f);
+        if (last == FrameDecoder::Status::Error)
+            break;
+    }
+    return frames;
+}
+
+}  // namespace
+
+TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
+{
+    PageMsg page;
+    page.job = 7; page.index = 1; page.count = 2; page.width = 3; page.height = 2; page.ppi = 300;
+    const auto stream = concat({encode(Type::Ready), encodeJobValue(Type::Progress, 7, 42),
+                                encodeBlock(7, "Grüße\r\naus Köln"), pageFrame(page, 6),
+                                encodeCancel(7), encodeJobValue(Type::JobEnd, 7, 0)});
+    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(7), stream.size()}) {
+        SCOPED_TRACE(chunk);
+        FrameDecoder::Status last{};
+        auto frames = decodeAll(stream, chunk, last);
+        ASSERT_EQ(frames.size(), 6u);
+        EXPECT_EQ(last, FrameDecoder::Status::NeedMore);
+        EXPECT_EQ(frames[0].type, Type::Ready);
+        EXPECT_EQ(parseJobValue(frames[1])->value, 42u);
+        EXPECT_EQ(parseBlock(frames[2])->text, "Grüße\r\naus Köln");
+        auto p = parsePage(std::move(frames[3]));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->index, 1u);
+        EXPECT_EQ(p->ppi, 300u);
+        EXPECT_EQ(p->pixels.size(), 6u);
+        EXPECT_EQ(parseCancel(frames[4]), 7u);
+        EXPECT_EQ(parseJobValue(frames[5])->job, 7u);
+    }
+}
+
+TEST(FrameDecoder, RejectsOversizedAndUnknownFramesForGood)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"length above limit", {0x01, 0x00, 0x00, 0x01, std::uint8_t(Type::Block)}},
+        {"length 4 GB", {0xFF, 0xFF, 0xFF, 0xFF, std::uint8_t(Type::Page)}},
+        {"unknown type", {0x00, 0x00, 0x00, 0x00, 0x63}},
+        {"type zero", {0x00, 0x00, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDecoder d(1024);
+        d.feed(c.bytes.data(), c.bytes.size());
+        Frame f;
+        EXPECT_EQ(d.next(f), FrameDecoder::Status::Error);
+        // A good frame after the bad one is not taken: the stream cannot be trusted any more.
+        const auto good = encode(Type::Ready);
+        d.feed(good.data(), good.size());
+        EXPECT_EQ(d.next(f), FrameDecoder::Status::Error);
+        EXPECT_TRUE(d.failed());
+    }
+}
+
+TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
+{
+    PageMsg ok;
+    ok.job = 1; ok.index = 0; ok.count = 1; ok.width = 4; ok.height = 3; ok.ppi = 300;
+    auto page = [&](auto change, std::size_t pixels) {
+        PageMsg m = ok;
+        change(m);
+        return pageFrame(m, pixels);
+    };
+    const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
+        {"pixels short", page([](PageMsg&) {}, 11)},
+        {"pixels long", page([](PageMsg&) {}, 13)},
+        {"zero width", page([](PageMsg& m) { m.width = 0; }, 0)},
+        {"index beyond count", page([](PageMsg& m) { m.index = 1; }, 12)},
+        {"zero pages", page([](PageMsg& m) { m.count = 0; m.index = 0; }, 12)},
+        {"width beyond limit", page([](PageMsg& m) { m.width = kMaxSide + 1; m.height = 1; }, kMaxSide + 1)},
+        {"page header cut", encode(Type::Page, std::string(23, '\0'))},
+        {"progress short", encode(Type::Progress, std::string(7, '\0'))},
+        {"job end long", encode(Type::JobEnd, std::string(9, '\0'))},
+        {"cancel empty", encode(Type::Cancel)},
+        {"block without job", encode(Type::Block, "ab")},
+        {"init failed short", encode(Type::InitFailed, "a")},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        FrameDecoder d;
+        d.feed(bytes.data(), bytes.size());
+        Frame f;
+        ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
+        const Type t = f.type;
+        EXPECT_FALSE(parseJobValue(f));
+        EXPECT_FALSE(parseCancel(f));
+        EXPECT_FALSE(parseBlock(f));
+        EXPECT_FALSE(parseU32(f));
+        EXPECT_FALSE(parsePage(std::move(f))) << int(t);
+    }
+    // The unchanged page is accepted, so the rows above fail for the reason they name.
+    FrameDecoder d;
+    const auto good = pageFrame(ok, 12);
+    d.feed(good.data(), good.size());
+    Frame f;
+    ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
+    EXPECT_TRUE(parsePage(std::move(f)));
+}

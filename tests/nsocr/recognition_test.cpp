@@ -1,0 +1,184 @@
+// Recognition through the C ABI on rendered German pages: text, reading order, orientation,
+// progress, cancel, a worker that dies, shutting down in the middle of a job.
+#include "nsocr_test_util.h"
+#include "page_renderer.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <csignal>
+#include <map>
+
+using namespace nsocrtest;
+using pagerender::Layout;
+
+namespace {
+
+class Recognition : public ::testing::Test {
+protected:
+    struct File {
+        QString path;
+        QString text;  // expected, blocks joined by CR LF
+    };
+
+    static void SetUpTestSuite()
+    {
+        const QString dir = testenv::makeDir(QStringLiteral("ocr-pages"));
+        const std::pair<const char*, pagerender::Page> pages[] = {
+            {"letter", pagerender::render(Layout::Letter)},
+            {"columns", pagerender::render(Layout::TwoColumns)},
+            {"single-180", pagerender::render(Layout::SingleText, 180)},
+            {"letter-90", pagerender::render(Layout::Letter, 90)},
+        };
+        for (const auto& [name, page] : pages) {
+            const QString path = dir + "/" + name + ".png";
+            ASSERT_TRUE(pagerender::savePng(page.image, path));
+            files()[name] = {path, page.text()};
+        }
+    }
+
+    static std::map<std::string, File>& files()
+    {
+        static std::map<std::string, File> f;
+        return f;
+    }
+
+    void load(std::initializer_list<const char*> names)
+    {
+        for (const char* n : names)
+            ASSERT_EQ(Img_LoadFile(s.img, files()[n].path.toUtf8().constData()), 0) << n;
+    }
+
+    // Waits until the worker is recognising (progress above 0) and returns its pid.
+    pid_t busyWorker()
+    {
+        while (Img_OCR(s.img, 0, 0, NSOCR_OCR_PROGRESS) == 0 &&
+               Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
+            QThread::msleep(10);
+        const auto pids = workerPids();
+        return pids.size() == 1 ? pids.front() : 0;
+    }
+
+    void expectOnePageRecognised()
+    {
+        Img_Unload(s.img);
+        load({"letter"});
+        EXPECT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+        EXPECT_LE(pagerender::charErrorRate(files()["letter"].text, blockTexts(s.img).join("\r\n")), 0.01);
+    }
+
+    Session s;
+};
+
+TEST_F(Recognition, ReadsEveryPageUprightInReadingOrder)
+{
+    ASSERT_EQ(s.rc, 0);
+    load({"letter", "columns", "single-180", "letter-90"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    EXPECT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), NSOCR_ERROR_BUSY);
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0) << "no blocks while the job runs";
+    std::vector<int> progress;
+    ASSERT_EQ(waitForJob(s.img, &progress), 0);
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), 0) << "the result stays";
+
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GE(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+
+    const QStringList blocks = blockTexts(s.img);
+    ASSERT_EQ(blocks.size(), Img_GetBlockCnt(s.img));
+    for (const QString& b : blocks) {
+        SCOPED_TRACE(b.toStdString());
+        EXPECT_FALSE(b.trimmed().isEmpty());
+        EXPECT_FALSE(b.startsWith('\r') || b.startsWith('\n') || b.endsWith('\r') || b.endsWith('\n'));
+        EXPECT_FALSE(b.contains("\r\n\r\n")) << "empty line";
+        EXPECT_EQ(b.count('\r'), b.count("\r\n"));
+        EXPECT_EQ(b.count('\n'), b.count("\r\n"));
+    }
+    QString expected;
+    for (const char* n : {"letter", "columns", "single-180", "letter-90"})
+        expected += files()[n].text + "\r\n";
+    const QString got = blocks.join("\r\n");
+    EXPECT_LE(pagerender::charErrorRate(expected, got), 0.01) << got.toStdString();
+}
+
+TEST_F(Recognition, BlockTextNeedsRoomForTextAndZero)
+{
+    ASSERT_EQ(s.rc, 0);
+    load({"letter"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const int n = Img_GetBlockCnt(s.img);
+    ASSERT_GT(n, 0);
+    int blk = 0;
+    EXPECT_EQ(Img_GetBlock(s.img, n, &blk), NSOCR_ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(Img_GetBlock(s.img, 0, &blk), 0);
+    const int len = Blk_GetText(blk, nullptr, 0, 0);
+    ASSERT_GT(len, 2);
+
+    std::u16string buf(static_cast<std::size_t>(len) + 2, u'#');
+    EXPECT_EQ(Blk_GetText(blk, buf.data(), len, 0), NSOCR_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(buf[0], u'\0');
+    EXPECT_EQ(buf[static_cast<std::size_t>(len) - 1], u'#') << "written beyond MaxLen";
+    EXPECT_EQ(Blk_GetText(blk, buf.data(), 0, 0), NSOCR_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(Blk_GetText(blk, buf.data(), -1, 0), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Blk_GetText(blk, buf.data(), len + 1, 0), len);
+    EXPECT_EQ(buf[static_cast<std::size_t>(len)], u'\0');
+    EXPECT_EQ(buf[static_cast<std::size_t>(len) + 1], u'#');
+
+    // A new job, or dropping the picture, withdraws the old blocks.
+    EXPECT_EQ(Img_Unload(s.img), 0);
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+    EXPECT_EQ(Blk_GetText(blk, nullptr, 0, 0), NSOCR_ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Recognition, CancelEndsTheJobAndTheNextOneRuns)
+{
+    ASSERT_EQ(s.rc, 0);
+    load({"columns", "letter"});
+    // Once at the start, where Tesseract is laying out the page and does not look at its
+    // cancel flag, and once while it recognises words.
+    for (bool duringWords : {false, true}) {
+        SCOPED_TRACE(duringWords ? "during recognition" : "during layout");
+        ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+        if (duringWords) {
+            ASSERT_NE(busyWorker(), 0);
+        }
+        EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
+        EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
+        EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_CANCELLED);
+        EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+        EXPECT_LE(workerPids().size(), 1u);
+    }
+    expectOnePageRecognised();
+}
+
+TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
+{
+    ASSERT_EQ(s.rc, 0);
+    load({"columns", "letter"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    const pid_t pid = busyWorker();
+    ASSERT_NE(pid, 0);
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_WORKER_DIED);
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+    EXPECT_TRUE(processGone(pid)) << "the dead worker was not reaped";
+    expectOnePageRecognised();
+}
+
+TEST_F(Recognition, UninitializeStopsARunningJob)
+{
+    ASSERT_EQ(s.rc, 0);
+    load({"columns"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    const pid_t pid = busyWorker();
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(Engine_Uninitialize(), 0);
+    s.rc = -1;  // already uninitialised
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_NOT_INITIALIZED);
+}
+
+}  // namespace
