@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 using nsocr::pageFromFrames;
 using nsocr::SaneFrame;
@@ -21,6 +22,15 @@ SaneFrame frame(SANE_Frame format, int depth, int pixels, int bytesPerLine, int 
     f.params.bytes_per_line = bytesPerLine;
     f.params.lines = lines;
     f.data = std::move(data);
+    return f;
+}
+
+// Frame type 11, SANE's JPEG frame, which sane.h does not name: no valid enum value.
+SANE_Frame jpegFrame()
+{
+    SANE_Frame f;
+    const std::underlying_type_t<SANE_Frame> v = 11;
+    std::memcpy(&f, &v, sizeof f);
     return f;
 }
 
@@ -137,7 +147,7 @@ TEST(SaneImage, FramesThatMakeNoImage)
         {"a colour frame missing",
          {frame(SANE_FRAME_RED, 8, 1, 1, 1, {1}, false), frame(SANE_FRAME_BLUE, 8, 1, 1, 1, {1})}},
         {"grey and RGB together", {frame(SANE_FRAME_GRAY, 8, 1, 1, 1, {1}, false), frame(SANE_FRAME_RGB, 8, 1, 3, 1, {1, 2, 3})}},
-        {"compressed frame", {frame(static_cast<SANE_Frame>(11), 8, 1, 1, 1, {1})}},
+        {"compressed frame", {frame(jpegFrame(), 8, 1, 1, 1, {1})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

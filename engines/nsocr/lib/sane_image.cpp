@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace nsocr {
 
 namespace {
+
+// The frame type as a number: backends may send types this header does not know (SANE's
+// JPEG and fax frames), which are no valid values of the enum.
+int formatOf(const SaneFrame& f)
+{
+    std::underlying_type_t<SANE_Frame> v;
+    static_assert(sizeof v == sizeof f.params.format);
+    std::memcpy(&v, &f.params.format, sizeof v);
+    return static_cast<int>(v);
+}
 
 bool supportedDepth(int depth) { return depth == 1 || depth == 8 || depth == 16; }
 
@@ -111,7 +122,7 @@ PixPtr pageFromPlanes(const std::vector<SaneFrame>& frames)
 {
     Plane planes[3];
     for (const SaneFrame& f : frames) {
-        const int c = f.params.format - SANE_FRAME_RED;
+        const int c = formatOf(f) - SANE_FRAME_RED;
         if (c < 0 || c > 2 || planes[c].frame) return nullptr;
         planes[c].frame = &f;
     }
@@ -120,8 +131,8 @@ PixPtr pageFromPlanes(const std::vector<SaneFrame>& frames)
 
 PixPtr buildPage(const std::vector<SaneFrame>& frames)
 {
-    if (frames.size() == 1 && frames[0].params.format == SANE_FRAME_GRAY) return greyPage(frames[0]);
-    if (frames.size() == 1 && frames[0].params.format == SANE_FRAME_RGB) {
+    if (frames.size() == 1 && formatOf(frames[0]) == SANE_FRAME_GRAY) return greyPage(frames[0]);
+    if (frames.size() == 1 && formatOf(frames[0]) == SANE_FRAME_RGB) {
         const Plane planes[3] = {{&frames[0], 3, 0}, {&frames[0], 3, 1}, {&frames[0], 3, 2}};
         return colourPage(planes);
     }
