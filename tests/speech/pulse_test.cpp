@@ -14,11 +14,20 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <cstring>
+
+#include <sys/prctl.h>
 
 using speechtest::ScopedEnv;
 
 namespace {
+
+// A helper process ends with the test process, even when that one crashes.
+void endWithParent(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 // A pulseaudio daemon of its own, in the foreground as a child process, with
 // its runtime and state in a temporary directory. Stopped by the destructor.
@@ -37,6 +46,7 @@ public:
         env.remove("PULSE_SERVER");
         daemon_.setProcessEnvironment(env);
         daemon_.setProcessChannelMode(QProcess::MergedChannels);
+        endWithParent(daemon_);
         daemon_.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
                                      "--use-pid-file=no", "--system=false", "--log-target=stderr",
                                      "--load=module-null-sink sink_name=auto_null rate=22050 channels=1",
@@ -88,6 +98,7 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PULSE_SERVER", server.address());
     recorder.setProcessEnvironment(env);
+    endWithParent(recorder);
     recorder.start("parec", {"--device=auto_null.monitor", "--format=s16le", "--rate=22050", "--channels=1",
                              "--latency-msec=20", "--raw"});
     ASSERT_TRUE(recorder.waitForStarted(5000));

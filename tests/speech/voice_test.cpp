@@ -105,6 +105,18 @@ TEST(Voice, StreamsAreNumberedAndStatusFollowsPlayback)
     EXPECT_EQ(status.LastStreamNumberQueued, 4);
 }
 
+TEST(Voice, TextsWithoutSpeechStillEndTheirStreams)
+{
+    TSpVoice voice;
+    EXPECT_EQ(voice.Speak("", 1), 1);
+    EXPECT_EQ(voice.Speak(" \r\n ", 1), 2);
+    EXPECT_EQ(voice.Speak("<speak>Kein SSML &amp; keine Marken</speak>", 1), 3);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 3);
+    EXPECT_EQ(status.LastStreamNumberQueued, 3);
+}
+
 TEST(Voice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
 {
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
