@@ -140,8 +140,9 @@ void AppTest::when(const std::function<bool()>& condition, const std::function<v
 
 void AppTest::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (window->isVisible() && !window->isActiveWindow())
+    if (window->isVisible() && !window->isActiveWindow()) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 2000));
+    }
     QTest::keyClick(window->logView(), key, modifiers);
 }
 

@@ -36,6 +36,13 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (home + "/runtime").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Scanners: only the pnm and test backends, never the machine's own devices.
+    QDir().mkpath(root.path() + "/sane");
+    QFile dll(root.path() + "/sane/dll.conf");
+    if (dll.open(QIODevice::WriteOnly))
+        dll.write("pnm\ntest\n");
+    dll.close();
+    setenv("SANE_CONFIG_DIR", (home + "/sane").constData(), 0);
     // Tests hear nothing unless they ask for a sink themselves.
     setenv("PAGEVOX_AUDIO_SINK", "null", 0);
     setenv("PAGEVOX_AUDIO_PACE", "0", 0);

@@ -1,0 +1,127 @@
+// From scanner to speech: Ctrl+A chooses SANE's pnm device, Ctrl+N scans the page the test
+// rendered into the pnm backend's file, the real engine recognises it, and the block
+// reader reads it.
+#include "app_fixture.h"
+
+#include "page_renderer.h"
+
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+
+// The pnm backend has no configuration: it scans the file named by an option whose default
+// is this path.
+const QString kPnmInput = QStringLiteral("/tmp/input.ppm");
+
+const QString kScanning = "Es wird gescannt, bitte haben Sie etwas Geduld.";
+const QString kWorking = "Der Scan wird bearbeitet und der Text erkannt.";
+const QString kWhole = "Lese den gesamten Text.";
+
+class PnmOnly : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const QString dir = testenv::makeDir("sane-pnm");
+        QFile dll(dir + "/dll.conf");
+        ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+        dll.write("pnm\n");
+        dll.close();
+        qputenv("SANE_CONFIG_DIR", dir.toUtf8());
+    }
+    void TearDown() override { QFile::remove(kPnmInput); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PnmOnly);
+
+class EndToEnd : public AppTest {
+protected:
+    void putOnScanner(const pagerender::Page& page)
+    {
+        QFile::remove(kPnmInput);
+        ASSERT_TRUE(pagerender::savePnm(page.image, kPnmInput));
+    }
+
+    // Ctrl+A, answer 0: returns the chosen scanner's name.
+    QString chooseFirstScanner()
+    {
+        answerPrompt("0");
+        press(Qt::Key_A);
+        const QString chosen = stored("ScannerName").toString();
+        EXPECT_EQ(stored("ScannerIndex").toInt(), 0);
+        return chosen;
+    }
+
+    int queued() const { return window->voice()->Status().LastStreamNumberQueued; }
+};
+
+QString blocksSentence(int n)
+{
+    return QString("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die Nummerntaste und "
+                   "drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+        .arg(n);
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, ChooseTheScannerScanALetterAndReadItsBlocks)
+{
+    const pagerender::Page letter = pagerender::render(pagerender::Layout::Letter);
+    putOnScanner(letter);
+    start(Engine::Real);
+
+    clearLog();
+    const QString name = chooseFirstScanner();
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_TRUE(log().contains("Scanner Nummer 0, " + name)) << log().join('\n').toStdString();
+    EXPECT_EQ(log().last(), QString("Der Scanner, %1, wird jetzt verwendet.").arg(name));
+
+    clearLog();
+    press(Qt::Key_N);
+    const QStringList& blocks = window->textBuffer();
+    ASSERT_GE(blocks.size(), 2) << log().join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", blocksSentence(blocks.size())}));
+    EXPECT_LE(pagerender::charErrorRate(letter.text(), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
+    for (const QString& block : blocks)
+        EXPECT_FALSE(block.contains("\r\n"));
+    EXPECT_TRUE(window->readingMode());
+
+    clearLog();
+    int before = queued();
+    type("0\r");
+    EXPECT_EQ(log(), QStringList({kWhole}));
+    EXPECT_EQ(queued() - before, 1 + blocks.size());
+
+    before = queued();
+    type("1\r");
+    EXPECT_EQ(log().last(), "Lese Block 1");
+    EXPECT_EQ(queued() - before, 2);
+
+    type(QString::number(blocks.size() + 1) + "\r");
+    EXPECT_EQ(log().last(), QString("Es gibt keinen Block Nr. %1!").arg(blocks.size() + 1));
+}
+
+TEST_F(EndToEnd, APageOfOneBlockIsReadAtOnce)
+{
+    const pagerender::Page page = pagerender::renderParagraphs({pagerender::sampleParagraphs().first()});
+    putOnScanner(page);
+    start(Engine::Real);
+    chooseFirstScanner();
+    clearLog();
+    press(Qt::Key_N);
+    ASSERT_EQ(window->textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
+    EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", kWhole}));
+    EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().first()), 0.02);
+}
+
+TEST_F(EndToEnd, AnUpsideDownPageIsReadTheRightWayUp)
+{
+    const pagerender::Page page = pagerender::renderParagraphs({pagerender::sampleParagraphs().first()}, 180);
+    putOnScanner(page);
+    start(Engine::Real);
+    chooseFirstScanner();
+    press(Qt::Key_N);
+    ASSERT_FALSE(window->textBuffer().isEmpty()) << log().join(QLatin1Char(10)).toStdString();
+    EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().join(' ')), 0.02);
+}
