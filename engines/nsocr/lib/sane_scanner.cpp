@@ -38,13 +38,14 @@ public:
     // The running session, started if there is none. Throws if no thread can be started.
     static std::shared_ptr<SaneThread> acquire()
     {
-        static std::mutex mutex;
-        static std::weak_ptr<SaneThread> current;
-        std::lock_guard lock(mutex);
-        std::shared_ptr<SaneThread> session = current.lock();
+        // Never destroyed: objects held in other statics may end after this file's statics.
+        static auto* const mutex = new std::mutex;
+        static auto* const current = new std::weak_ptr<SaneThread>;
+        std::lock_guard lock(*mutex);
+        std::shared_ptr<SaneThread> session = current->lock();
         if (!session) {
             session = std::make_shared<SaneThread>();
-            current = session;
+            *current = session;
         }
         return session;
     }
@@ -100,8 +101,8 @@ public:
 private:
     static std::binary_semaphore& lifetime()
     {
-        static std::binary_semaphore sem{1};
-        return sem;
+        static auto* const sem = new std::binary_semaphore{1};  // never destroyed, as above
+        return *sem;
     }
 
     void run()
@@ -255,7 +256,10 @@ Sheet scanSheet(SANE_Handle h, bool first, int dpi, Pages& pages)
         if (st != SANE_STATUS_GOOD) return Sheet::Failed;
         SaneFrame& frame = frames.emplace_back();
         if (sane_get_parameters(h, &frame.params) != SANE_STATUS_GOOD) return Sheet::Failed;
-        if (readFrame(h, frame) != SANE_STATUS_GOOD) return Sheet::Failed;
+        const SANE_Status read = readFrame(h, frame);
+        // Some feeders tell that they are empty only when the next sheet is read.
+        if (read == SANE_STATUS_NO_DOCS && !first && frames.size() == 1 && frame.data.empty()) return Sheet::NoMore;
+        if (read != SANE_STATUS_GOOD) return Sheet::Failed;
         if (frame.params.last_frame) break;
         if (frames.size() >= 3) return Sheet::Failed;
     }
