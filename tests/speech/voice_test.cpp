@@ -241,6 +241,21 @@ TEST(Voice, WaitUntilDoneGoesOnWhilePaused)
     EXPECT_TRUE(voice.WaitUntilDone(-1));
 }
 
+TEST(Voice, AStopNestedInAPausedWaitEndsTheWait)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    TSpVoice voice;
+    voice.Speak(longText(5), 1);
+    voice.Speak(kThreeSentences, 1);
+    // Commands nested in the wait, as shortcuts would run them: pause, then stop.
+    QTimer::singleShot(50, [&] { voice.Pause(); });
+    QTimer::singleShot(250, [&] { stopAll(voice); });
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    const TSpVoiceStatus status = voice.Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 2);
+    EXPECT_EQ(status.LastStreamNumberQueued, 2);
+}
+
 TEST(Voice, OneSentenceEventPerSentenceOnTheGuiThread)
 {
     TSpVoice voice;
