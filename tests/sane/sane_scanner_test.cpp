@@ -3,7 +3,7 @@
 // reached through a private SANE_CONFIG_DIR whose dll.conf lists only them.
 #include "nsocr.h"
 #include "sane_scanner.h"
-#include "test_env.h"
+#include "sane_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -17,62 +17,15 @@
 
 using nsocr::Pages;
 using nsocr::SaneScanners;
+using namespace sanetest;
 
 namespace {
-
-// The pnm backend has no configuration: its file name is an option whose default is this.
-const char* const kPnmInput = "/tmp/input.ppm";
-
-std::string g_configDir;
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// test.conf: one test device, grey, its scan area 80 x 100 mm; extra lines change it.
-void configureTestBackend(const std::string& extra = {})
-{
-    writeFile(g_configDir + "/test.conf", "number_of_devices 1\n" + extra);
-}
-
-// Set before the first sane_init of the process; the test backend reads test.conf again
-// at every sane_init, that is whenever a SaneScanners is created with no other alive.
-class SaneEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        g_configDir = testenv::makeDir("sane").toStdString();
-        writeFile(g_configDir + "/dll.conf", "pnm\ntest\n");
-        configureTestBackend();
-        setenv("SANE_CONFIG_DIR", g_configDir.c_str(), 1);
-    }
-    void TearDown() override { std::remove(kPnmInput); }
-};
-
-[[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new SaneEnvironment);
-
-std::vector<std::u16string> split(const std::u16string& names)
-{
-    std::vector<std::u16string> list;
-    std::u16string item;
-    for (char16_t c : names) {
-        if (c == u',') {
-            list.push_back(item);
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    if (!item.empty()) list.push_back(item);
-    return list;
-}
 
 std::vector<std::u16string> listed(SaneScanners& scanners)
 {
     std::u16string names;
     EXPECT_EQ(scanners.enumerate(names), 0);
-    return split(names);
+    return splitNames(names);
 }
 
 int indexOf(SaneScanners& scanners, const std::u16string& name)
@@ -83,26 +36,8 @@ int indexOf(SaneScanners& scanners, const std::u16string& name)
     return -1;
 }
 
-int pnmIndex(SaneScanners& scanners) { return indexOf(scanners, u"Noname PNM file reader"); }
-int testIndex(SaneScanners& scanners) { return indexOf(scanners, u"Noname frontend-tester"); }
-
-// A page with something on every row and column, so that a shifted or mirrored scan shows.
-std::vector<unsigned char> pattern(int w, int h, int channels)
-{
-    std::vector<unsigned char> bytes;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < channels; ++c) bytes.push_back(static_cast<unsigned char>((x * 7 + y * 13 + c * 50) % 256));
-    return bytes;
-}
-
-void writePnm(const char* magic, int w, int h, const std::vector<unsigned char>& bytes, bool maxval = true)
-{
-    std::string text = std::string(magic) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
-    if (maxval) text += "255\n";
-    text.append(bytes.begin(), bytes.end());
-    writeFile(kPnmInput, text);
-}
+int pnmIndex(SaneScanners& scanners) { return indexOf(scanners, kPnmName); }
+int testIndex(SaneScanners& scanners) { return indexOf(scanners, kTestName); }
 
 PIX* onlyPage(const Pages& pages)
 {
@@ -117,8 +52,8 @@ TEST(SaneScanners, ListsBothVirtualBackends)
     SaneScanners scanners;
     const std::vector<std::u16string> list = listed(scanners);
     // pnm offers the devices "0" and "1", the test backend one device (test.conf).
-    EXPECT_EQ(std::count(list.begin(), list.end(), u"Noname PNM file reader"), 2);
-    EXPECT_EQ(std::count(list.begin(), list.end(), u"Noname frontend-tester"), 1);
+    EXPECT_EQ(std::count(list.begin(), list.end(), kPnmName), 2);
+    EXPECT_EQ(std::count(list.begin(), list.end(), kTestName), 1);
     EXPECT_EQ(list.size(), 3u);
 }
 
@@ -192,7 +127,7 @@ TEST(SaneScanners, PnmColourFileGivesAColourPage)
 TEST(SaneScanners, PnmBitmapBecomesBlackAndWhiteGrey)
 {
     // P4: one bit a pixel, 1 = black, rows padded to whole bytes. 10 x 2 pixels.
-    writePnm("P4", 10, 2, {0b1010'0000, 0b0100'0000, 0b0000'0000, 0b1100'0000}, false);
+    writePnm("P4", 10, 2, {0b1010'0000, 0b0100'0000, 0b0000'0000, 0b1100'0000});
     SaneScanners scanners;
     const int index = pnmIndex(scanners);
     ASSERT_GE(index, 0);
