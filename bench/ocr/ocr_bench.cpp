@@ -127,6 +127,26 @@ double runCommand(const QString& png, QString& text)
     return s;
 }
 
+// Milliseconds from the cancel request to the job's end; `afterWords`: cancel once word
+// recognition has begun, else right after the start (during page layout).
+double cancelLatencyMs(int img, const QString& png, bool afterWords)
+{
+    Img_Unload(img);
+    Img_LoadFile(img, png.toUtf8().constData());
+    Img_OCR(img, 0, 255, NSOCR_OCR_START);
+    if (afterWords)
+        while (Img_OCR(img, 0, 0, NSOCR_OCR_PROGRESS) <= 10 && Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
+            usleep(2000);
+    else
+        usleep(100000);
+    QElapsedTimer t;
+    t.start();
+    Img_OCR(img, 0, 0, NSOCR_OCR_CANCEL);
+    while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
+        usleep(1000);
+    return t.nsecsElapsed() / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +199,9 @@ int main(int argc, char** argv)
     const QString worker = workerPid();
     std::printf("peak memory (VmHWM): bench process %.1f MB, worker %.1f MB\n",
                 peakMb(QString::number(getpid())), worker.isEmpty() ? -1.0 : peakMb(worker));
+    const QString columns = dir.path() + "/columns.png";
+    std::printf("cancel to end of job: during layout %.0f ms, during recognition %.0f ms\n",
+                cancelLatencyMs(img, columns, false), cancelLatencyMs(img, columns, true));
     Engine_Uninitialize();
     return 0;
 }

@@ -42,6 +42,7 @@ extern "C" {
 #define NSOCR_ERROR_INTERNAL           0x70000010 /* unexpected failure inside the library */
 #define NSOCR_ERROR_NO_JOB             0x70000011 /* Img_OCR query without a started job */
 #define NSOCR_ERROR_BUSY               0x70000012 /* a recognition job is already running */
+#define NSOCR_ERROR_PAGE_TOO_LARGE     0x70000013 /* a page is too large to be recognised */
 #define NSOCR_ERROR_PENDING            0x7000001B /* recognition job still running */
 #define NSOCR_ERROR_CANCELLED          0x7000001C /* job cancelled by the user */
 #define NSOCR_ERROR_NOT_LOADED         0x70010002 /* binding: library not loaded or lacks the function */

@@ -228,3 +228,17 @@ TEST(EngineAbi, ScannerHandlesWithoutDevices)
     EXPECT_EQ(Scan_Enumerate(scan, buf, 4, 0), NSOCR_ERROR_INVALID_HANDLE);
     unsetenv("SANE_CONFIG_DIR");
 }
+
+TEST(EngineAbi, PageBeyondTheWorkersLimitIsRefusedUpFront)
+{
+    Session s;
+    ASSERT_EQ(s.rc, 0);
+    const QByteArray wide = (testenv::makeDir(QStringLiteral("wide")) + "/wide.png").toUtf8();
+    PIX* pix = pixCreate(20001, 8, 8);
+    ASSERT_EQ(pixWrite(wide.constData(), pix, IFF_PNG), 0);
+    pixDestroy(&pix);
+    ASSERT_EQ(Img_LoadFile(s.img, wide.constData()), 0);
+    const auto before = workerPids();
+    EXPECT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), NSOCR_ERROR_PAGE_TOO_LARGE);
+    EXPECT_EQ(workerPids(), before) << "the worker is kept";
+}

@@ -120,7 +120,7 @@ std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text)
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
 {
     const std::size_t pixels = std::size_t(page.width) * page.height;
-    auto out = header(Type::Page, 24 + pixels);
+    auto out = header(Type::Page, kPageFieldsSize + pixels);
     for (std::uint32_t v : {page.job, page.index, page.count, page.width, page.height, page.ppi})
         putU32(out, v);
     return out;
@@ -159,7 +159,7 @@ std::optional<BlockMsg> parseBlock(const Frame& f)
 
 std::optional<PageMsg> parsePage(Frame&& f)
 {
-    if (f.type != Type::Page || f.payload.size() < 24)
+    if (f.type != Type::Page || f.payload.size() < kPageFieldsSize)
         return std::nullopt;
     const std::uint8_t* p = f.payload.data();
     PageMsg m;
@@ -172,9 +172,9 @@ std::optional<PageMsg> parsePage(Frame&& f)
     if (m.count == 0 || m.index >= m.count || m.width == 0 || m.height == 0 ||
         m.width > kMaxSide || m.height > kMaxSide)
         return std::nullopt;
-    if (f.payload.size() - 24 != std::size_t(m.width) * m.height)
+    if (f.payload.size() - kPageFieldsSize != std::size_t(m.width) * m.height)
         return std::nullopt;
-    f.payload.erase(f.payload.begin(), f.payload.begin() + 24);
+    f.payload.erase(f.payload.begin(), f.payload.begin() + kPageFieldsSize);
     m.pixels = std::move(f.payload);
     return m;
 }

@@ -19,6 +19,7 @@ namespace nsocr::proto {
 inline constexpr std::size_t kMaxPayload = 96u * 1024 * 1024;
 inline constexpr std::uint32_t kMaxSide = 20000;  // pixels on one side of a page
 inline constexpr std::size_t kHeaderSize = 5;
+inline constexpr std::size_t kPageFieldsSize = 24;  // the u32 fields before a page's pixels
 
 enum class Type : std::uint8_t {
     // worker -> library

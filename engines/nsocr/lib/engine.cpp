@@ -19,6 +19,14 @@ int newHandle()
     return g_nextHandle.fetch_add(1);
 }
 
+// The worker takes pages up to the protocol's limits (an 8-bit A3 page at 600 dpi fits).
+bool fitsWorker(PIX* page)
+{
+    const auto w = static_cast<std::size_t>(pixGetWidth(page));
+    const auto h = static_cast<std::size_t>(pixGetHeight(page));
+    return w <= proto::kMaxSide && h <= proto::kMaxSide && w * h + proto::kPageFieldsSize <= proto::kMaxPayload;
+}
+
 }  // namespace
 
 Engine::Engine() : cfg_(newHandle()), ocr_(newHandle()), img_(newHandle()) {}
@@ -85,6 +93,9 @@ int Engine::startJob(std::shared_ptr<OcrJob>& job)
         return NSOCR_ERROR_BUSY;
     if (pages_.empty())
         return NSOCR_ERROR_NO_IMAGE;
+    for (const auto& p : pages_)
+        if (!fitsWorker(p.get()))
+            return NSOCR_ERROR_PAGE_TOO_LARGE;
     Pages copies;
     for (const auto& p : pages_) {
         PixPtr g = greyCopy(p.get());

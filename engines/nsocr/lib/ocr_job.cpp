@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 // How long a worker gets to confirm a cancel before it is killed. Tesseract does not look at
 // its cancel flag during page layout, which can take a second or more.
-constexpr auto kCancelGrace = 150ms;
+constexpr auto kCancelGrace = 100ms;
 constexpr auto kStartTimeout = 60s;
 constexpr auto kPollSlice = 20ms;
 

@@ -83,6 +83,7 @@ void Channel::readLoop()
         if (st == proto::FrameDecoder::Status::Error)
             break;
     }
+    closed_.store(true);
     push({InboxItem::Kind::Closed, {}, 0});
 }
 

@@ -34,6 +34,8 @@ public:
 
     // Highest job id the library asked to cancel; read by the recognition's cancel check.
     std::uint32_t cancelledJob() const { return cancelled_.load(); }
+    // The library has closed its end (or sent garbage): nobody waits for results any more.
+    bool closed() const { return closed_.load(); }
 
 private:
     void readLoop();
@@ -45,6 +47,7 @@ private:
     std::condition_variable cv_;
     std::deque<InboxItem> inbox_;
     std::atomic<std::uint32_t> cancelled_{0};
+    std::atomic<bool> closed_{false};
 };
 
 }  // namespace nsocr::worker

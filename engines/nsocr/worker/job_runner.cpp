@@ -61,7 +61,7 @@ void JobRunner::run()
 bool JobRunner::handlePage(proto::PageMsg& page)
 {
     const std::uint32_t job = page.job;
-    auto cancelled = [&] { return channel_.cancelledJob() >= job; };
+    auto cancelled = [&] { return channel_.cancelledJob() >= job || channel_.closed(); };
     if (cancelled())
         return endJob(job, NSOCR_ERROR_CANCELLED);
 
