@@ -366,7 +366,14 @@ int SaneScanners::Impl::scanOnThread(int index, Pages& pages)
 {
     const int opened = openOnThread(index);
     if (opened != 0) return opened;
-    const int result = scanDevice(handle.get(), pages);
+    int result = NSOCR_ERROR_INTERNAL;
+    try {
+        result = scanDevice(handle.get(), pages);
+    } catch (...) {
+        handle.reset();  // out of memory mid-scan: the device must not stay in a scan
+        openIndex = -1;
+        throw;
+    }
     if (result != 0) {
         handle.reset();  // a device that failed is opened afresh for the next scan
         openIndex = -1;
