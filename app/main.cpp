@@ -176,11 +176,11 @@ bool TMainFM::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LogMemo && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            LogMemoKeyPress(QChar(13));
-        else if (!key->text().isEmpty())
-            for (QChar c : key->text())
-                LogMemoKeyPress(c);
+        const QString typed = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) ? QString(QChar(13))
+                                                                                          : key->text();
+        // The block reader stops speech; a failure there is reported like any command's.
+        for (QChar c : typed)
+            RunCommand([this, c] { LogMemoKeyPress(c); });
     }
     return QMainWindow::eventFilter(watched, event);
 }
