@@ -9,6 +9,8 @@ PAGEVOX_PACKAGES=(
   libpulse-dev pulseaudio pulseaudio-utils
   libgtest-dev libgmock-dev
   fonts-dejavu-core sox
+  clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream xvfb xdotool
 )
 
 pagevox_ensure_packages() {
