@@ -10,6 +10,7 @@ PAGEVOX_PACKAGES=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core sox
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream xvfb xdotool
 )
 
 pagevox_ensure_packages() {
