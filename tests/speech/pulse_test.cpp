@@ -2,6 +2,7 @@
 // whose monitor is recorded while the voice speaks.
 #include "TSpVoice.h"
 
+#include "child_process.h"
 #include "speech_test_util.h"
 #include "test_env.h"
 
@@ -9,107 +10,80 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <cstring>
 
-#include <sys/prctl.h>
-
+using speechtest::ChildProcess;
 using speechtest::ScopedEnv;
 
 namespace {
 
-// A helper process ends with the test process, even when that one crashes.
-void endWithParent(QProcess& process)
-{
-    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-}
+bool installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
-// A pulseaudio daemon of its own, in the foreground as a child process, with
-// its runtime and state in a temporary directory. Stopped by the destructor.
+// A pulseaudio daemon of its own, in the foreground, with its runtime and
+// state in a temporary directory. It leaves when stopped, and by itself
+// 20 s after its last client (should the test process die).
 class PrivateServer {
 public:
     explicit PrivateServer(const QString& dir)
-        : runtime_(dir + "/runtime"), socket_(dir + "/runtime/native")
+        : runtime_(dir + "/runtime"), socket_(dir + "/runtime/native"), log_(dir + "/pulseaudio.log")
     {
         QDir().mkpath(runtime_);
         QFile::setPermissions(runtime_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir);
-        env.insert("XDG_RUNTIME_DIR", runtime_);
-        env.insert("PULSE_RUNTIME_PATH", runtime_);
-        env.insert("PULSE_STATE_PATH", dir + "/state");
-        env.remove("PULSE_SERVER");
-        daemon_.setProcessEnvironment(env);
-        daemon_.setProcessChannelMode(QProcess::MergedChannels);
-        endWithParent(daemon_);
-        daemon_.start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
+        const std::map<std::string, std::string> env = {
+            {"HOME", dir.toStdString()},
+            {"XDG_RUNTIME_DIR", runtime_.toStdString()},
+            {"PULSE_RUNTIME_PATH", runtime_.toStdString()},
+            {"PULSE_STATE_PATH", (dir + "/state").toStdString()},
+            {"PULSE_SERVER", ""},
+        };
+        daemon_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=20", "--disallow-exit", "-n",
                                      "--use-pid-file=no", "--system=false", "--log-target=stderr",
                                      "--load=module-null-sink sink_name=auto_null rate=22050 channels=1",
-                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
-        if (!daemon_.waitForStarted(5000))
-            return;
+                                     "--load=module-native-protocol-unix auth-anonymous=1 socket=" +
+                                         socket_.toStdString()},
+            env, false, log_.toStdString());
         // The socket appears once the server accepts clients.
-        for (int i = 0; i < 200 && !QFile::exists(socket_); ++i) {
-            if (daemon_.state() == QProcess::NotRunning)
-                break;
+        for (int i = 0; i < 400 && daemon_->running() && !QFile::exists(socket_); ++i)
             QThread::msleep(25);
-        }
     }
-    ~PrivateServer() { stop(); }
-    void stop()
-    {
-        if (daemon_.state() == QProcess::NotRunning)
-            return;
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(5000)) {
-            daemon_.kill();
-            daemon_.waitForFinished(5000);
-        }
-    }
-    bool running() const { return daemon_.state() == QProcess::Running && QFile::exists(socket_); }
+    void stop() { daemon_->stop(); }
+    bool running() const { return daemon_->running() && QFile::exists(socket_); }
     QString address() const { return "unix:" + socket_; }
-    QString log()
+    std::string log() const
     {
-        return daemon_.errorString() + "\n" + QString::fromLocal8Bit(daemon_.readAll());
+        QFile file(log_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
 private:
     QString runtime_;
     QString socket_;
-    QProcess daemon_;
+    QString log_;
+    std::unique_ptr<ChildProcess> daemon_;
 };
 
 }  // namespace
 
 TEST(PulseVoice, SpeechComesOutOfARealServer)
 {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty() || QStandardPaths::findExecutable("parec").isEmpty())
+    if (!installed("pulseaudio") || !installed("parec"))
         GTEST_SKIP() << "pulseaudio or parec not installed";
-    const QString dir = testenv::makeDir("pulse");
-    PrivateServer server(dir);
-    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    PrivateServer server(testenv::makeDir("pulse"));
+    ASSERT_TRUE(server.running()) << server.log();
 
-    QProcess recorder;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PULSE_SERVER", server.address());
-    recorder.setProcessEnvironment(env);
-    endWithParent(recorder);
-    recorder.start("parec", {"--device=auto_null.monitor", "--format=s16le", "--rate=22050", "--channels=1",
-                             "--latency-msec=20", "--raw"});
-    ASSERT_TRUE(recorder.waitForStarted(5000));
+    ChildProcess recorder({"parec", "--device=auto_null.monitor", "--format=s16le", "--rate=22050", "--channels=1",
+                           "--latency-msec=20", "--raw"},
+                          {{"PULSE_SERVER", server.address().toStdString()}}, true);
     // The monitor of an idle null sink yields silence; its first bytes show
     // that the recorder is connected.
-    QByteArray raw;
-    for (int i = 0; i < 100 && raw.isEmpty(); ++i) {
-        recorder.waitForReadyRead(100);
-        raw += recorder.readAllStandardOutput();
-    }
-    ASSERT_FALSE(raw.isEmpty()) << "parec recorded nothing";
+    for (int i = 0; i < 400 && recorder.output().empty() && recorder.running(); ++i)
+        QThread::msleep(25);
+    ASSERT_FALSE(recorder.output().empty()) << "parec recorded nothing";
 
     {
         ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
@@ -119,11 +93,10 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
         EXPECT_TRUE(voice.WaitUntilDone(-1));
     }
     QThread::msleep(300);
-    recorder.terminate();
-    recorder.waitForFinished(5000);
-    raw += recorder.readAllStandardOutput();
-    std::vector<std::int16_t> samples(std::size_t(raw.size()) / 2);
-    std::memcpy(samples.data(), raw.constData(), samples.size() * 2);
+    recorder.stop();
+    const std::vector<char> raw = recorder.output();
+    std::vector<std::int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
 
     // Count 20 ms windows that carry sound: the two sentences take about two
     // seconds, of which well over half is voiced.
@@ -137,10 +110,10 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
 
 TEST(PulseVoice, AServerThatGoesAwayIsReportedAndNothingHangs)
 {
-    if (QStandardPaths::findExecutable("pulseaudio").isEmpty())
+    if (!installed("pulseaudio"))
         GTEST_SKIP() << "pulseaudio not installed";
     PrivateServer server(testenv::makeDir("pulse-gone"));
-    ASSERT_TRUE(server.running()) << server.log().toStdString();
+    ASSERT_TRUE(server.running()) << server.log();
     ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
     ScopedEnv address("PULSE_SERVER", server.address());
     TSpVoice voice;
