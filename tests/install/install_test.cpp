@@ -92,6 +92,17 @@ QByteArray spoken(const QStringList& sentences)
     return wavData(wav);
 }
 
+// Builds the Debian package into a fresh folder and returns its path.
+QString debianPackage()
+{
+    const QString dir = testenv::makeDir("deb");
+    const ToolRun r = run(PAGEVOX_CPACK, {"-G", "DEB", "-B", dir, "--config", PAGEVOX_BUILD_DIR "/CPackConfig.cmake"});
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QStringList debs = QDir(dir).entryList({"pagevox_*.deb"}, QDir::Files);
+    EXPECT_EQ(debs.size(), 1) << r.output.toStdString();
+    return debs.isEmpty() ? QString() : dir + "/" + debs.first();
+}
+
 class InstalledProgram : public ::testing::Test {
 protected:
     // Starts prefix/bin/pagevox with speech recorded to a WAV file, offscreen, with private
@@ -142,9 +153,9 @@ protected:
     }
 };
 
-TEST_F(InstalledProgram, LaysOutProgramEngineCommandDesktopEntryMetainfoAndIcon)
+// The files under the prefix: program, engine, command, desktop entry, metainfo and icon.
+void expectLayout(const QString& prefix)
 {
-    const QString prefix = installedPrefix();
     const QString program = prefix + "/lib/pagevox/pagevox";
 
     struct Expected {
@@ -218,6 +229,11 @@ TEST_F(InstalledProgram, LaysOutProgramEngineCommandDesktopEntryMetainfoAndIcon)
     EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
 }
 
+TEST_F(InstalledProgram, LaysOutProgramEngineCommandDesktopEntryMetainfoAndIcon)
+{
+    expectLayout(installedPrefix());
+}
+
 TEST_F(InstalledProgram, CommandStartsTheEngineBesideTheRealFileAndSpeaksTheWelcome)
 {
     const QByteArray welcome = spoken(kWelcome);
@@ -242,6 +258,41 @@ TEST_F(InstalledProgram, WithoutItsEngineItSaysSoAndEnds)
     const QByteArray heard = startAndListen(prefix, error.size(), &ended);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(heard == error) << "recorded " << heard.size() << " bytes, the error sentence is " << error.size();
+}
+
+TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTheWelcome)
+{
+    const QString deb = debianPackage();
+    ASSERT_FALSE(deb.isEmpty());
+
+    const ToolRun fields = run("dpkg-deb", {"--field", deb, "Package", "Maintainer", "Homepage", "Depends"});
+    ASSERT_EQ(fields.exitCode, 0) << fields.output.toStdString();
+    EXPECT_TRUE(fields.output.contains("Package: pagevox\n"));
+    EXPECT_TRUE(fields.output.contains("Maintainer: Velbrook <pagevox@velbrook.example>"));
+    EXPECT_TRUE(fields.output.contains("Homepage: https://www.velbrook.example/"));
+    const QString depends = fields.output.section("Depends: ", 1).trimmed();
+    QStringList names;
+    for (const QString& dep : depends.split(','))
+        names << dep.trimmed().section(' ', 0, 0);
+    for (const char* needed : {"libqt6widgets6", "qt6-qpa-plugins", "libtesseract5", "tesseract-ocr-deu",
+                               "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0"})
+        EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
+    // The program runs here, so every package it depends on is one this system has installed.
+    for (const QString& name : names) {
+        const ToolRun status = run("dpkg-query", {"--show", "--showformat=${Status}", name});
+        EXPECT_EQ(status.output, "install ok installed") << name.toStdString();
+    }
+
+    // Unpacked into a scratch root, it holds the installed layout and its program runs.
+    const QString root = testenv::makeDir("deb-root");
+    const ToolRun unpack = run("dpkg-deb", {"--extract", deb, root});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.output.toStdString();
+    expectLayout(root + "/usr");
+    const QByteArray welcome = spoken(kWelcome);
+    bool ended = false;
+    const QByteArray heard = startAndListen(root + "/usr", welcome.size(), &ended);
+    EXPECT_FALSE(ended) << "the program ended after start-up";
+    EXPECT_TRUE(heard == welcome) << "recorded " << heard.size() << " bytes, the welcome is " << welcome.size();
 }
 
 }  // namespace
