@@ -47,10 +47,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Libraries the binaries link come from dpkg-shlibdeps (dpkg-dev) when it is there; data,
-# plugins and the dlopen'ed engine's needs are named here.
+# The libraries that the program, the engine and the worker link come from dpkg-shlibdeps
+# (dpkg-dev) when it is there, else from the list below; the data packages are named here.
 find_program(PAGEVOX_DPKG_SHLIBDEPS dpkg-shlibdeps)
-set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data qt6-qpa-plugins)
+set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data)
 if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()

@@ -274,7 +274,7 @@ TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTh
     QStringList names;
     for (const QString& dep : depends.split(','))
         names << dep.trimmed().section(' ', 0, 0);
-    for (const char* needed : {"libqt6widgets6", "qt6-qpa-plugins", "libtesseract5", "tesseract-ocr-deu",
+    for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libtesseract5", "tesseract-ocr-deu",
                                "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0"})
         EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
     // The program runs here, so every package it depends on is one this system has installed.
