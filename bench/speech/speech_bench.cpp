@@ -89,13 +89,21 @@ int main(int argc, char** argv)
                 std::getenv("PAGEVOX_AUDIO_PACE") ? std::getenv("PAGEVOX_AUDIO_PACE") : "1", runs);
     speech::setSinkProbe(probe);
 
-    std::vector<double> firstSample, pauseSilent, stopSilent, stopLoop;
+    std::vector<double> firstSample, pauseSilent, stopSilent, stopLoop, connect;
     try {
         TSpVoice voice;
-        voice.Status();  // connect first: the connection is not part of the figures
+        std::int64_t start = nowNs();
+        voice.Status();  // connects: espeak-ng once per process, then the sink
+        std::printf("first connection (espeak-ng and sink): %.2f ms\n", double(nowNs() - start) / 1e6);
+        for (int run = 0; run < runs; ++run) {
+            TSpVoice other;
+            start = nowNs();
+            other.Status();
+            connect.push_back(double(nowNs() - start) / 1e6);
+        }
         for (int run = 0; run < runs; ++run) {
             resetProbe();
-            std::int64_t start = nowNs();
+            start = nowNs();
             voice.Speak(kText, TSpVoice::SVSFlagsAsync);
             firstSample.push_back(waitFor(g_firstWritten, start));
 
@@ -120,6 +128,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "speech error: %s\n", e.what());
         return 1;
     }
+    print("connect a further voice (sink, player)", connect, "ms");
     print("Speak -> first sample in sink", firstSample, "ms");
     print("Pause -> sink silent", pauseSilent, "ms");
     print("stop (Skip loop) -> sink silent", stopSilent, "ms");
