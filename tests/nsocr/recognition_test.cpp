@@ -166,6 +166,13 @@ TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
     EXPECT_TRUE(processGone(pid)) << "the dead worker was not reaped";
     expectOnePageRecognised();
+
+    // A kept worker that dies while idle, just before the next job: the job still succeeds.
+    const auto idle = workerPids();
+    ASSERT_EQ(idle.size(), 1u);
+    ASSERT_EQ(kill(idle.front(), SIGKILL), 0);
+    expectOnePageRecognised();
+    EXPECT_TRUE(processGone(idle.front()));
 }
 
 TEST_F(Recognition, UninitializeStopsARunningJob)

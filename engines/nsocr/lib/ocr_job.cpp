@@ -63,16 +63,36 @@ int OcrJob::execute(WorkerSlot& slot)
     std::unique_ptr<WorkerProcess> worker = slot.take();
     if (worker && worker->exited())
         worker.reset();
-    if (!worker) {
-        worker = WorkerProcess::start();
-        if (!worker)
-            return NSOCR_ERROR_WORKER_START;
-        const int rc = worker->waitReady(kStartTimeout, [this] { return cancelRequested(); });
-        if (rc != 0) {
-            worker->kill();
+    if (worker) {
+        const int rc = runOn(std::move(worker), slot);
+        // A kept worker that died while idle (and was not yet seen to have ended) fails
+        // before it answers: the job goes to a new one.
+        if (rc != NSOCR_ERROR_WORKER_DIED || heardFromWorker_)
             return rc;
-        }
     }
+    int rc = 0;
+    worker = startWorker(rc);
+    return worker ? runOn(std::move(worker), slot) : rc;
+}
+
+std::unique_ptr<WorkerProcess> OcrJob::startWorker(int& rc)
+{
+    auto worker = WorkerProcess::start();
+    if (!worker) {
+        rc = NSOCR_ERROR_WORKER_START;
+        return nullptr;
+    }
+    rc = worker->waitReady(kStartTimeout, [this] { return cancelRequested(); });
+    if (rc != 0) {
+        worker->kill();
+        return nullptr;
+    }
+    return worker;
+}
+
+// Sends the pages, reads the job's messages back, and keeps the worker if it is still usable.
+int OcrJob::runOn(std::unique_ptr<WorkerProcess> worker, WorkerSlot& slot)
+{
     bool sentAny = false;
     int rc = sendPages(*worker, sentAny);
     bool healthy = rc == 0 || (rc == NSOCR_ERROR_CANCELLED && !sentAny);
@@ -106,7 +126,6 @@ int OcrJob::sendPages(WorkerProcess& worker, bool& sentAny)
         if (!worker.send(header.data(), header.size(), abort) ||
             !worker.send(pixels.data(), pixels.size(), abort))
             return cancelRequested() ? NSOCR_ERROR_CANCELLED : NSOCR_ERROR_WORKER_DIED;
-        pages_[i].reset();  // the worker has its copy now
     }
     return 0;
 }
@@ -146,6 +165,10 @@ int OcrJob::collect(WorkerProcess& worker, bool& healthy)
 // True when the frame ended this job, with its result in `result`.
 bool OcrJob::handleFrame(const proto::Frame& frame, int& result)
 {
+    if (!heardFromWorker_) {
+        heardFromWorker_ = true;
+        pages_.clear();  // the worker has them all; they were kept only for a retry
+    }
     if (auto v = proto::parseJobValue(frame); v && v->job == id_) {
         if (frame.type == proto::Type::JobEnd) {
             result = static_cast<int>(v->value);

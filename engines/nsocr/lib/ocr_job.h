@@ -47,6 +47,8 @@ public:
 
 private:
     int execute(WorkerSlot& slot);
+    std::unique_ptr<WorkerProcess> startWorker(int& rc);
+    int runOn(std::unique_ptr<WorkerProcess> worker, WorkerSlot& slot);
     int sendPages(WorkerProcess& worker, bool& sentAny);
     int collect(WorkerProcess& worker, bool& healthy);
     bool handleFrame(const proto::Frame& frame, int& result);
@@ -62,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
     std::vector<std::u16string> blocks_;
+    bool heardFromWorker_ = false;  // job thread only
 };
 
 }  // namespace nsocr
