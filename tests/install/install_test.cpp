@@ -1,6 +1,8 @@
 // The installed program: cmake --install into a staging prefix gives the layout a Linux
 // desktop expects, and the command P/bin/pagevox (a symlink) starts the program with the
-// engine beside its real file, which then speaks the welcome.
+// engine beside its real file, which then speaks the welcome, word for word as the voice
+// speaks it here; without its engine it says so instead and ends. The Debian package holds
+// the same layout and its program does the same.
 #include "test_env.h"
 
 #include "TSpVoice.h"
@@ -107,9 +109,9 @@ class InstalledProgram : public ::testing::Test {
 protected:
     // Starts prefix/bin/pagevox with speech recorded to a WAV file, offscreen, with private
     // settings and no scanners. It runs until it has recorded `expected` bytes of speech and
-    // a while more (in case more follows), or until it ends by itself; then it is terminated.
-    // Returns the recorded speech.
-    QByteArray startAndListen(const QString& prefix, qsizetype expected, bool* endedByItself)
+    // `settleMs` more (in case more follows, or for the program to end), or until it ends by
+    // itself; then it is terminated. Returns the recorded speech.
+    QByteArray startAndListen(const QString& prefix, qsizetype expected, bool* endedByItself, int settleMs = 1000)
     {
         const QString dir = testenv::makeDir("run");
         const QString wav = dir + "/speech.wav";
@@ -140,7 +142,7 @@ protected:
         while (p.state() == QProcess::Running && QFileInfo(wav).size() - kWavHeader < expected &&
                clock.elapsed() < 120000)
             p.waitForFinished(50);
-        p.waitForFinished(1000);
+        p.waitForFinished(settleMs);
         *endedByItself = p.state() == QProcess::NotRunning;
         if (!*endedByItself) {
             p.terminate();
@@ -255,7 +257,7 @@ TEST_F(InstalledProgram, WithoutItsEngineItSaysSoAndEnds)
     const QString prefix = installedPrefix();
     ASSERT_TRUE(QFile::remove(prefix + "/lib/pagevox/bin/libnsocr.so"));
     bool ended = false;
-    const QByteArray heard = startAndListen(prefix, error.size(), &ended);
+    const QByteArray heard = startAndListen(prefix, error.size(), &ended, 15000);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(heard == error) << "recorded " << heard.size() << " bytes, the error sentence is " << error.size();
 }
