@@ -202,31 +202,31 @@ TEST(EngineAbi, MissingLanguageDataFailsInitialisation)
     EXPECT_EQ(s.rc, 0) << "the default data path serves once TESSDATA_PREFIX is gone";
 }
 
-TEST(EngineAbi, ScannerHandlesWithoutDevices)
+TEST(EngineAbi, ScannerHandlesAndIndices)
 {
-    const QString conf = testenv::makeDir(QStringLiteral("sane-none"));
-    QFile dll(conf + "/dll.conf");
-    ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
-    dll.close();
-    setenv("SANE_CONFIG_DIR", conf.toUtf8().constData(), 1);
-
+    useSanePnm();
     Session s;
     ASSERT_EQ(s.rc, 0);
     int scan = 0;
     ASSERT_EQ(Scan_Create(s.cfg, &scan), 0);
-    char16_t buf[4] = {u'x', u'x', u'x', u'x'};
-    EXPECT_EQ(Scan_Enumerate(scan, nullptr, 0, 0), 0);
-    EXPECT_EQ(Scan_Enumerate(scan, buf, 4, 0), 0);
-    EXPECT_EQ(buf[0], u'\0');
-    EXPECT_EQ(Scan_Enumerate(scan, buf, 4, 0x400), NSOCR_ERROR_INVALID_PARAMETER);
-    EXPECT_TRUE(isError(Scan_Enumerate(scan, buf, 4, NSOCR_SCAN_OPEN | 0)));
-    EXPECT_TRUE(isError(Scan_ScanToImg(scan, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES)));
-    EXPECT_EQ(Scan_ScanToImg(scan, s.img, -1, NSOCR_SCAN_GREY_ALL_PAGES), NSOCR_ERROR_NO_SCANNER);
-    EXPECT_EQ(Img_GetPageCount(s.img), 0);
-    EXPECT_EQ(Scan_Destroy(scan), 0);
-    EXPECT_EQ(Scan_Destroy(scan), NSOCR_ERROR_INVALID_HANDLE);
-    EXPECT_EQ(Scan_Enumerate(scan, buf, 4, 0), NSOCR_ERROR_INVALID_HANDLE);
-    unsetenv("SANE_CONFIG_DIR");
+    const int len = Scan_Enumerate(scan, nullptr, 0, 0);
+    ASSERT_GT(len, 0) << "the pnm backend's devices";
+    std::u16string names(static_cast<std::size_t>(len) + 1, u'#');
+    EXPECT_EQ(Scan_Enumerate(scan, names.data(), len, 0), NSOCR_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(names[0], u'\0');
+    EXPECT_EQ(Scan_Enumerate(scan, names.data(), len + 1, 0), len);
+    expectResults({
+        {"unknown flags", [&] { return Scan_Enumerate(scan, nullptr, 0, 0x400); }, NSOCR_ERROR_INVALID_PARAMETER},
+        {"open beyond the list", [&] { return Scan_Enumerate(scan, nullptr, 0, NSOCR_SCAN_OPEN | 99); }, NSOCR_ERROR_NO_SCANNER},
+        {"scan beyond the list", [&] { return Scan_ScanToImg(scan, s.img, 99, NSOCR_SCAN_GREY_ALL_PAGES); }, NSOCR_ERROR_NO_SCANNER},
+        {"scan index -1", [&] { return Scan_ScanToImg(scan, s.img, -1, NSOCR_SCAN_GREY_ALL_PAGES); }, NSOCR_ERROR_NO_SCANNER},
+        {"scan with unknown flags", [&] { return Scan_ScanToImg(scan, s.img, 0, 3); }, NSOCR_ERROR_INVALID_PARAMETER},
+        {"scan into the cfg handle", [&] { return Scan_ScanToImg(scan, s.cfg, 0, NSOCR_SCAN_GREY_ALL_PAGES); }, NSOCR_ERROR_INVALID_HANDLE},
+        {"pages after failed scans", [&] { return Img_GetPageCount(s.img); }, 0},
+        {"destroy", [&] { return Scan_Destroy(scan); }, 0},
+        {"destroy again", [&] { return Scan_Destroy(scan); }, NSOCR_ERROR_INVALID_HANDLE},
+        {"enumerate destroyed", [&] { return Scan_Enumerate(scan, nullptr, 0, 0); }, NSOCR_ERROR_INVALID_HANDLE},
+    });
 }
 
 TEST(EngineAbi, PageBeyondTheWorkersLimitIsRefusedUpFront)

@@ -1,5 +1,7 @@
 #include "nsocr_test_util.h"
 
+#include "test_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -7,6 +9,20 @@
 #include <unistd.h>
 
 namespace nsocrtest {
+
+const char* const kPnmInput = "/tmp/input.ppm";
+
+void useSanePnm()
+{
+    static const QByteArray dir = [] {
+        const QString conf = testenv::makeDir(QStringLiteral("sane-pnm"));
+        QFile dll(conf + "/dll.conf");
+        if (dll.open(QIODevice::WriteOnly))
+            dll.write("pnm\n");
+        return conf.toUtf8();
+    }();
+    setenv("SANE_CONFIG_DIR", dir.constData(), 1);
+}
 
 Session::Session()
 {

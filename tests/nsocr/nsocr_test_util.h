@@ -26,6 +26,12 @@ bool isError(int rc);
 // Texts of all blocks of the image, in order (fetched with the two-call protocol).
 QStringList blockTexts(int img);
 
+// Points SANE at a private configuration that lists only the pnm backend (devices "0" and
+// "1", scanning the file kPnmInput). SANE reads it once per process, so every test of this
+// program uses the same one.
+extern const char* const kPnmInput;
+void useSanePnm();
+
 // Polls the running job every 20 ms until it ends; returns its result and appends every
 // progress value seen.
 int waitForJob(int img, std::vector<int>* progress = nullptr);

@@ -176,6 +176,8 @@ NSOCR_API int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int Flag
         return src;
     return withImage(ImgObj, [&](Engine& e) {
         e.pages() = std::move(pages);
+        e.pagesChanged();
+        e.startEarly();  // the caller recognises a scan next; the worker starts meanwhile
         return 0;
     });
 }
@@ -184,7 +186,12 @@ NSOCR_API int Img_LoadFile(int ImgObj, const char* FileName)
 {
     if (!FileName)
         return NSOCR_ERROR_INVALID_PARAMETER;
-    return withImage(ImgObj, [&](Engine& e) { return nsocr::loadImageFile(FileName, e.pages()); });
+    return withImage(ImgObj, [&](Engine& e) {
+        const int rc = nsocr::loadImageFile(FileName, e.pages());
+        if (rc == 0)
+            e.pagesChanged();
+        return rc;
+    });
 }
 
 NSOCR_API int Img_GetSize(int ImgObj, int* Width, int* Height)

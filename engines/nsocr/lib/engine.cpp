@@ -50,8 +50,8 @@ std::unique_ptr<Engine> Engine::create(int& error)
 
 Engine::~Engine()
 {
-    if (job_)
-        job_->cancel(true);
+    if (running_)
+        running_->cancel(true);
     if (jobThread_.joinable())
         jobThread_.join();
     slot_->take().reset();
@@ -83,16 +83,20 @@ std::shared_ptr<SaneScanners> Engine::removeScanner(int handle)
 void Engine::unload()
 {
     pages_.clear();
+    pagesChanged();
     dropBlocks();
     blocksOf_ = job_;  // blocks of a job still running are dropped too
 }
 
-int Engine::startJob(std::shared_ptr<OcrJob>& job)
+void Engine::pagesChanged()
 {
-    if (job_ && !job_->finished())
-        return NSOCR_ERROR_BUSY;
-    if (pages_.empty())
-        return NSOCR_ERROR_NO_IMAGE;
+    ++pagesVersion_;
+    if (running_ && speculative_)
+        running_->cancel(true);  // its pages are gone; nobody has seen it
+}
+
+int Engine::launch(std::shared_ptr<OcrJob>& job)
+{
     for (const auto& p : pages_)
         if (!fitsWorker(p.get()))
             return NSOCR_ERROR_PAGE_TOO_LARGE;
@@ -105,11 +109,48 @@ int Engine::startJob(std::shared_ptr<OcrJob>& job)
     }
     if (jobThread_.joinable())
         jobThread_.join();
+    running_ = std::make_shared<OcrJob>(++lastJobId_, std::move(copies));
+    jobThread_ = std::thread([j = running_, slot = slot_] { j->run(*slot); });
+    job = running_;
+    return 0;
+}
+
+void Engine::startEarly()
+{
+    if (pages_.empty() || (running_ && !running_->finished()))
+        return;
+    std::shared_ptr<OcrJob> job;
+    if (launch(job) == 0) {
+        speculative_ = true;
+        speculativeVersion_ = pagesVersion_;
+    }
+}
+
+int Engine::startJob(std::shared_ptr<OcrJob>& job)
+{
+    if (running_ && speculative_) {
+        const bool usable = speculativeVersion_ == pagesVersion_ &&
+                            !(running_->finished() && running_->result() != 0);
+        speculative_ = false;
+        if (usable) {
+            dropBlocks();
+            blocksOf_.reset();
+            job = job_ = running_;
+            return 0;
+        }
+        running_->cancel(true);
+        running_->wait();
+    }
+    if (running_ && !running_->finished())
+        return NSOCR_ERROR_BUSY;
+    if (pages_.empty())
+        return NSOCR_ERROR_NO_IMAGE;
+    const int rc = launch(job);
+    if (rc != 0)
+        return rc;
     dropBlocks();
     blocksOf_.reset();
-    job_ = std::make_shared<OcrJob>(++lastJobId_, std::move(copies));
-    jobThread_ = std::thread([j = job_, slot = slot_] { j->run(*slot); });
-    job = job_;
+    job_ = job;
     return 0;
 }
 

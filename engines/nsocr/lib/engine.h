@@ -35,13 +35,18 @@ public:
     std::shared_ptr<SaneScanners> scanner(int handle) const;
     std::shared_ptr<SaneScanners> removeScanner(int handle);
 
-    // The image
+    // The image. Whoever changes the pages calls pagesChanged().
     Pages& pages() { return pages_; }
+    void pagesChanged();
     void unload();
 
-    // Recognition. startJob: 0 and `job` set, or an error.
+    // Recognition. startJob: 0 and `job` set, or an error. job(): the job queries answer for.
     int startJob(std::shared_ptr<OcrJob>& job);
     std::shared_ptr<OcrJob> job() const { return job_; }
+
+    // Begins recognising freshly scanned pages before anyone asks, unseen: startJob takes
+    // that job over if the pages are still the same, and any change of pages drops it.
+    void startEarly();
 
     // Blocks of the last job that succeeded.
     int blockCount();
@@ -50,6 +55,7 @@ public:
 
 private:
     Engine();
+    int launch(std::shared_ptr<OcrJob>& job);
     void dropBlocks();
     void materialiseBlocks();
 
@@ -58,7 +64,11 @@ private:
     std::map<int, std::shared_ptr<SaneScanners>> scanners_;
 
     std::shared_ptr<WorkerSlot> slot_ = std::make_shared<WorkerSlot>();
-    std::shared_ptr<OcrJob> job_;
+    std::shared_ptr<OcrJob> job_;      // the job Img_OCR queries answer for
+    std::shared_ptr<OcrJob> running_;  // the job jobThread_ runs: job_, or one started early
+    bool speculative_ = false;         // running_ was started early and not yet taken over
+    std::uint64_t pagesVersion_ = 0;
+    std::uint64_t speculativeVersion_ = 0;
     std::thread jobThread_;
     std::uint32_t lastJobId_ = 0;
 

@@ -1,0 +1,79 @@
+// A scanned page is recognised as soon as the scan ends; Img_OCR takes that job over, and a
+// change of pages in between drops it. Scans come from SANE's pnm backend, which delivers the
+// file /tmp/input.ppm as the page.
+#include "nsocr_test_util.h"
+#include "page_renderer.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace nsocrtest;
+using pagerender::Layout;
+
+namespace {
+
+class ScanRecognition : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useSanePnm();
+        letter_ = pagerender::render(Layout::Letter);
+        ASSERT_TRUE(pagerender::savePnm(letter_.image, QString::fromUtf8(kPnmInput)));
+        ASSERT_EQ(s.rc, 0);
+        ASSERT_EQ(Scan_Create(s.cfg, &scan_), 0);
+    }
+
+    void TearDown() override
+    {
+        Scan_Destroy(scan_);
+        std::remove(kPnmInput);
+    }
+
+    Session s;
+    int scan_ = 0;
+    pagerender::Page letter_;
+};
+
+TEST_F(ScanRecognition, ImgOcrTakesOverTheRecognitionOfTheScan)
+{
+    ASSERT_FALSE(isError(Scan_Enumerate(scan_, nullptr, 0, NSOCR_SCAN_OPEN | 0)));
+    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(Img_GetPageCount(s.img), 1);
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_NO_JOB) << "the early job is not seen";
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    std::vector<int> progress;
+    ASSERT_EQ(waitForJob(s.img, &progress), 0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_LE(pagerender::charErrorRate(letter_.text(), blockTexts(s.img).join("\r\n")), 0.01);
+}
+
+TEST_F(ScanRecognition, PagesChangedAfterTheScanAreTheOnesRecognised)
+{
+    const QString dir = testenv::makeDir(QStringLiteral("scan-other"));
+    const auto columns = pagerender::render(Layout::TwoColumns);
+    ASSERT_TRUE(pagerender::savePng(columns.image, dir + "/columns.png"));
+
+    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(Img_Unload(s.img), 0);
+    ASSERT_EQ(Img_LoadFile(s.img, (dir + "/columns.png").toUtf8().constData()), 0);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    ASSERT_EQ(waitForJob(s.img), 0);
+    EXPECT_LE(pagerender::charErrorRate(columns.text(), blockTexts(s.img).join("\r\n")), 0.01);
+
+    // Cancelling a job taken over from the scan works as for any other.
+    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
+    EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+}
+
+}  // namespace
