@@ -11,6 +11,7 @@ PAGEVOX_PACKAGES=(
   fonts-dejavu-core sox
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream xvfb xdotool
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 pagevox_ensure_packages() {

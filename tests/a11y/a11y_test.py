@@ -1,0 +1,511 @@
+#!/usr/bin/python3
+"""The program as a screen reader (Orca) sees it through AT-SPI.
+
+Starts Xvfb on a free display, a private D-Bus session bus and the AT-SPI bus, then the
+program with the given engine in its bin/ folder; presses keys with xdotool and reads and
+acts on the accessibility tree with the AT-SPI GObject bindings. Every process it starts
+runs in one process group, which is killed on the way out, however the test ends.
+
+Usage: a11y_test.py --program BUILD/pagevox --engine ENGINE.so
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+WINDOW = "Velbrooks Scans Vorlesen"
+LOG = "Protokoll"
+WELCOME = [
+    "Willkommen zu Velbrooks Scans vorlesen, Version 1.3",
+    "Drücken Sie STRG + H um eine Hilfe zu hören.",
+]
+HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
+HELP_LAST = "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde."
+HELP_LINES = 10
+CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
+PAGES = "Gescannte Seitenanzahl: 1"
+CANCELLED = "Anwender Abbruch!"
+GOODBYE = "Vielen Dank das Sie das Programm benutzt haben."
+
+STEP_TIMEOUT = 30.0  # seconds for any one thing to appear
+TOTAL_TIMEOUT = 200.0  # below the ctest time-out, so the clean-up always runs here
+
+
+class Failure(Exception):
+    pass
+
+
+class Stopped(BaseException):
+    """A signal (ctest's time-out, Ctrl+C) ends the test; the clean-up still runs."""
+
+
+def on_signal(signum, _frame):
+    raise Stopped(f"signal {signum}")
+
+
+class Processes:
+    """Children in one process group of their own: the first one leads it."""
+
+    def __init__(self, env, logdir):
+        self.env = env
+        self.logdir = logdir
+        self.group = None
+        self.children = []
+
+    def start(self, name, argv, pass_fds=(), env=None):
+        log = open(os.path.join(self.logdir, name + ".log"), "wb")
+        child = subprocess.Popen(
+            argv, env=env or self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+            pass_fds=pass_fds, process_group=self.group or 0)
+        log.close()
+        if self.group is None:
+            self.group = child.pid
+        self.children.append((name, child))
+        return child
+
+    def members(self):
+        """Live (non-zombie) processes of the group, the children of our children included."""
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if fields[0] != "Z" and int(fields[2]) == self.group:
+                found.append(int(entry))
+        return found
+
+    def stop(self):
+        """Ends the whole group: SIGTERM, then SIGKILL for what is left. True when none is left."""
+        if self.group is None:
+            return True
+        for sig, grace in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+            try:
+                os.killpg(self.group, sig)
+            except ProcessLookupError:
+                pass
+            end = time.monotonic() + grace
+            while time.monotonic() < end:
+                for _, child in self.children:
+                    child.poll()
+                if not self.members():
+                    return True
+                time.sleep(0.05)
+        return not self.members()
+
+
+def read_line(fd, timeout, what):
+    """One line from a pipe the child writes, e.g. its display number or bus address."""
+    data = b""
+    end = time.monotonic() + timeout
+    while not data.endswith(b"\n"):
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            raise Failure(f"no {what} within {timeout:.0f} s")
+        chunk = os.read(fd, 256)
+        if not chunk:
+            raise Failure(f"{what}: the pipe closed early")
+        data += chunk
+    return data.decode().strip()
+
+
+class Test:
+    def __init__(self, args, work):
+        self.args = args
+        self.work = work
+        self.deadline = time.monotonic() + TOTAL_TIMEOUT
+        home = os.path.join(work, "home")
+        runtime = os.path.join(work, "runtime")
+        sane = os.path.join(work, "sane")
+        for d in (home, runtime, sane):
+            os.makedirs(d, mode=0o700)
+        # No scanner backends: the engine double scans, and nothing may reach real devices.
+        open(os.path.join(sane, "dll.conf"), "w").close()
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("DBUS_", "AT_SPI", "XDG_", "WAYLAND"))}
+        env.pop("DISPLAY", None)
+        env.update({
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "SANE_CONFIG_DIR": sane,
+            "LC_ALL": "C.UTF-8",
+        })
+        self.env = env
+        self.procs = Processes(env, work)
+        self.program = None
+        self.events = []
+        self.GLib = None  # set once the buses are up
+        self.Atspi = None
+
+    # -- set-up -----------------------------------------------------------------------------
+
+    def start_display(self):
+        r, w = os.pipe()
+        try:
+            self.procs.start("xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(w,))
+            os.close(w)
+            w = None
+            display = ":" + read_line(r, STEP_TIMEOUT, "display number from Xvfb")
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        self.env["DISPLAY"] = display
+        return display
+
+    def start_session_bus(self):
+        r, w = os.pipe()
+        try:
+            self.procs.start("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                      f"--print-address={w}"], pass_fds=(w,))
+            os.close(w)
+            w = None
+            address = read_line(r, STEP_TIMEOUT, "session bus address")
+        finally:
+            os.close(r)
+            if w is not None:
+                os.close(w)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+    def start_atspi(self):
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Gio, GLib
+        self.GLib = GLib
+        flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+        session = Gio.DBusConnection.new_for_address_sync(self.env["DBUS_SESSION_BUS_ADDRESS"], flags, None, None)
+
+        def owned(bus, name):
+            try:
+                reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                      "NameHasOwner", GLib.Variant("(s)", (name,)), None,
+                                      Gio.DBusCallFlags.NONE, 5000, None)
+                return reply.unpack()[0]
+            except GLib.Error:
+                return False
+
+        # Both are started here and awaited before anyone asks for them, so the buses never
+        # start second copies by activation.
+        self.procs.start("atspi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        self.wait_until(lambda: owned(session, "org.a11y.Bus"), "the AT-SPI bus launcher")
+        reply = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                                  Gio.DBusCallFlags.NONE, 5000, None)
+        a11y = Gio.DBusConnection.new_for_address_sync(reply.unpack()[0], flags, None, None)
+        self.procs.start("atspi-registry", ["/usr/libexec/at-spi2-registryd"])
+        self.wait_until(lambda: owned(a11y, "org.a11y.atspi.Registry"), "the AT-SPI registry")
+        a11y.close_sync(None)
+        session.close_sync(None)
+
+        # This process is an AT-SPI client on the same buses from here on.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"):
+            os.environ[key] = self.env[key]
+        from gi.repository import Atspi
+        self.Atspi = Atspi
+        Atspi.set_timeout(10000, -1)
+        self.wait_until(lambda: Atspi.get_desktop(0) is not None, "the AT-SPI desktop")
+
+    def start_program(self):
+        folder = os.path.join(self.work, "program")
+        os.makedirs(os.path.join(folder, "bin"))
+        # A copy, not a link: the program finds bin/ beside its resolved file.
+        exe = os.path.join(folder, "pagevox")
+        shutil.copy2(self.args.program, exe)
+        os.symlink(os.path.abspath(self.args.engine), os.path.join(folder, "bin", "libnsocr.so"))
+        env = dict(self.env)
+        env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_ACCESSIBILITY": "1",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "PAGEVOX_AUDIO_SINK": "null",
+            "PAGEVOX_AUDIO_PACE": "0",
+        })
+        self.program = self.procs.start("pagevox", [exe], env=env)
+
+    # -- helpers ----------------------------------------------------------------------------
+
+    def pump(self):
+        context = self.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def wait_until(self, condition, what, timeout=STEP_TIMEOUT):
+        """Polls the condition (events are delivered meanwhile); its last true value."""
+        end = min(time.monotonic() + timeout, self.deadline)
+        while True:
+            if self.GLib is not None:
+                self.pump()
+            if self.program is not None and self.program.poll() is not None:
+                raise Failure(f"the program ended (code {self.program.returncode}) while waiting for {what}")
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > end:
+                raise Failure(f"timed out waiting for {what}")
+            time.sleep(0.05)
+
+    def key(self, keys):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=self.env, check=True, timeout=STEP_TIMEOUT)
+
+    def type_text(self, text):
+        subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.env, check=True, timeout=STEP_TIMEOUT)
+
+    def children(self, node):
+        if node is None:
+            return []
+        try:
+            # A child may vanish between the count and the fetch: it comes back as None.
+            found = (node.get_child_at_index(i) for i in range(node.get_child_count()))
+            return [child for child in found if child is not None]
+        except self.GLib.Error:
+            return []
+
+    def find(self, root, role=None, name=None, depth=12):
+        """The first node below root (root included) with the role and name."""
+        if root is None:
+            return None
+        try:
+            if (role is None or root.get_role() == role) and (name is None or root.get_name() == name):
+                return root
+        except self.GLib.Error:
+            return None
+        if depth == 0:
+            return None
+        for child in self.children(root):
+            hit = self.find(child, role, name, depth - 1)
+            if hit is not None:
+                return hit
+        return None
+
+    def application(self):
+        for app in self.children(self.Atspi.get_desktop(0)):
+            try:
+                if app.get_process_id() == self.program.pid:
+                    # Read names, states and children afresh on every call, never from a cache
+                    # that this process (which only pumps events while polling) may hold stale.
+                    app.set_cache_mask(self.Atspi.Cache.NONE)
+                    return app
+            except self.GLib.Error:
+                continue
+        return None
+
+    def has_state(self, node, state):
+        try:
+            return node.get_state_set().contains(state)
+        except self.GLib.Error:
+            return False
+
+    def text_of(self, node):
+        try:
+            count = self.Atspi.Text.get_character_count(node)
+            return self.Atspi.Text.get_text(node, 0, count)
+        except self.GLib.Error:
+            return None
+
+    def log_node(self):
+        return self.find(self.application(), self.Atspi.Role.TEXT, LOG)
+
+    def log_lines(self):
+        node = self.log_node()
+        text = self.text_of(node) if node is not None else None
+        return None if text is None else text.split("\n")
+
+    def wait_log(self, predicate, what):
+        """Waits until the log view's lines, read through AT-SPI, satisfy the predicate."""
+        def matching():
+            lines = self.log_lines()
+            return lines if lines is not None and predicate(lines) else None
+        try:
+            return self.wait_until(matching, what)
+        except Failure as e:
+            raise Failure(f"{e}; the log view's text is {self.log_lines()!r}")
+
+    def dialog(self, title):
+        app = self.application()
+        for window in self.children(app):
+            try:
+                if window.get_role() == self.Atspi.Role.DIALOG and window.get_name() == title:
+                    return window
+            except self.GLib.Error:
+                continue
+        return None
+
+    def focused(self, node):
+        return node is not None and self.has_state(node, self.Atspi.StateType.FOCUSED)
+
+    # -- the checks -------------------------------------------------------------------------
+
+    def check_main_window(self):
+        Atspi = self.Atspi
+        app = self.wait_until(self.application, "the program in the accessibility tree")
+        frame = self.wait_until(lambda: self.find(self.application(), Atspi.Role.FRAME, WINDOW, depth=1),
+                                f"the window \"{WINDOW}\"")
+        self.wait_until(lambda: self.has_state(frame, Atspi.StateType.ACTIVE), "the main window to be active")
+        print(f"ok: application {app.get_name()!r} shows the window {WINDOW!r}")
+
+    def check_log_after_startup(self):
+        Atspi = self.Atspi
+        log = self.wait_until(self.log_node, f"a text named \"{LOG}\"")
+        if "Text" not in log.get_interfaces():
+            raise Failure("the log view offers no Text interface")
+        states = log.get_state_set()
+        if states.contains(Atspi.StateType.EDITABLE):
+            raise Failure("the log view is announced as editable, but it is read-only")
+        self.wait_log(lambda lines: lines == WELCOME, "the two welcome lines in the log view")
+        self.wait_until(lambda: self.focused(self.log_node()), "the keyboard focus on the log view")
+        print("ok: the log view holds the welcome lines and has the focus")
+
+    def check_help_updates_log(self):
+        Atspi = self.Atspi
+        listener = Atspi.EventListener.new(self.on_text_inserted)
+        listener.register("object:text-changed:insert")
+        self.pump()
+        self.key("ctrl+h")
+        lines = self.wait_log(lambda lines: len(lines) == len(WELCOME) + HELP_LINES and lines[-1] == HELP_LAST,
+                              "the help lines in the log view")
+        if lines[:len(WELCOME)] != WELCOME or lines[len(WELCOME)] != HELP_FIRST:
+            raise Failure(f"unexpected log after Ctrl+H: {lines!r}")
+        # A screen reader learns of new lines from these events, not by reading the text again.
+        self.wait_until(lambda: any(HELP_LAST in text for text in self.events),
+                        "a text-changed event carrying the last help line")
+        listener.deregister("object:text-changed:insert")
+        print(f"ok: Ctrl+H added the help lines, announced by {len(self.events)} text-changed events")
+
+    def on_text_inserted(self, event):
+        try:
+            if event.source is not None and event.source.get_name() == LOG and isinstance(event.any_data, str):
+                self.events.append(event.any_data)
+        except self.GLib.Error:
+            pass
+
+    def check_scanner_prompt(self):
+        Atspi = self.Atspi
+        self.key("ctrl+a")
+        self.wait_until(lambda: self.dialog("Scanner"), "the dialog \"Scanner\"")
+        self.wait_until(lambda: self.find(self.dialog("Scanner"), Atspi.Role.LABEL, "Nummer"),
+                        "the label \"Nummer\" in the scanner dialog")
+        entry = self.wait_until(
+            lambda: self.find(self.dialog("Scanner"), Atspi.Role.TEXT), "a text field in the scanner dialog")
+        if not self.has_state(entry, Atspi.StateType.EDITABLE) or "EditableText" not in entry.get_interfaces():
+            raise Failure("the scanner number field is not editable text")
+        if entry.get_name() != "Nummer":
+            raise Failure(f"the scanner number field is named {entry.get_name()!r}, not by its label \"Nummer\"")
+        self.wait_until(lambda: self.focused(self.find(self.dialog("Scanner"), Atspi.Role.TEXT)),
+                        "the keyboard focus on the scanner number field")
+        self.type_text("0")
+        self.wait_until(lambda: self.text_of(self.find(self.dialog("Scanner"), Atspi.Role.TEXT)) == "0",
+                        "the typed number in the field")
+        self.key("Return")
+        self.wait_until(lambda: self.dialog("Scanner") is None, "the scanner dialog to close")
+        self.wait_log(lambda lines: lines[-1] == CHOSEN, "the chosen scanner in the log view")
+        self.wait_until(lambda: self.focused(self.log_node()), "the focus back on the log view")
+        print("ok: the scanner dialog, its label and its focused text field were reachable; 0 and Enter chose")
+
+    def check_wait_dialog_cancel(self):
+        Atspi = self.Atspi
+        self.key("ctrl+n")
+        dialog = self.wait_until(lambda: self.dialog("OCR Erkennung"), "the wait dialog \"OCR Erkennung\"")
+        self.wait_log(lambda lines: lines[-1] == PAGES, "the page count in the log view")
+        if self.find(dialog, Atspi.Role.LABEL, "Bitte warten...") is None:
+            raise Failure("the wait dialog has no label \"Bitte warten...\"")
+        bar = self.find(dialog, Atspi.Role.PROGRESS_BAR, "Fortschritt")
+        if bar is None or "Value" not in bar.get_interfaces():
+            raise Failure("the wait dialog has no progress bar \"Fortschritt\" with a value")
+        button = self.wait_until(lambda: self.find(self.dialog("OCR Erkennung"), Atspi.Role.PUSH_BUTTON, "Cancel"),
+                                 "the Cancel button in the wait dialog")
+        self.wait_until(lambda: self.focused(button), "the keyboard focus on Cancel")
+        # The job runs until cancelled: the dialog is still up.
+        if self.dialog("OCR Erkennung") is None:
+            raise Failure("the wait dialog closed before Cancel")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)  # its successor get_name is not in the bindings
+            names = [Atspi.Action.get_action_name(button, i).lower() for i in range(Atspi.Action.get_n_actions(button))]
+        index = next((i for i, n in enumerate(names) if n in ("press", "click")), None)
+        if index is None:
+            raise Failure(f"the Cancel button offers no press action, only {names!r}")
+        if not Atspi.Action.do_action(button, index):
+            raise Failure("pressing Cancel through AT-SPI failed")
+        self.wait_until(lambda: self.dialog("OCR Erkennung") is None, "the wait dialog to close after Cancel")
+        self.wait_log(lambda lines: lines[-1] == CANCELLED, f"\"{CANCELLED}\" in the log view")
+        self.wait_until(lambda: self.focused(self.log_node()), "the focus back on the log view")
+        print(f"ok: the wait dialog and Cancel were reachable; Cancel pressed through AT-SPI, log says {CANCELLED!r}")
+
+    def check_quit(self):
+        self.key("ctrl+q")
+        try:
+            code = self.program.wait(timeout=STEP_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end after Ctrl+Q")
+        if code != 0:
+            raise Failure(f"the program ended with code {code} after Ctrl+Q")
+        print("ok: Ctrl+Q ended the program")
+
+    def run(self):
+        display = self.start_display()
+        self.start_session_bus()
+        self.start_atspi()
+        print(f"Xvfb on {display}, session bus and AT-SPI bus up")
+        self.start_program()
+        self.check_main_window()
+        self.check_log_after_startup()
+        self.check_help_updates_log()
+        self.check_scanner_prompt()
+        self.check_wait_dialog_cancel()
+        self.check_quit()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--engine", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    args = parser.parse_args()
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, on_signal)
+
+    work = tempfile.mkdtemp(prefix="pagevox-a11y-")
+    test = None
+    failed = True
+    try:
+        test = Test(args, work)
+        test.run()
+        failed = False
+    except (Failure, Stopped, subprocess.SubprocessError, OSError) as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+    finally:
+        # No signal may cut the clean-up short.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(sig, signal.SIG_IGN)
+        if test is not None:
+            if not test.procs.stop():
+                print(f"FAIL: processes left over: {test.procs.members()}", file=sys.stderr)
+                failed = True
+            if failed:
+                for name, _ in test.procs.children:
+                    path = os.path.join(work, name + ".log")
+                    with open(path, errors="replace") as f:
+                        output = f.read().strip()
+                    if output:
+                        print(f"--- {name} output:\n{output[-4000:]}", file=sys.stderr)
+        if args.keep:
+            print(f"work folder kept: {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
