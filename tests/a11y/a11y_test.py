@@ -32,7 +32,6 @@ HELP_LINES = 10
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"
-GOODBYE = "Vielen Dank das Sie das Programm benutzt haben."
 
 STEP_TIMEOUT = 30.0  # seconds for any one thing to appear
 TOTAL_TIMEOUT = 200.0  # below the ctest time-out, so the clean-up always runs here
@@ -362,8 +361,8 @@ class Test:
         if "Text" not in log.get_interfaces():
             raise Failure("the log view offers no Text interface")
         states = log.get_state_set()
-        if states.contains(Atspi.StateType.EDITABLE):
-            raise Failure("the log view is announced as editable, but it is read-only")
+        if states.contains(Atspi.StateType.EDITABLE) or not states.contains(Atspi.StateType.READ_ONLY):
+            raise Failure("the log view is not announced as read-only")
         self.wait_log(lambda lines: lines == WELCOME, "the two welcome lines in the log view")
         self.wait_until(lambda: self.focused(self.log_node()), "the keyboard focus on the log view")
         print("ok: the log view holds the welcome lines and has the focus")
