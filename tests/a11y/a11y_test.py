@@ -34,10 +34,15 @@ PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"
 
 STEP_TIMEOUT = 30.0  # seconds for any one thing to appear
+RETRY_KEY = 3.0  # seconds after which a command key without effect is pressed again
 TOTAL_TIMEOUT = 200.0  # below the ctest time-out, so the clean-up always runs here
 
 
 class Failure(Exception):
+    pass
+
+
+class ProgramEnded(Failure):
     pass
 
 
@@ -248,7 +253,7 @@ class Test:
             if self.GLib is not None:
                 self.pump()
             if self.program is not None and self.program.poll() is not None:
-                raise Failure(f"the program ended (code {self.program.returncode}) while waiting for {what}")
+                raise ProgramEnded(f"the program ended (code {self.program.returncode}) while waiting for {what}")
             value = condition()
             if value:
                 return value
@@ -258,6 +263,22 @@ class Test:
 
     def key(self, keys):
         subprocess.run(["xdotool", "key", "--clearmodifiers", keys], env=self.env, check=True, timeout=STEP_TIMEOUT)
+
+    def command(self, keys, started, what):
+        """Presses a command's keys until the command has started. The last sentence of the
+        previous command shows in the log while that command is still finishing, and a command
+        key pressed then is ignored (the program takes no commands until one has ended), so a
+        key without effect is pressed again."""
+        end = min(time.monotonic() + STEP_TIMEOUT, self.deadline)
+        while True:
+            self.key(keys)
+            try:
+                return self.wait_until(started, what, timeout=RETRY_KEY)
+            except ProgramEnded:
+                raise
+            except Failure:
+                if time.monotonic() > end:
+                    raise
 
     def type_text(self, text):
         subprocess.run(["xdotool", "type", "--delay", "50", text], env=self.env, check=True, timeout=STEP_TIMEOUT)
@@ -372,7 +393,8 @@ class Test:
         listener = Atspi.EventListener.new(self.on_text_inserted)
         listener.register("object:text-changed:insert")
         self.pump()
-        self.key("ctrl+h")
+        self.command("ctrl+h", lambda: (self.log_lines() or [])[len(WELCOME):][:1] == [HELP_FIRST],
+                     "the first help line")
         lines = self.wait_log(lambda lines: len(lines) == len(WELCOME) + HELP_LINES and lines[-1] == HELP_LAST,
                               "the help lines in the log view")
         if lines[:len(WELCOME)] != WELCOME or lines[len(WELCOME)] != HELP_FIRST:
@@ -392,8 +414,7 @@ class Test:
 
     def check_scanner_prompt(self):
         Atspi = self.Atspi
-        self.key("ctrl+a")
-        self.wait_until(lambda: self.dialog("Scanner"), "the dialog \"Scanner\"")
+        self.command("ctrl+a", lambda: self.dialog("Scanner"), "the dialog \"Scanner\"")
         self.wait_until(lambda: self.find(self.dialog("Scanner"), Atspi.Role.LABEL, "Nummer"),
                         "the label \"Nummer\" in the scanner dialog")
         entry = self.wait_until(
@@ -415,8 +436,7 @@ class Test:
 
     def check_wait_dialog_cancel(self):
         Atspi = self.Atspi
-        self.key("ctrl+n")
-        dialog = self.wait_until(lambda: self.dialog("OCR Erkennung"), "the wait dialog \"OCR Erkennung\"")
+        dialog = self.command("ctrl+n", lambda: self.dialog("OCR Erkennung"), "the wait dialog \"OCR Erkennung\"")
         self.wait_log(lambda lines: lines[-1] == PAGES, "the page count in the log view")
         if self.find(dialog, Atspi.Role.LABEL, "Bitte warten...") is None:
             raise Failure("the wait dialog has no label \"Bitte warten...\"")
@@ -443,11 +463,11 @@ class Test:
         print(f"ok: the wait dialog and Cancel were reachable; Cancel pressed through AT-SPI, log says {CANCELLED!r}")
 
     def check_quit(self):
-        self.key("ctrl+q")
         try:
-            code = self.program.wait(timeout=STEP_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end after Ctrl+Q")
+            self.command("ctrl+q", lambda: False, "the program to end after Ctrl+Q")
+        except ProgramEnded:
+            pass
+        code = self.program.returncode
         if code != 0:
             raise Failure(f"the program ended with code {code} after Ctrl+Q")
         print("ok: Ctrl+Q ended the program")
