@@ -53,20 +53,6 @@ FakeControls& fake()
     return controls;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
-    : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
-{
-    qputenv(name, value);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (had_)
-        qputenv(name_.constData(), old_);
-    else
-        qunsetenv(name_.constData());
-}
-
 void AppTest::TearDown()
 {
     destroyWindow();

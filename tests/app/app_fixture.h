@@ -33,17 +33,7 @@ struct FakeControls {
 };
 FakeControls& fake();
 
-// Environment variable set for the life of the object, restored afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value);
-    ~ScopedEnv();
-
-private:
-    QByteArray name_;
-    QByteArray old_;
-    bool had_;
-};
+using testenv::ScopedEnv;
 
 class AppTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "ClientRoutines.h"
+#include "test_audio.h"
 #include "test_env.h"
 
 #include <QElapsedTimer>
@@ -15,18 +16,10 @@
 
 namespace {
 
-// Seconds of audio in a 16-bit mono WAV file written by the test sink.
 double wavSeconds(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 44)
-        return 0;
-    const QByteArray header = file.read(44);
-    const auto rate = *reinterpret_cast<const quint32*>(header.constData() + 24);
-    const auto blockAlign = *reinterpret_cast<const quint16*>(header.constData() + 32);
-    if (rate == 0 || blockAlign == 0)
-        return 0;
-    return double(file.size() - 44) / blockAlign / rate;
+    const auto wav = testenv::readWav(path);
+    return wav && wav->rate > 0 ? double(wav->samples.size()) / wav->rate : 0;
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ TEST_F(AppTest, MissingLibraryIsAnnouncedAndEndsTheProgram)
 
 TEST_F(AppTest, MissingGermanDataAnnouncesConfigDat)
 {
-    ScopedEnv data("TESSDATA_PREFIX", testenv::makeDir("empty-tessdata").toUtf8());
+    ScopedEnv data("TESSDATA_PREFIX", testenv::makeDir("empty-tessdata"));
     TMainFM& w = start(Engine::Real);
     EXPECT_EQ(log(), QStringList({"Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"}));
     EXPECT_FALSE(w.isVisible());

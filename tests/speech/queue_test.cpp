@@ -3,7 +3,7 @@
 #include "SpeechQueue.h"
 #include "WavSink.h"
 
-#include "speech_test_util.h"
+#include "test_audio.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ protected:
     std::vector<std::int16_t> recording()
     {
         queue->disconnect();  // closes the file
-        auto wav = speechtest::readWav(wavPath);
+        auto wav = testenv::readWav(wavPath);
         return wav ? wav->samples : std::vector<std::int16_t>{};
     }
 

@@ -1,7 +1,7 @@
 // The voice end to end: espeak-ng's German voice into the null and WAV sinks.
 #include "TSpVoice.h"
 
-#include "speech_test_util.h"
+#include "test_audio.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 #include <climits>
 
-using speechtest::ScopedEnv;
+using testenv::ScopedEnv;
 
 namespace {
 
@@ -297,8 +297,8 @@ TEST(Voice, WavSinkRecordsSpeechAndAPauseLosesNothing)
     record("plain.wav", false);
     record("paused.wav", true);
 
-    const auto plain = speechtest::readWav(dir + "/plain.wav");
-    const auto paused = speechtest::readWav(dir + "/paused.wav");
+    const auto plain = testenv::readWav(dir + "/plain.wav");
+    const auto paused = testenv::readWav(dir + "/paused.wav");
     ASSERT_TRUE(plain && paused);
     EXPECT_EQ(paused->rate, 22050);
     EXPECT_EQ(paused->channels, 1);
@@ -306,7 +306,7 @@ TEST(Voice, WavSinkRecordsSpeechAndAPauseLosesNothing)
     EXPECT_EQ(paused->declaredDataBytes, paused->samples.size() * 2);
     // About three seconds of speech, loud enough to be speech.
     EXPECT_GT(plain->samples.size(), 22050u * 2);
-    EXPECT_GT(speechtest::rms(plain->samples), 300.0);
+    EXPECT_GT(testenv::rms(plain->samples), 300.0);
     // espeak-ng's output varies by a few samples from one run to the next, so
     // the two recordings are compared by length; sample exactness across a
     // pause is checked by the queue tests.

@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace speechtest {
+namespace testenv {
 namespace {
 
 std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes)
@@ -120,4 +120,4 @@ std::vector<char> ChildProcess::output()
     return output_;
 }
 
-}  // namespace speechtest
+}  // namespace testenv

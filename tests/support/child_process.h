@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace speechtest {
+namespace testenv {
 
 class ChildProcess {
 public:
@@ -38,4 +38,4 @@ private:
     std::vector<char> output_;
 };
 
-}  // namespace speechtest
+}  // namespace testenv

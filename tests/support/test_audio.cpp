@@ -1,4 +1,4 @@
-#include "speech_test_util.h"
+#include "test_audio.h"
 
 #include <QFile>
 
@@ -6,22 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace speechtest {
-
-ScopedEnv::ScopedEnv(const char* name, const QString& value) : name_(name)
-{
-    if (const char* old = std::getenv(name))
-        old_ = old;
-    setenv(name, value.toUtf8().constData(), 1);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (old_)
-        setenv(name_.c_str(), old_->c_str(), 1);
-    else
-        unsetenv(name_.c_str());
-}
+namespace testenv {
 
 namespace {
 std::uint32_t le32(const char* p)
@@ -70,4 +55,4 @@ double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size
     return std::sqrt(sum / double(to - from));
 }
 
-}  // namespace speechtest
+}  // namespace testenv

@@ -1,4 +1,4 @@
-// Helpers of the speech tests: environment overrides, WAV files, a pulse server.
+// Audio checks of the tests: WAV files written by the test sink, loudness of samples.
 #pragma once
 
 #include <QString>
@@ -8,20 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace speechtest {
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
+namespace testenv {
 
 struct Wav {
     int rate = 0;
@@ -37,4 +24,4 @@ std::optional<Wav> readWav(const QString& path);
 // Root mean square of samples[from, to).
 double rms(const std::vector<std::int16_t>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX);
 
-}  // namespace speechtest
+}  // namespace testenv

@@ -1,6 +1,7 @@
 // Shared environment of every test executable.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace testenv {
@@ -10,6 +11,20 @@ QString root();
 
 // A new empty directory below root(), for one test's files.
 QString makeDir(const QString& name);
+
+// Sets an environment variable for the lifetime of the object, restoring it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    QByteArray name_;
+    QByteArray old_;
+    bool had_;
+};
 
 }  // namespace testenv
 

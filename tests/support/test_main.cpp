@@ -24,6 +24,20 @@ QString testenv::makeDir(const QString& name)
     return path;
 }
 
+testenv::ScopedEnv::ScopedEnv(const char* name, const QString& value)
+    : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value.toUtf8());
+}
+
+testenv::ScopedEnv::~ScopedEnv()
+{
+    if (had_)
+        qputenv(name_.constData(), old_);
+    else
+        qunsetenv(name_.constData());
+}
+
 int main(int argc, char** argv)
 {
     QTemporaryDir root(QDir::tempPath() + "/pagevox-test-XXXXXX");
