@@ -4,8 +4,11 @@
 #include "app_fixture.h"
 
 #include "page_renderer.h"
+#include "pulse_server.h"
+#include "test_audio.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -124,4 +127,65 @@ TEST_F(EndToEnd, AnUpsideDownPageIsReadTheRightWayUp)
     press(Qt::Key_N);
     ASSERT_FALSE(window->textBuffer().isEmpty()) << log().join(QLatin1Char(10)).toStdString();
     EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().join(' ')), 0.02);
+}
+
+namespace {
+
+// Seconds of voiced audio in a recording: the number of loud 20 ms windows.
+double voicedSeconds(const std::vector<std::int16_t>& samples, int rate)
+{
+    return testenv::loudWindows(samples, rate) * 0.02;
+}
+
+// The same texts spoken by a voice of their own into a WAV file, as fast as possible.
+double voicedSecondsOf(const QStringList& texts)
+{
+    const QString wav = testenv::makeDir("reference") + "/reference.wav";
+    testenv::ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
+    testenv::ScopedEnv file("PAGEVOX_AUDIO_WAV", wav);
+    testenv::ScopedEnv pace("PAGEVOX_AUDIO_PACE", "0");
+    {
+        TSpVoice voice;
+        for (const QString& text : texts)
+            voice.Speak(text, TSpVoice::SVSFlagsAsync);
+        voice.WaitUntilDone(-1);
+    }
+    const auto recorded = testenv::readWav(wav);
+    return recorded ? voicedSeconds(recorded->samples, recorded->rate) : 0;
+}
+
+}  // namespace
+
+// The page is heard through a real audio server: the recording of its null sink holds as
+// much speech as the recognised text takes to say.
+TEST_F(EndToEnd, ThePageIsHeardThroughPulseAudio)
+{
+    if (!testenv::installed("pulseaudio") || !testenv::installed("parec"))
+        GTEST_SKIP() << "pulseaudio or parec not installed";
+    testenv::PulseServer server(testenv::makeDir("pulse-e2e"));
+    ASSERT_TRUE(server.running()) << server.log();
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv address("PULSE_SERVER", server.address());
+
+    const QString paragraph = "Der Brief kam am Montag. Frau Müller las ihn zweimal und legte ihn dann "
+                              "auf den großen Tisch am Fenster.";
+    putOnScanner(pagerender::renderParagraphs({paragraph}));
+    start(Engine::Real);
+    storeScannerIndex("0");
+
+    testenv::PulseRecorder recorder(server);
+    ASSERT_TRUE(recorder.waitConnected());
+    press(Qt::Key_N);  // returns once the page's text is queued after the waiting sentences
+    ASSERT_EQ(window->textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
+    const QStringList heard = {"Es wird gescannt, bitte haben Sie etwas Geduld.",
+                               "Der Scan wird bearbeitet und der Text erkannt.", "Gescannte Seitenanzahl: 1",
+                               kWhole, window->textBuffer().first()};
+    ASSERT_TRUE(window->voice()->WaitUntilDone(60000));
+    QTest::qWait(300);
+    const std::vector<std::int16_t> samples = recorder.stop();
+
+    const double recorded = voicedSeconds(samples, testenv::PulseRecorder::kRate);
+    const double expected = voicedSecondsOf(heard);
+    ASSERT_GT(expected, 5.0);
+    EXPECT_NEAR(recorded, expected, 0.15 * expected) << "recorded " << recorded << " s of speech";
 }
