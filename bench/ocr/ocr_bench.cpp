@@ -2,7 +2,7 @@
 // rendering does not count towards the bench's own memory), then recognises each page through
 // libnsocr and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
 //
-//   ocr_bench [repetitions]
+//   ocr_bench [repetitions]     (each figure is the best of that many runs)
 #include "nsocr.h"
 #include "page_renderer.h"
 
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +81,31 @@ QString workerPid()
     return {};
 }
 
+// CPU seconds (user + system) a process has used so far, from /proc/<pid>/stat.
+double cpuSeconds(const QString& pid)
+{
+    QFile f("/proc/" + pid + "/stat");
+    if (pid.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return 0;
+    const QString s = QString::fromUtf8(f.readAll());
+    const QStringList rest = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() < 13)
+        return 0;
+    return (rest[11].toDouble() + rest[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds of this process and its reaped children (the tesseract commands).
+double ownAndChildrenCpu()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total += u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
+    }
+    return total;
+}
+
 QString libraryText(int img)
 {
     QString all;
@@ -98,9 +124,16 @@ QString libraryText(int img)
     return all;
 }
 
-// Seconds for one page through the library (load and synchronous recognition).
-double runLibrary(int img, const QString& png, QString& text, int& result)
+struct Cost {
+    double wall = 0;
+    double cpu = 0;  // of every process involved
+};
+
+// One page through the library (load and synchronous recognition).
+Cost runLibrary(int img, const QString& png, QString& text, int& result)
 {
+    const QString worker = workerPid();
+    const double cpu0 = cpuSeconds(worker) + ownAndChildrenCpu();
     QElapsedTimer t;
     t.start();
     Img_Unload(img);
@@ -108,12 +141,15 @@ double runLibrary(int img, const QString& png, QString& text, int& result)
     if (result == 0)
         result = Img_OCR(img, 0, 255, NSOCR_OCR_RUN_SYNC);
     const double s = t.nsecsElapsed() / 1e9;
+    // A worker that had to be restarted takes its predecessor's time along: the figure is low then.
+    const double cpu = cpuSeconds(workerPid()) + ownAndChildrenCpu() - cpu0;
     text = libraryText(img);
-    return s;
+    return {s, cpu};
 }
 
-double runCommand(const QString& png, QString& text)
+Cost runCommand(const QString& png, QString& text)
 {
+    const double cpu0 = ownAndChildrenCpu();
     QProcess proc;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("OMP_THREAD_LIMIT", "1");
@@ -123,8 +159,9 @@ double runCommand(const QString& png, QString& text)
     proc.start("tesseract", {png, "-", "-l", "deu", "--psm", "1"});
     proc.waitForFinished(-1);
     const double s = t.nsecsElapsed() / 1e9;
+    const double cpu = ownAndChildrenCpu() - cpu0;
     text = QString::fromUtf8(proc.readAllStandardOutput());
-    return s;
+    return {s, cpu};
 }
 
 // Milliseconds from the cancel request to the job's end; `afterWords`: cancel once word
@@ -170,32 +207,40 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("engine start (worker, deu + osd): %.2f s\n\n", t.nsecsElapsed() / 1e9);
-    std::printf("%-12s %9s %9s %7s %8s %8s\n", "page", "lib s", "cmd s", "ratio", "lib CER", "cmd CER");
+    std::printf("Wall seconds depend on what else runs; CPU seconds (all processes involved) less so.\n");
+    std::printf("%-12s %8s %8s %6s | %8s %8s %6s | %8s %8s\n", "page", "lib s", "cmd s", "ratio",
+                "lib cpu", "cmd cpu", "ratio", "lib CER", "cmd CER");
 
-    double libSum = 0, cmdSum = 0, worstRatio = 0;
+    Cost libSum, cmdSum;
+    double worstWall = 0, worstCpu = 0;
     for (const BenchPage& p : kPages) {
         const QString base = dir.path() + "/" + p.name;
         QFile txt(base + ".txt");
         txt.open(QIODevice::ReadOnly);
         const QString expected = QString::fromUtf8(txt.readAll());
-        double lib = 1e9, cmd = 1e9;
+        Cost lib{1e9, 1e9}, cmd{1e9, 1e9};
         QString libText, cmdText;
         int result = 0;
         for (int r = 0; r < reps; ++r) {
-            lib = std::min(lib, runLibrary(img, base + ".png", libText, result));
-            cmd = std::min(cmd, runCommand(base + ".png", cmdText));
+            const Cost l = runLibrary(img, base + ".png", libText, result);
+            const Cost c = runCommand(base + ".png", cmdText);
+            lib = {std::min(lib.wall, l.wall), std::min(lib.cpu, l.cpu)};
+            cmd = {std::min(cmd.wall, c.wall), std::min(cmd.cpu, c.cpu)};
         }
-        libSum += lib;
-        cmdSum += cmd;
-        worstRatio = std::max(worstRatio, lib / cmd);
-        std::printf("%-12s %9.2f %9.2f %7.2f %7.2f%% %7.2f%%%s\n", p.name, lib, cmd, lib / cmd,
+        libSum = {libSum.wall + lib.wall, libSum.cpu + lib.cpu};
+        cmdSum = {cmdSum.wall + cmd.wall, cmdSum.cpu + cmd.cpu};
+        worstWall = std::max(worstWall, lib.wall / cmd.wall);
+        worstCpu = std::max(worstCpu, lib.cpu / cmd.cpu);
+        std::printf("%-12s %8.2f %8.2f %6.2f | %8.2f %8.2f %6.2f | %7.2f%% %7.2f%%%s\n", p.name, lib.wall,
+                    cmd.wall, lib.wall / cmd.wall, lib.cpu, cmd.cpu, lib.cpu / cmd.cpu,
                     100 * pagerender::charErrorRate(expected, libText),
-                    100 * pagerender::charErrorRate(expected, cmdText),
-                    result ? "  (library error)" : "");
+                    100 * pagerender::charErrorRate(expected, cmdText), result ? "  (library error)" : "");
     }
     const int n = static_cast<int>(std::size(kPages));
-    std::printf("\nmean s/page: library %.2f, command %.2f, ratio %.2f (worst page %.2f)\n",
-                libSum / n, cmdSum / n, libSum / cmdSum, worstRatio);
+    std::printf("\nmean per page: library %.2f s (%.2f s CPU), command %.2f s (%.2f s CPU)\n",
+                libSum.wall / n, libSum.cpu / n, cmdSum.wall / n, cmdSum.cpu / n);
+    std::printf("ratio library/command: wall %.2f (worst page %.2f), CPU %.2f (worst page %.2f)\n",
+                libSum.wall / cmdSum.wall, worstWall, libSum.cpu / cmdSum.cpu, worstCpu);
     const QString worker = workerPid();
     std::printf("peak memory (VmHWM): bench process %.1f MB, worker %.1f MB\n",
                 peakMb(QString::number(getpid())), worker.isEmpty() ? -1.0 : peakMb(worker));
