@@ -51,6 +51,8 @@ void TMainFM::ScanPage()
         return;
     }
     Announce(QStringLiteral("Es wird gescannt, bitte haben Sie etwas Geduld."), true);
+    if (closing_)
+        return;  // the window closed meanwhile: nothing is scanned for a closed program
     const int opened = RunOnEngineThread([this, index] {
         QString names;
         return NSOCR->Scan_Enumerate(ScanObj, names, index | NSOCR_SCAN_OPEN);
@@ -65,6 +67,8 @@ void TMainFM::ScanPage()
         Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
         return;
     }
+    if (closing_)
+        return;
     Announce(QStringLiteral("Der Scan wird bearbeitet und der Text erkannt."), false);
     RecognizePage();
 }

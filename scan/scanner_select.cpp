@@ -37,7 +37,7 @@ void TMainFM::SelectScanner()
         Announce(kNoScanner, true);
         return;
     }
-    for (int i = 0; i < scanners.size(); ++i)
+    for (int i = 0; i < scanners.size() && !closing_; ++i)
         Announce(QStringLiteral("Scanner Nummer %1, %2").arg(QString::number(i), scanners.at(i)), true);
     const int last = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (last >= 0 && last < scanners.size())

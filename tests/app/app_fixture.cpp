@@ -45,6 +45,7 @@ FakeControls& fake()
         resolve(handle, "Fake_SetScanners", c.setScanners);
         resolve(handle, "Fake_SetScan", c.setScan);
         resolve(handle, "Fake_SetImage", c.setImage);
+        resolve(handle, "Fake_SetScanTime", c.setScanTime);
         resolve(handle, "Fake_SetBlocks", c.setBlocks);
         resolve(handle, "Fake_SetBlockResult", c.setBlockResult);
         resolve(handle, "Fake_SetJob", c.setJob);

@@ -27,6 +27,7 @@ struct FakeControls {
     decltype(&Fake_SetScanners) setScanners = nullptr;
     decltype(&Fake_SetScan) setScan = nullptr;
     decltype(&Fake_SetImage) setImage = nullptr;
+    decltype(&Fake_SetScanTime) setScanTime = nullptr;
     decltype(&Fake_SetBlocks) setBlocks = nullptr;
     decltype(&Fake_SetBlockResult) setBlockResult = nullptr;
     decltype(&Fake_SetJob) setJob = nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -22,6 +23,7 @@ struct State {
     int scanWidth = 2480;
     int scanHeight = 3508;
     std::vector<std::u16string> blocks;
+    int scanMs = 0;
     int jobResult = 0;
     int jobMs = 0;
     bool initialized = false;
@@ -136,6 +138,12 @@ void Fake_SetJob(int finalResult, int durationMs)
     g_state.jobMs = durationMs;
 }
 
+void Fake_SetScanTime(int ms)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.scanMs = ms;
+}
+
 void Fake_SetImage(int pages, int width, int height)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -186,6 +194,12 @@ int Scan_Enumerate(int ScanObj, char16_t* ScannerNames, int MaxLen, int Flags)
 
 int Scan_ScanToImg(int ScanObj, int ImgObj, int, int)
 {
+    int delay = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        delay = g_state.scanMs;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));  // the scanner at work
     FORCED("Scan_ScanToImg");
     if (ScanObj != kScan || ImgObj != kImg)
         return NSOCR_ERROR_INVALID_HANDLE;

@@ -11,6 +11,8 @@ NSOCR_API int Fake_Calls(const char* function);
 NSOCR_API void Fake_SetScanners(const char16_t* names);
 NSOCR_API void Fake_SetScan(int pages, int width, int height);
 NSOCR_API void Fake_SetImage(int pages, int width, int height);
+// Scan_ScanToImg takes this long, as a real scanner does.
+NSOCR_API void Fake_SetScanTime(int ms);
 NSOCR_API void Fake_SetBlocks(const char16_t* const* texts, int count);
 NSOCR_API void Fake_SetBlockResult(int index, int result);
 // The recognition job lasts durationMs (negative: until cancelled), then ends with finalResult.

@@ -245,3 +245,24 @@ TEST_F(AppTest, ClosingTheWindowDuringRecognitionCancelsTheJob)
     destroyWindow();
     EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
 }
+
+TEST_F(AppTest, TheWindowStaysAliveWhileTheScannerRunsAndCanBeClosed)
+{
+    start(Engine::Fake);
+    fake().setScanTime(1500);
+    storeScannerIndex("0");
+    // While the scanner works, the window processes its messages: a stop runs, and a close
+    // ends the command without recognising anything.
+    bool stopped = false;
+    when([] { return fake().calls("Scan_Enumerate") > 0; }, [&] {
+        press(Qt::Key_S);
+        stopped = log().contains(kStopped);
+        window->close();
+    });
+    press(Qt::Key_N);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(fake().calls("Img_OCR/1"), 0);
+    destroyWindow();
+    EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
+}
