@@ -23,7 +23,6 @@ protected:
     {
         useSanePnm();
         letter_ = pagerender::render(Layout::Letter);
-        ASSERT_TRUE(pagerender::savePnm(letter_.image, QString::fromUtf8(kPnmInput)));
         ASSERT_EQ(s.rc, 0);
         ASSERT_EQ(Scan_Create(s.cfg, &scan_), 0);
     }
@@ -34,6 +33,15 @@ protected:
         std::remove(kPnmInput);
     }
 
+    // Scans the letter. The input file is written right before, as other test programs may use
+    // the pnm backend's fixed file too.
+    int scanLetter()
+    {
+        if (!pagerender::savePnm(letter_.image, QString::fromUtf8(kPnmInput)))
+            return -1;
+        return Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES);
+    }
+
     Session s;
     int scan_ = 0;
     pagerender::Page letter_;
@@ -42,7 +50,7 @@ protected:
 TEST_F(ScanRecognition, ImgOcrTakesOverTheRecognitionOfTheScan)
 {
     ASSERT_FALSE(isError(Scan_Enumerate(scan_, nullptr, 0, NSOCR_SCAN_OPEN | 0)));
-    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(scanLetter(), 0);
     ASSERT_EQ(Img_GetPageCount(s.img), 1);
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_NO_JOB) << "the early job is not seen";
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
@@ -61,7 +69,7 @@ TEST_F(ScanRecognition, PagesChangedAfterTheScanAreTheOnesRecognised)
     const auto columns = pagerender::render(Layout::TwoColumns);
     ASSERT_TRUE(pagerender::savePng(columns.image, dir + "/columns.png"));
 
-    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(scanLetter(), 0);
     ASSERT_EQ(Img_Unload(s.img), 0);
     ASSERT_EQ(Img_LoadFile(s.img, (dir + "/columns.png").toUtf8().constData()), 0);
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
@@ -69,7 +77,7 @@ TEST_F(ScanRecognition, PagesChangedAfterTheScanAreTheOnesRecognised)
     EXPECT_LE(pagerender::charErrorRate(columns.text(), blockTexts(s.img).join("\r\n")), 0.01);
 
     // Cancelling a job taken over from the scan works as for any other.
-    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    ASSERT_EQ(scanLetter(), 0);
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
     EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
