@@ -1,5 +1,6 @@
 #include "job_runner.h"
 
+#include "lib/page.h"
 #include "nsocr.h"
 
 #include <leptonica/allheaders.h>
@@ -11,10 +12,7 @@
 namespace nsocr::worker {
 namespace {
 
-struct PixDeleter {
-    void operator()(PIX* p) const noexcept { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+using nsocr::PixPtr;
 
 PixPtr toPix(const proto::PageMsg& page)
 {

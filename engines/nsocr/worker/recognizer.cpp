@@ -1,5 +1,6 @@
 #include "recognizer.h"
 
+#include "lib/page.h"
 #include "nsocr.h"
 
 #include <tesseract/ocrclass.h>
@@ -15,10 +16,7 @@ namespace {
 constexpr int kOsdShare = 10;
 constexpr int kHalveOsdFromPpi = 250;
 
-struct PixDeleter {
-    void operator()(PIX* p) const noexcept { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
+using nsocr::PixPtr;
 
 // Handed to Tesseract's monitor; its callbacks get back here through cancel_this.
 struct MonitorContext {
