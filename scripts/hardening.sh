@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Hardening steps after the normal build and tests (called by test.sh):
+#   asan  - the test suite built with AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan  - the voice and engine tests (speech, nsocr, sane) built with ThreadSanitizer
+#   fuzz  - the libFuzzer targets of fuzz/, built by clang, each run briefly from its corpus
+# Usage: scripts/hardening.sh [asan] [tsan] [fuzz]   (default: all three)
+# Every sanitizer report, from a test or from a process it starts (the recognition worker),
+# is written to <build>/sanitizer-logs/; any report fails the step. Suppressions for
+# third-party libraries live in sanitize/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${PAGEVOX_JOBS:-2}
+fuzz_seconds=${PAGEVOX_FUZZ_SECONDS:-30}
+steps=("$@")
+[ ${#steps[@]} -gt 0 ] || steps=(asan tsan fuzz)
+
+step_start() { echo "=== hardening: $1"; SECONDS=0; }
+step_end() { echo "=== hardening: $1 done in ${SECONDS} s"; }
+
+# Fails (after printing them) when the sanitizers wrote any report into the directory.
+check_logs() {
+  local dir=$1
+  local reports=("$dir"/*)
+  [ -e "${reports[0]}" ] || return 0
+  echo "Sanitizer reports in $dir:"
+  local f
+  for f in "${reports[@]}"; do
+    echo "--- $f"
+    cat "$f"
+  done
+  return 1
+}
+
+# Runs ctest in the build dir (arguments select the tests) with sanitizer logs in a fresh
+# folder (kept with keep_logs=1); fails on a failed test or any sanitizer report. Suites not
+# built in the dir have a placeholder test named <target>_NOT_BUILT: exclude it.
+run_ctest() {
+  local dir=$1; shift
+  [ -n "${keep_logs:-}" ] || rm -rf "$dir/sanitizer-logs"
+  mkdir -p "$dir/sanitizer-logs"
+  local rc=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 1800 "$@" || rc=$?
+  check_logs "$dir/sanitizer-logs" || rc=1
+  return $rc
+}
+
+asan() {
+  step_start asan
+  local dir=build-asan
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=address,undefined >/dev/null
+  cmake --build "$dir" -j"$jobs" --target util_tests speech_tests nsocr_tests sane_tests app_tests e2e_tests
+  local logs=$root/$dir/sanitizer-logs
+  local asan_options="halt_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/asan:suppressions=$root/sanitize/asan.supp"
+  export LSAN_OPTIONS="suppressions=$root/sanitize/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:suppressions=$root/sanitize/ubsan.supp"
+  # fast_unwind_on_malloc=0: third-party libraries without frame pointers (SANE's backends)
+  # would otherwise cut allocation stacks to one frame, too short to match a suppression.
+  # GoogleTest cases only (names Suite.Case); script tests need the normal build. The SANE
+  # scanner tests run without leak checking: SANE's test backend can lose its reader thread's
+  # buffer when the scan ends, inside a module unloaded before the leak check, which no
+  # suppression can name (see sanitize/lsan.supp).
+  local rc=0
+  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E '^Sane|_NOT_BUILT$' || rc=1
+  ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R '^Sane[A-Za-z]*[.]' || rc=1
+  unset LSAN_OPTIONS UBSAN_OPTIONS
+  [ $rc -eq 0 ] || return 1
+  step_end asan
+}
+
+tsan() {
+  step_start tsan
+  local dir=build-tsan
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=thread >/dev/null
+  cmake --build "$dir" -j"$jobs" --target speech_tests nsocr_tests sane_tests
+  local logs=$root/$dir/sanitizer-logs
+  # die_after_fork=0: the tests start helper processes (pulseaudio, the worker) from threaded
+  # processes; each child execs at once.
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan:suppressions=$root/sanitize/tsan.supp" \
+    run_ctest "$dir" -R '[.]' -E '_NOT_BUILT$'
+  step_end tsan
+}
+
+fuzz() {
+  step_start fuzz
+  local dir=build-fuzz
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPAGEVOX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$dir" -j"$jobs" --target pagevox_fuzz
+  local t
+  for t in fuzz_scanner_names fuzz_join_lines fuzz_is_number fuzz_frame_decoder; do
+    # New inputs go to a scratch corpus in the build dir; the seeds in fuzz/corpus stay as
+    # they are. A crash leaves its input in the build dir's artifacts folder.
+    local scratch=$dir/fuzz-corpus/$t artifacts=$root/$dir/fuzz-artifacts/
+    mkdir -p "$scratch" "$artifacts"
+    local log=$dir/fuzz-$t.log
+    echo "--- $t (${fuzz_seconds} s)"
+    if ! ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+      "$dir/fuzz/$t" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
+      tail -n 80 "$log"
+      echo "$t failed: the input is in $artifacts"
+      return 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+  done
+  step_end fuzz
+}
+
+for s in "${steps[@]}"; do
+  case $s in
+    asan | tsan | fuzz) "$s" ;;
+    *) echo "unknown step: $s" >&2; exit 2 ;;
+  esac
+done
