@@ -6,3 +6,5 @@ cd "$(dirname "$0")"
 pagevox_ensure_packages
 pagevox_build build
 ctest --test-dir build --output-on-failure -j2 --timeout 900
+# Sanitizer builds of the tests and the fuzz targets (see scripts/hardening.sh).
+scripts/hardening.sh
