@@ -89,15 +89,15 @@ void PulseSink::openStream(int sampleRate)
 {
     {
         Lock lock(loop_);
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, std::uint32_t(sampleRate), 1};
-        stream_ = pa_stream_new(context_, "Pagevox", &spec, nullptr);
+        const pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, std::uint32_t(sampleRate), 1};
+        stream_ = pa_stream_new(context_, "Pagevox", &sampleSpec, nullptr);
         if (!stream_)
             fail("stream");
         pa_stream_set_state_callback(stream_, [](pa_stream*, void* self) { signal(self); }, this);
         pa_stream_set_write_callback(stream_, [](pa_stream*, size_t, void* self) { signal(self); }, this);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa_usec_to_bytes(kBufferUsec, &spec));
+        attr.tlength = std::uint32_t(pa_usec_to_bytes(kBufferUsec, &sampleSpec));
         attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
