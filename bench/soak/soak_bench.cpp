@@ -129,8 +129,8 @@ void setUpEnvironment(const QTemporaryDir& root)
 
 void press(TMainFM& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
 {
-    if (!window.isActiveWindow())
-        QTest::qWaitForWindowActive(&window, 2000);
+    if (!window.isActiveWindow() && !QTest::qWaitForWindowActive(&window, 2000))
+        std::printf("window not active\n");
     QTest::keyClick(window.logView(), key, modifiers);
 }
 
@@ -198,7 +198,8 @@ int main(int argc, char** argv)
     QSignalSpy started(window.get(), &TMainFM::startupFinished);
     window->show();
     window->activateWindow();
-    QTest::qWaitForWindowActive(window.get());
+    if (!QTest::qWaitForWindowActive(window.get()))
+        std::printf("window not active\n");
     if (started.isEmpty() && !started.wait(60000)) {
         std::fprintf(stderr, "start-up did not finish\n");
         return 1;
