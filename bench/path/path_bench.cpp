@@ -65,6 +65,9 @@ double measure(TMainFM& window, Qt::Key key, const std::function<bool(const QStr
     QObject::disconnect(connection);
     const bool heard = QTest::qWaitFor([] { return g_firstSampleNs.load() >= 0; }, 30000);
     const qint64 first = heard ? g_firstSampleNs.load() : -1;
+    if (!heard)
+        std::fprintf(stderr, "not heard; the log ends with:\n%s\n",
+                     qPrintable(window.logLines().mid(std::max<qsizetype>(0, window.logLines().size() - 5)).join('\n')));
     // Let the rest be spoken before the next run.
     QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
     QTest::qWait(200);
