@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Hardening steps after the normal build and tests (called by test.sh):
-#   asan  - the test suite built with AddressSanitizer + UndefinedBehaviorSanitizer
-#   tsan  - the voice and engine tests (speech, nsocr, sane) built with ThreadSanitizer
+#   asan  - the GoogleTest suites (util, speech, nsocr, sane, app, e2e) built with
+#           AddressSanitizer + UndefinedBehaviorSanitizer; the install test and the script
+#           tests (demo, accessibility) run in the normal build only
+#   tsan  - the voice and engine suites (speech, nsocr, sane) built with ThreadSanitizer
 #   fuzz  - the libFuzzer targets of fuzz/, built by clang, each run briefly from its corpus
 # Usage: scripts/hardening.sh [asan] [tsan] [fuzz]   (default: all three)
 # Every sanitizer report, from a test or from a process it starts (the recognition worker),
@@ -49,20 +51,21 @@ asan() {
   step_start asan
   local dir=build-asan
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=address,undefined >/dev/null
-  cmake --build "$dir" -j"$jobs" --target util_tests speech_tests nsocr_tests sane_tests app_tests e2e_tests
+  cmake --build "$dir" -j"$jobs" --target util_tests speech_tests nsocr_tests sane_tests sane_abi_tests app_tests e2e_tests
   local logs=$root/$dir/sanitizer-logs
   local asan_options="halt_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/asan:suppressions=$root/sanitize/asan.supp"
   export LSAN_OPTIONS="suppressions=$root/sanitize/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan:suppressions=$root/sanitize/ubsan.supp"
   # fast_unwind_on_malloc=0: third-party libraries without frame pointers (SANE's backends)
   # would otherwise cut allocation stacks to one frame, too short to match a suppression.
-  # GoogleTest cases only (names Suite.Case); script tests need the normal build. The SANE
-  # scanner tests run without leak checking: SANE's test backend can lose its reader thread's
-  # buffer when the scan ends, inside a module unloaded before the leak check, which no
-  # suppression can name (see sanitize/lsan.supp).
+  # GoogleTest cases only (names Suite.Case); script tests need the normal build. The scanner
+  # tests (SANE module and its C ABI) run without leak checking: SANE's test backend can lose
+  # its reader thread's buffer when a scan ends, inside a module unloaded before the leak
+  # check, which no suppression can name (see sanitize/lsan.supp).
   local rc=0
-  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E '^Sane|_NOT_BUILT$' || rc=1
-  ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R '^Sane[A-Za-z]*[.]' || rc=1
+  local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]'
+  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|_NOT_BUILT\$" || rc=1
+  ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
   [ $rc -eq 0 ] || return 1
   step_end asan
@@ -72,7 +75,7 @@ tsan() {
   step_start tsan
   local dir=build-tsan
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=thread >/dev/null
-  cmake --build "$dir" -j"$jobs" --target speech_tests nsocr_tests sane_tests
+  cmake --build "$dir" -j"$jobs" --target speech_tests nsocr_tests sane_tests sane_abi_tests
   local logs=$root/$dir/sanitizer-logs
   # die_after_fork=0: the tests start helper processes (pulseaudio, the worker) from threaded
   # processes; each child execs at once.
