@@ -20,11 +20,13 @@ steps=("$@")
 step_start() { echo "=== hardening: $1"; SECONDS=0; }
 step_end() { echo "=== hardening: $1 done in ${SECONDS} s"; }
 
-# Fails (after printing them) when the sanitizers wrote any report into the directory.
+# Fails (after printing them) when the sanitizers wrote any report into the directory. A
+# process can leave an empty log file behind (opened, nothing written): not a report.
 check_logs() {
   local dir=$1
-  local reports=("$dir"/*)
-  [ -e "${reports[0]}" ] || return 0
+  local reports
+  mapfile -t reports < <(find "$dir" -type f -size +0 | sort)
+  [ ${#reports[@]} -gt 0 ] || return 0
   echo "Sanitizer reports in $dir:"
   local f
   for f in "${reports[@]}"; do
