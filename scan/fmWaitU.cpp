@@ -53,10 +53,14 @@ bool TfmWait::PollResult()
 
 void TfmWait::CancelJob() { owner_->NSOCR->Img_OCR(owner_->ImgObj, 0, 0, NSOCR_OCR_CANCEL); }
 
+// FormShow runs from the dialog's own modal loop: were it to process messages while the
+// dialog is being shown, before that loop exists, a close request met there (Cancel, Esc, a
+// finished job) would hide the dialog with no loop to end, and the modal call would never
+// return.
 void TfmWait::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    FormShow();
+    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TfmWait::FormShow()
