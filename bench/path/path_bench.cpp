@@ -39,16 +39,6 @@ void probe(speech::SinkEvent event, std::size_t samples)
     g_firstSampleNs.compare_exchange_strong(none, g_clock.nsecsElapsed());
 }
 
-// Writes the page where the pnm backend reads it, replacing (never following) what is there.
-bool putOnScanner(const QImage& page)
-{
-    const QString target = QStringLiteral("/tmp/input.ppm");
-    const QString temp = target + QStringLiteral(".bench-%1").arg(QCoreApplication::applicationPid());
-    if (!pagerender::savePnm(page, temp))
-        return false;
-    return std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
-}
-
 // Milliseconds from pressing the key to the first sample of the first log line for which
 // isTarget holds; -1 when it never came.
 double measure(TMainFM& window, Qt::Key key, const std::function<bool(const QString&)>& isTarget)
@@ -122,7 +112,7 @@ int main(int argc, char** argv)
     speech::setSinkProbe(probe);
 
     const pagerender::Page letter = pagerender::render(pagerender::Layout::Letter);
-    if (!putOnScanner(letter.image)) {
+    if (!pagerender::putOnPnmScanner(letter.image)) {
         std::fprintf(stderr, "cannot write /tmp/input.ppm\n");
         return 1;
     }
@@ -151,6 +141,6 @@ int main(int argc, char** argv)
     }
     report("Ctrl+A to the first spoken scanner name", select);
     report("Ctrl+N to the first spoken word of the block count", scan);
-    QFile::remove(QStringLiteral("/tmp/input.ppm"));
+    QFile::remove(pagerender::kPnmScannerFile);
     return 0;
 }

@@ -21,7 +21,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -34,7 +33,7 @@
 
 namespace {
 
-const char* const kPnmInput = "/tmp/input.ppm";
+const char* const kPnmInput = pagerender::kPnmScannerFile;
 
 struct ProcMem {
     long rssKb = -1;
@@ -83,23 +82,11 @@ QString workerPid()
     return {};
 }
 
-// Writes the page to the pnm backend's file: a fresh temporary file in /tmp, renamed over
-// the old one. Returns the new file's inode, 0 on failure.
+// Lays the page on the pnm scanner; returns the file's inode, 0 on failure.
 ino_t putOnScanner(const QImage& image)
 {
-    QTemporaryFile tmp(QStringLiteral("/tmp/pagevox-soak-XXXXXX.ppm"));
-    tmp.setAutoRemove(true);
-    if (!tmp.open())
-        return 0;
-    tmp.close();
-    if (!pagerender::savePnm(image, tmp.fileName()))
-        return 0;
-    QFile::remove(kPnmInput);
-    if (::rename(QFile::encodeName(tmp.fileName()).constData(), kPnmInput) != 0)
-        return 0;
-    tmp.setAutoRemove(false);  // renamed away
     struct stat st {};
-    return ::stat(kPnmInput, &st) == 0 ? st.st_ino : 0;
+    return pagerender::putOnPnmScanner(image) && ::stat(kPnmInput, &st) == 0 ? st.st_ino : 0;
 }
 
 ino_t currentInode()

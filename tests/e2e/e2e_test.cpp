@@ -14,10 +14,6 @@
 
 namespace {
 
-// The pnm backend has no configuration: it scans the file named by an option whose default
-// is this path.
-const QString kPnmInput = QStringLiteral("/tmp/input.ppm");
-
 const QString kScanning = "Es wird gescannt, bitte haben Sie etwas Geduld.";
 const QString kWorking = "Der Scan wird bearbeitet und der Text erkannt.";
 const QString kWhole = "Lese den gesamten Text.";
@@ -33,18 +29,14 @@ public:
         dll.close();
         qputenv("SANE_CONFIG_DIR", dir.toUtf8());
     }
-    void TearDown() override { QFile::remove(kPnmInput); }
+    void TearDown() override { QFile::remove(pagerender::kPnmScannerFile); }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PnmOnly);
 
 class EndToEnd : public AppTest {
 protected:
-    void putOnScanner(const pagerender::Page& page)
-    {
-        QFile::remove(kPnmInput);
-        ASSERT_TRUE(pagerender::savePnm(page.image, kPnmInput));
-    }
+    void putOnScanner(const pagerender::Page& page) { ASSERT_TRUE(pagerender::putOnPnmScanner(page.image)); }
 
     // Ctrl+A, answer 0: returns the chosen scanner's name.
     QString chooseFirstScanner()

@@ -5,9 +5,11 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace pagerender {
@@ -236,6 +238,20 @@ double charErrorRate(const QString& expected, const QString& actual)
     if (e.isEmpty())
         return a.isEmpty() ? 0.0 : 1.0;
     return double(editDistance(e, a)) / double(e.size());
+}
+
+bool putOnPnmScanner(const QImage& image)
+{
+    QTemporaryFile file(QStringLiteral("/tmp/pagevox-page-XXXXXX.ppm"));
+    if (!file.open())
+        return false;
+    file.close();
+    if (!savePnm(image, file.fileName()))
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), kPnmScannerFile) != 0)
+        return false;
+    file.setAutoRemove(false);  // renamed away
+    return true;
 }
 
 }  // namespace pagerender

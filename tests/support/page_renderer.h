@@ -46,6 +46,14 @@ QStringList sampleParagraphs();
 bool savePng(const QImage& image, const QString& path);
 bool savePnm(const QImage& image, const QString& path);
 
+// The file SANE's pnm backend scans (its "filename" option's default).
+inline constexpr const char* kPnmScannerFile = "/tmp/input.ppm";
+
+// Lays the page on the pnm scanner: writes it to a fresh temporary file in /tmp and renames
+// that over kPnmScannerFile, so whatever stood there (a symlink included) is replaced, never
+// written through. True on success.
+bool putOnPnmScanner(const QImage& image);
+
 // Character error rate: Levenshtein distance between the texts after each run of white space
 // (spaces, CR, LF) is made one space and the ends are trimmed, divided by the length of the
 // normalised expected text. 0 for two empty texts.
