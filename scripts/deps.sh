@@ -12,6 +12,10 @@ PAGEVOX_PACKAGES=(
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream xvfb xdotool
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  libpoppler-cpp-dev poppler-utils qpdf
+  libhunspell-dev hunspell-de-de
+  libmp3lame-dev mpg123
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
 )
 
 pagevox_ensure_packages() {
@@ -30,6 +34,9 @@ pagevox_ensure_packages() {
 
 pagevox_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  local launcher=()
+  # A compiler cache, where one is installed, makes rebuilds in fresh trees cheap.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
   cmake --build "$dir" -j"$(nproc)"
 }
