@@ -16,18 +16,3 @@ QStringList SplitScannerNames(const QString& names)
         list.append(item);
     return list;
 }
-
-QString JoinLines(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            result.append(QLatin1Char(' '));
-            ++i;
-        } else {
-            result.append(text.at(i));
-        }
-    }
-    return result;
-}

@@ -1,6 +1,8 @@
 // Text helpers of scanning and recognition, free of widgets.
 #pragma once
 
+#include "line_joiner.h"  // JoinLines: a block's lines as they are read and exported
+
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +10,3 @@
 // empty one; after the last character the item is added only when it is not empty.
 // Items are kept raw: not trimmed, duplicates allowed.
 QStringList SplitScannerNames(const QString& names);
-
-// Replaces every CR LF pair, left to right, with one space; lone CR or LF stay.
-QString JoinLines(const QString& text);
