@@ -48,6 +48,11 @@ std::unique_ptr<AudioSink> openAudioSink(int sampleRate)
     throw SpeechError("Unknown audio sink PAGEVOX_AUDIO_SINK=" + std::string(kind));
 }
 
+std::string unreachableMessage(const std::string& reason)
+{
+    return "Die Tonausgabe ist nicht erreichbar (" + reason + "). Die Sprachausgabe versucht es weiter.";
+}
+
 void setSinkProbe(SinkProbe probe) { g_probe.store(probe); }
 
 void notifySinkProbe(SinkEvent event, std::size_t samples)

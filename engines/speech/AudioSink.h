@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,9 +39,20 @@ public:
     // Drops what is buffered; output falls silent.
     virtual void flush() = 0;
 
-    // Non-empty once the sink is broken (e.g. the audio server went away).
+    // Non-empty once the sink is broken (e.g. the audio server went away): the
+    // user's message, see unreachableMessage().
     virtual std::string failure() const = 0;
+
+    // A sink that can break by itself (its server goes away) calls the handler
+    // once when it does, on a thread of its own and with its own lock held: the
+    // handler must only set a flag and wake someone. Sinks that cannot break
+    // ignore it.
+    virtual void setBreakHandler(std::function<void()> handler) { (void)handler; }
 };
+
+// The message for an audio output that cannot be reached; reason says why, in
+// German ("Audio-Server beendet").
+std::string unreachableMessage(const std::string& reason);
 
 // Opens the sink named by PAGEVOX_AUDIO_SINK ("pulse", "null" or "wav").
 // Throws SpeechError when it cannot be opened.

@@ -63,13 +63,74 @@ void PulseSink::disconnect()
     loop_ = nullptr;
 }
 
+// Why the server cannot be used, in the user's words.
+std::string PulseSink::reason(int error) const
+{
+    if (timedOut_)
+        return "Audio-Server antwortet nicht";
+    switch (error) {
+    case PA_ERR_CONNECTIONTERMINATED:
+        return "Audio-Server beendet";
+    case PA_ERR_CONNECTIONREFUSED:
+    case PA_ERR_INVALIDSERVER:
+        return "kein Audio-Server gefunden";
+    case PA_ERR_KILLED:
+        return "Ausgabegerät entfernt";
+    case PA_ERR_NOENTITY:
+        return "Ausgabegerät nicht gefunden";
+    case PA_ERR_ACCESS:
+    case PA_ERR_AUTHKEY:
+        return "Zugriff verweigert";
+    case PA_ERR_TIMEOUT:
+        return "Audio-Server antwortet nicht";
+    case PA_OK:
+        return "Verbindung zum Audio-Server unterbrochen";
+    default:
+        return std::string("Audio-Server meldet: ") + pa_strerror(error);
+    }
+}
+
 void PulseSink::fail(const char* what)
 {
     const int err = context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
-    std::string message = std::string("PulseAudio: ") + (timedOut_ ? "Timeout" : pa_strerror(err));
-    if (what)
-        message += std::string(" (") + what + ")";
-    throw SpeechError(message);
+    std::string why = reason(err);
+    if (what && !timedOut_ && err != PA_ERR_CONNECTIONREFUSED && err != PA_ERR_CONNECTIONTERMINATED)
+        why += std::string(", ") + what;
+    throw SpeechError(unreachableMessage(why));
+}
+
+// State callbacks: wake whoever waits, and report a connection or stream that
+// fails while in use. Our own disconnect stops the loop first, so it never
+// reaches them.
+void PulseSink::contextChanged(pa_context* context, void* self)
+{
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        static_cast<PulseSink*>(self)->reportBreak();
+    signal(self);
+}
+
+void PulseSink::streamChanged(pa_stream* stream, void* self)
+{
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        static_cast<PulseSink*>(self)->reportBreak();
+    signal(self);
+}
+
+void PulseSink::reportBreak()
+{
+    if (broken_)
+        return;
+    broken_ = true;
+    if (onBreak_)
+        onBreak_();
+}
+
+void PulseSink::setBreakHandler(std::function<void()> handler)
+{
+    Lock lock(loop_);
+    onBreak_ = std::move(handler);
+    if (broken_ && onBreak_)
+        onBreak_();
 }
 
 void PulseSink::connectContext()
@@ -77,7 +138,7 @@ void PulseSink::connectContext()
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Pagevox");
     if (!context_)
         throw SpeechError("PulseAudio: cannot create a context");
-    pa_context_set_state_callback(context_, [](pa_context*, void* self) { signal(self); }, this);
+    pa_context_set_state_callback(context_, contextChanged, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         fail(nullptr);
     if (pa_threaded_mainloop_start(loop_) < 0)
@@ -93,8 +154,10 @@ void PulseSink::openStream(int sampleRate)
         stream_ = pa_stream_new(context_, "Pagevox", &sampleSpec, nullptr);
         if (!stream_)
             fail("stream");
-        pa_stream_set_state_callback(stream_, [](pa_stream*, void* self) { signal(self); }, this);
+        pa_stream_set_state_callback(stream_, streamChanged, this);
         pa_stream_set_write_callback(stream_, [](pa_stream*, size_t, void* self) { signal(self); }, this);
+        // Moved to another device: a write waiting for room looks again.
+        pa_stream_set_moved_callback(stream_, [](pa_stream*, void* self) { signal(self); }, this);
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
         attr.tlength = std::uint32_t(pa_usec_to_bytes(kBufferUsec, &sampleSpec));
@@ -152,7 +215,7 @@ std::string PulseSink::failure() const
     Lock lock(loop_);
     if (streamGood())
         return {};
-    return std::string("PulseAudio: ") + pa_strerror(pa_context_errno(context_));
+    return unreachableMessage(reason(pa_context_errno(context_)));
 }
 
 std::size_t PulseSink::write(std::span<const std::int16_t> samples, std::uint64_t epoch)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <stdexcept>
 
 namespace speech {
 namespace {
@@ -10,6 +11,19 @@ constexpr int kPieceMs = 20;
 // A finite skip waits this long at most for the synthesiser to reach the
 // sentence it skips to (it runs far faster than real time).
 constexpr auto kSkipWaitLimit = std::chrono::seconds(2);
+
+// Reopening a broken sink: the first try soon after the break, then gaps that
+// double up to a second, for this long at least before giving up.
+constexpr auto kFirstRetry = std::chrono::milliseconds(50);
+constexpr auto kLongestGap = std::chrono::milliseconds(1000);
+constexpr auto kReconnectFor = std::chrono::seconds(10);
+// An idle player looks at its sink this often even if no wake-up reached it.
+constexpr auto kIdleCheck = std::chrono::milliseconds(500);
+
+std::chrono::milliseconds gapAfter(int attempts)
+{
+    return std::min<std::chrono::milliseconds>(kFirstRetry * (1 << std::min(attempts, 5)), kLongestGap);
+}
 
 // UTF-16 index of the code point `codePoint` of `text`.
 int utf16Index(const QString& text, int codePoint)
@@ -77,16 +91,44 @@ bool SpeechQueue::connected() const
     return sink_ != nullptr;
 }
 
-void SpeechQueue::connect(std::unique_ptr<AudioSink> sink, int sampleRate)
+void SpeechQueue::connect(OpenSink open, int sampleRate)
 {
+    std::unique_ptr<AudioSink> sink = open();
     std::lock_guard lock(mutex_);
-    sink_ = std::move(sink);
+    open_ = std::move(open);
     sampleRate_ = sampleRate;
     failure_.clear();
+    lastBreak_.clear();
+    reconnecting_ = false;
     stopPlayer_ = false;
+    install(std::move(sink));
+    player_ = std::thread([this] { play(); });
+}
+
+void SpeechQueue::connect(std::unique_ptr<AudioSink> sink, int sampleRate)
+{
+    auto once = std::make_shared<std::unique_ptr<AudioSink>>(std::move(sink));
+    connect(
+        [once]() -> std::unique_ptr<AudioSink> {
+            if (!*once)
+                throw std::runtime_error("The audio sink cannot be reopened");
+            return std::move(*once);
+        },
+        sampleRate);
+}
+
+// Called with mutex_ held. The sink's break handler only marks it broken and
+// wakes the player; it runs under the sink's own lock, so it takes no lock.
+void SpeechQueue::install(std::unique_ptr<AudioSink> sink)
+{
+    sink_ = std::move(sink);
+    const std::uint64_t id = ++sinkId_;
+    sink_->setBreakHandler([this, id] {
+        brokenSink_.store(id);
+        changed_.notify_all();
+    });
     if (paused_)
         sink_->pause();
-    player_ = std::thread([this] { play(); });
 }
 
 void SpeechQueue::disconnect()
@@ -101,14 +143,31 @@ void SpeechQueue::disconnect()
     changed_.notify_all();
     if (player_.joinable())
         player_.join();
-    std::lock_guard lock(mutex_);
-    sink_.reset();
+    std::unique_ptr<AudioSink> sink;
+    {
+        std::lock_guard lock(mutex_);
+        sink = std::move(sink_);
+        reconnecting_ = false;
+        finished_.reset();
+    }
 }
 
 std::string SpeechQueue::failure() const
 {
     std::lock_guard lock(mutex_);
     return failure_;
+}
+
+bool SpeechQueue::reconnecting() const
+{
+    std::lock_guard lock(mutex_);
+    return reconnecting_;
+}
+
+std::string SpeechQueue::lastBreak() const
+{
+    std::lock_guard lock(mutex_);
+    return lastBreak_;
 }
 
 int SpeechQueue::speak(const QString& text)
@@ -164,6 +223,7 @@ void SpeechQueue::dropFront()
 {
     queue_.front()->dropped = true;
     queue_.pop_front();
+    finished_.reset();
     if (queue_.empty())
         needDrain_ = false;
     flushSink();
@@ -175,6 +235,7 @@ void SpeechQueue::dropAll()
     for (const auto& stream : queue_)
         stream->dropped = true;
     queue_.clear();
+    finished_.reset();
     needDrain_ = false;
     flushSink();
     changed_.notify_all();
@@ -291,14 +352,83 @@ void SpeechQueue::play()
 {
     Lock lock(mutex_);
     while (!stopPlayer_ && failure_.empty()) {
-        if (!hasWork())
-            changed_.wait(lock);
+        if (reconnecting_)
+            reconnectStep(lock);
+        else if (brokenSink_.load() == sinkId_)  // broke while idle or paused
+            lostSink(sink_->failure());
+        else if (!hasWork())
+            changed_.wait_for(lock, kIdleCheck);
         else if (queue_.empty())
             drainStep(lock);
         else
             playStep(lock);
     }
     changed_.notify_all();  // a waiter learns of the failure
+}
+
+// Called with mutex_ held when the sink broke. What the sink held is lost, so
+// the sentence that was cut is played again from its start, and the player
+// goes on reopening the sink.
+void SpeechQueue::lostSink(std::string reason)
+{
+    if (finished_ && !finished_->dropped) {  // its end was still in the sink
+        queue_.push_front(finished_);
+        needDrain_ = false;
+    }
+    finished_.reset();
+    if (!queue_.empty()) {
+        Stream& stream = *queue_.front();
+        const std::size_t sentence = currentSentence(stream);
+        stream.played = sentence < stream.marks.size() ? stream.marks[sentence].sample : 0;
+        stream.nextMark = std::min(sentence, stream.marks.size());
+        ++generation_;
+    }
+    lastBreak_ = reason.empty() ? unreachableMessage("Verbindung zum Audio-Server unterbrochen") : std::move(reason);
+    reconnecting_ = true;
+    brokeAt_ = std::chrono::steady_clock::now();
+    nextTry_ = brokeAt_ + kFirstRetry;
+    attempts_ = 0;
+    changed_.notify_all();
+}
+
+// One try at a new sink, when its time has come. Gives up once the sink has
+// been gone for kReconnectFor: the queue is dropped and failure_ set.
+void SpeechQueue::reconnectStep(Lock& lock)
+{
+    if (changed_.wait_until(lock, nextTry_, [&] { return stopPlayer_; }))
+        return;
+    std::unique_ptr<AudioSink> fresh;
+    lock.unlock();
+    try {
+        if (open_)
+            fresh = open_();
+        if (fresh && !fresh->failure().empty())
+            fresh.reset();
+    } catch (const std::exception&) {
+        // still away; tried again below
+    }
+    lock.lock();
+    const auto now = std::chrono::steady_clock::now();
+    std::unique_ptr<AudioSink> retired;
+    if (fresh && !stopPlayer_) {
+        retired = std::move(sink_);
+        install(std::move(fresh));
+        reconnecting_ = false;
+        lastBreak_.clear();
+        changed_.notify_all();
+    } else if (!fresh && now - brokeAt_ >= kReconnectFor) {
+        failure_ = lastBreak_;
+        reconnecting_ = false;
+        dropAll();
+    } else {
+        nextTry_ = now + gapAfter(attempts_++);
+    }
+    // A broken sink is closed without the queue's lock: closing may wait for
+    // its own threads.
+    lock.unlock();
+    retired.reset();
+    fresh.reset();
+    lock.lock();
 }
 
 bool SpeechQueue::hasWork() const
@@ -341,10 +471,12 @@ void SpeechQueue::playStep(Lock& lock)
     const auto stream = queue_.front();
     if (stream->played >= stream->audio.size()) {  // spoken to its end
         queue_.pop_front();
+        finished_ = stream;
         needDrain_ = queue_.empty();
         changed_.notify_all();
         return;
     }
+    finished_.reset();  // the stream before has been followed without a gap
     const std::optional<SentenceEvent> event = takeSentence(*stream);
     const std::size_t end = pieceEnd(*stream);
     piece_.assign(stream->audio.begin() + std::ptrdiff_t(stream->played), stream->audio.begin() + std::ptrdiff_t(end));
@@ -356,13 +488,13 @@ void SpeechQueue::playStep(Lock& lock)
         onSentence_(*event);
     const std::size_t taken = sink.write(piece_, epoch);
     std::string broken = taken < piece_.size() ? sink.failure() : std::string();
-    if (taken < piece_.size() && broken.empty() && sink.epoch() == epoch)
-        broken = "Audio output stopped taking samples";  // not halted, yet it refused
+    if (taken < piece_.size() && broken.empty() && sink.epoch() == epoch)  // not halted, yet it refused
+        broken = unreachableMessage("Audio-Server nimmt keine Daten an");
     lock.lock();
     if (generation == generation_ && !stream->dropped)
         stream->played += taken;
     if (!broken.empty())
-        failure_ = std::move(broken);
+        lostSink(std::move(broken));
 }
 
 void SpeechQueue::drainStep(Lock& lock)
@@ -374,11 +506,14 @@ void SpeechQueue::drainStep(Lock& lock)
     std::string broken = drained ? std::string() : sink.failure();
     const bool halted = sink.epoch() != epoch;
     lock.lock();
-    if (!broken.empty())
-        failure_ = std::move(broken);
+    if (!broken.empty()) {
+        lostSink(std::move(broken));
+        return;
+    }
     // Done, or nothing more to wait for (a pause keeps needDrain_ for later).
     if (queue_.empty() && (drained || !halted)) {
         needDrain_ = false;
+        finished_.reset();
         changed_.notify_all();
     }
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -52,12 +53,30 @@ public:
     SpeechQueue(const SpeechQueue&) = delete;
     SpeechQueue& operator=(const SpeechQueue&) = delete;
 
+    // Opens an audio sink; throws SpeechError when it cannot.
+    using OpenSink = std::function<std::unique_ptr<AudioSink>()>;
+
+    // True from connect() until disconnect(), through a reconnection too.
     bool connected() const;
+    // Opens a sink with `open` (its SpeechError passes through) and starts the
+    // player. When the sink breaks (its server went away), the player opens a
+    // new one with `open`: after 50 ms, then with gaps growing to 1 s, for at
+    // least 10 s. Meanwhile the queue and every call work as before and nothing
+    // is reported; once a sink is open again, playback goes on from the start
+    // of the sentence that was cut.
+    void connect(OpenSink open, int sampleRate);
+    // A sink that is not reopened: a break ends playback at once.
     void connect(std::unique_ptr<AudioSink> sink, int sampleRate);
     // Stops the player, drops every stream and closes the sink.
     void disconnect();
-    // Set when the sink broke during playback; the voice then reconnects.
+    // Set when the sink broke and could not be reopened: the queue is dropped,
+    // the player has ended, and the voice must connect afresh.
     std::string failure() const;
+    // Between a break and a sink open again.
+    bool reconnecting() const;
+    // The message of the last break until a sink is open again (kept through
+    // disconnect, so a failed fresh connection can say what happened).
+    std::string lastBreak() const;
 
     int speak(const QString& text);  // 0 after shutdown()
     int skip(int count);
@@ -83,6 +102,9 @@ private:
     void finishSynthesis(const std::shared_ptr<Stream>& stream, const std::string& error);
 
     void play();
+    void install(std::unique_ptr<AudioSink> sink);
+    void lostSink(std::string reason);
+    void reconnectStep(Lock& lock);
     bool hasWork() const;
     void playStep(Lock& lock);
     void drainStep(Lock& lock);
@@ -100,6 +122,15 @@ private:
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Stream>> queue_;
     std::unique_ptr<AudioSink> sink_;
+    OpenSink open_;
+    std::uint64_t sinkId_ = 0;                 // counts the sinks installed
+    std::atomic<std::uint64_t> brokenSink_{0};  // set by a sink's break handler
+    bool reconnecting_ = false;
+    std::chrono::steady_clock::time_point brokeAt_;
+    std::chrono::steady_clock::time_point nextTry_;
+    int attempts_ = 0;
+    std::string lastBreak_;
+    std::shared_ptr<Stream> finished_;  // the last stream played to its end, until drained
     std::thread player_;
     std::vector<std::int16_t> piece_;  // player thread only
     int sampleRate_ = 22050;

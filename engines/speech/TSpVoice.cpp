@@ -49,22 +49,27 @@ TSpVoice::~TSpVoice() { Shutdown(); }
 
 namespace {
 
-// Connects the queue to espeak-ng and a sink unless it is connected; a sink
-// that broke since is closed and reported first. Returns false after
-// Shutdown.
+// Connects the queue to espeak-ng and a sink unless it is connected or is
+// reconnecting by itself. A queue that gave up reconnecting is closed and
+// connected afresh: an old failure never outlives a server that is back.
+// Returns false after Shutdown.
 bool ensureConnected(speech::SpeechQueue& queue)
 {
     if (queue.isShutDown())
         return false;
-    const std::string broken = queue.failure();
-    if (!broken.empty()) {
-        queue.disconnect();
-        throw SpeechError(broken);
-    }
-    if (queue.connected())
+    if (queue.connected() && queue.failure().empty())
         return true;
+    queue.disconnect();
     const int rate = speech::Synthesizer::instance().start();
-    queue.connect(speech::openAudioSink(rate), rate);
+    try {
+        queue.connect([rate] { return speech::openAudioSink(rate); }, rate);
+    } catch (const SpeechError&) {
+        // Still away: say what broke rather than how the new try failed.
+        const std::string broke = queue.lastBreak();
+        if (!broke.empty())
+            throw SpeechError(broke);
+        throw;
+    }
     return true;
 }
 
@@ -92,11 +97,11 @@ bool TSpVoice::WaitUntilDone(int msTimeout)
     for (;;) {
         if (queue->isShutDown())
             return false;
+        // A broken sink is reopened meanwhile; only a server that stays away
+        // ends the wait.
         const std::string broken = queue->failure();
-        if (!broken.empty()) {
-            queue->disconnect();
+        if (!broken.empty())
             throw SpeechError(broken);
-        }
         if (queue->idle())
             return true;
         if (deadline.hasExpired())

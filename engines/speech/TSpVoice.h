@@ -4,7 +4,10 @@
 // Every public method is called from the GUI thread. Failures (no audio
 // server, no voice data, a dead synthesiser) throw SpeechError with a
 // readable message; the voice then stays unconnected and the next operation
-// tries to connect again.
+// tries to connect again. An audio server that goes away while connected is
+// not a failure at first: the voice reopens its output by itself, keeps its
+// queue and goes on from the sentence that was cut; only a server that stays
+// away for 10 s is reported, by the operation that meets it.
 #pragma once
 
 #include <QObject>

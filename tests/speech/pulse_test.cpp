@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
 
 using testenv::PulseRecorder;
 using testenv::PulseServer;
@@ -43,20 +46,168 @@ TEST(PulseVoice, SpeechComesOutOfARealServer)
     EXPECT_LT(loud, 200);
 }
 
-TEST(PulseVoice, AServerThatGoesAwayIsReportedAndNothingHangs)
+namespace {
+
+const std::string kServerEnded =
+    "Die Tonausgabe ist nicht erreichbar (Audio-Server beendet). Die Sprachausgabe versucht es weiter.";
+
+// A short sentence, a long one (the one that is cut) and a short one.
+const QString kCutText = QStringLiteral(
+    "Guten Morgen. Dieser zweite Satz ist recht lang, damit der Audio-Server mitten in ihm beendet werden kann, "
+    "während er noch eine ganze Weile weiter gesprochen würde. Das ist das Ende.");
+
+double voicedSeconds(const std::vector<std::int16_t>& samples) { return testenv::loudWindows(samples, PulseRecorder::kRate) * 0.02; }
+
+// How much speech the text holds: spoken by a voice of its own into a WAV
+// file, as fast as possible.
+double voicedSecondsOf(const QString& text)
 {
-    if (!installed("pulseaudio"))
-        GTEST_SKIP() << "pulseaudio not installed";
-    PulseServer server(testenv::makeDir("pulse-gone"));
-    ASSERT_TRUE(server.running()) << server.log();
+    const QString wav = testenv::makeDir("reference") + "/reference.wav";
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
+    ScopedEnv file("PAGEVOX_AUDIO_WAV", wav);
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "0");
+    {
+        TSpVoice voice;
+        voice.Speak(text, 1);
+        voice.WaitUntilDone(-1);
+    }
+    const auto recorded = testenv::readWav(wav);
+    return recorded ? testenv::loudWindows(recorded->samples, recorded->rate) * 0.02 : 0;
+}
+
+// The character positions of the sentences as the voice reports them.
+class Sentences {
+public:
+    explicit Sentences(TSpVoice& voice)
+    {
+        QObject::connect(&voice, &TSpVoice::Sentence,
+                         [this](int, qint64, int character, int) { positions.push_back(character); });
+    }
+    bool waitFor(int character)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (std::find(positions.begin(), positions.end(), character) != positions.end())
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+    std::vector<int> positions;
+};
+
+enum class Moment { Speaking, Paused, Idle };
+
+struct RestartCase {
+    const char* name;
+    Moment moment;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class PulseRestart : public ::testing::TestWithParam<RestartCase> {};
+
+}  // namespace
+
+// The server is killed and started again a second later: the voice finds it
+// by itself, nothing is reported, and what was cut is heard from the start of
+// its sentence.
+TEST_P(PulseRestart, TheVoiceComesBackAndRepeatsTheCutSentence)
+{
+    if (!installed("pulseaudio") || !installed("parec"))
+        GTEST_SKIP() << "pulseaudio or parec not installed";
+    const QString dir = testenv::makeDir("pulse-restart");
+    auto server = std::make_unique<PulseServer>(dir);
+    ASSERT_TRUE(server->running()) << server->log();
     ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
-    ScopedEnv address("PULSE_SERVER", server.address());
+    ScopedEnv address("PULSE_SERVER", server->address());
+    const int cut = int(kCutText.indexOf("Dieser"));
+    const Moment moment = GetParam().moment;
+
     TSpVoice voice;
-    voice.Speak("Dieser Text ist lang genug, um noch zu laufen, wenn der Server verschwindet. "
-                "Er hat auch einen zweiten Satz, der eine Weile dauert.",
-                1);
+    Sentences sentences(voice);
+    if (moment == Moment::Idle) {
+        voice.Speak("Hallo.", 1);
+        ASSERT_TRUE(voice.WaitUntilDone(-1));
+    } else {
+        voice.Speak(kCutText, 1);
+        ASSERT_TRUE(sentences.waitFor(cut));
+        QTest::qWait(2500);  // well into the long sentence
+        if (moment == Moment::Paused)
+            voice.Pause();
+    }
+    server->kill();
+    QTest::qWait(1000);
+    server = std::make_unique<PulseServer>(dir);
+    ASSERT_TRUE(server->running()) << server->log();
+    PulseRecorder recorder(*server);
+    ASSERT_TRUE(recorder.waitConnected());
+
+    QString rest = kCutText.mid(cut);
+    if (moment == Moment::Paused) {
+        QTest::qWait(1500);  // reconnected meanwhile, and still silent
+        voice.Resume();
+    } else if (moment == Moment::Idle) {
+        rest = QStringLiteral("Wieder da. Die Sprachausgabe geht weiter.");
+        EXPECT_EQ(voice.Speak(rest, 1), 2);
+    }
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
     QTest::qWait(300);
-    server.stop();
-    EXPECT_THROW(voice.WaitUntilDone(-1), SpeechError);
-    EXPECT_THROW(voice.Speak("Hallo.", 1), SpeechError);  // no server to connect to
+    const std::vector<std::int16_t> samples = recorder.stop();
+
+    const double heard = voicedSeconds(samples);
+    const double expected = voicedSecondsOf(rest);
+    EXPECT_NEAR(heard, expected, 0.1 * expected) << "heard " << heard << " s of speech after the restart";
+    if (moment != Moment::Idle) {
+        // The cut sentence begins again once the voice is back.
+        EXPECT_EQ(std::count(sentences.positions.begin(), sentences.positions.end(), cut), 2);
+        EXPECT_EQ(sentences.positions.back(), int(kCutText.indexOf("Das ist")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PulseRestart,
+                         ::testing::Values(RestartCase{"Speaking", Moment::Speaking}, RestartCase{"Paused", Moment::Paused},
+                                           RestartCase{"Idle", Moment::Idle}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server that stays away: after the voice has tried for ten seconds, the
+// wait ends with the message that says so, later calls say the same, and once
+// a server is back the next call speaks again.
+TEST(PulseVoice, AServerThatStaysAwayIsReportedAndTheNextCallSpeaksAgain)
+{
+    if (!installed("pulseaudio") || !installed("parec"))
+        GTEST_SKIP() << "pulseaudio or parec not installed";
+    const QString dir = testenv::makeDir("pulse-gone");
+    auto server = std::make_unique<PulseServer>(dir);
+    ASSERT_TRUE(server->running()) << server->log();
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv address("PULSE_SERVER", server->address());
+    TSpVoice voice;
+    voice.Speak(kCutText, 1);
+    QTest::qWait(300);
+    server->kill();
+
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        voice.WaitUntilDone(-1);
+        ADD_FAILURE() << "WaitUntilDone did not throw";
+    } catch (const SpeechError& e) {
+        EXPECT_EQ(e.what(), kServerEnded);
+    }
+    EXPECT_GE(waited.elapsed(), 9500) << "gave up before trying for ten seconds";
+    try {
+        voice.Speak("Hallo.", 1);
+        ADD_FAILURE() << "Speak did not throw without a server";
+    } catch (const SpeechError& e) {
+        EXPECT_EQ(e.what(), kServerEnded);
+    }
+
+    server = std::make_unique<PulseServer>(dir);
+    ASSERT_TRUE(server->running()) << server->log();
+    PulseRecorder recorder(*server);
+    ASSERT_TRUE(recorder.waitConnected());
+    EXPECT_GT(voice.Speak("Wieder da. Die Sprachausgabe geht weiter.", 1), 0);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QTest::qWait(300);
+    EXPECT_GT(voicedSeconds(recorder.stop()), 0.8);
 }

@@ -324,7 +324,8 @@ TEST(Voice, UnreachableAudioServerThrowsAndTheNextCallConnectsAgain)
             voice.Speak("Hallo.", 1);
             ADD_FAILURE() << "Speak did not throw";
         } catch (const SpeechError& e) {
-            EXPECT_NE(std::string(e.what()).find("PulseAudio"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.what(), "Die Tonausgabe ist nicht erreichbar (kein Audio-Server gefunden). "
+                                   "Die Sprachausgabe versucht es weiter.");
         }
         EXPECT_THROW(voice.Status(), SpeechError);
         EXPECT_THROW(voice.Pause(), SpeechError);

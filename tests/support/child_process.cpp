@@ -98,7 +98,7 @@ void ChildProcess::stop()
 {
     if (!running())
         return;
-    kill(pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         if (!running())
@@ -106,12 +106,23 @@ void ChildProcess::stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (pid_ > 0) {
-        kill(pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
     if (reader_.joinable())
         reader_.join();  // the pipe ends with the program
+}
+
+void ChildProcess::kill()
+{
+    if (!running())
+        return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    if (reader_.joinable())
+        reader_.join();
 }
 
 std::vector<char> ChildProcess::output()

@@ -27,6 +27,8 @@ public:
     bool running();
     // Terminates the program (SIGTERM, then SIGKILL after 5 s) and reaps it.
     void stop();
+    // Kills the program at once (SIGKILL), as a crash would end it, and reaps it.
+    void kill();
     // Standard output received so far.
     std::vector<char> output();
 

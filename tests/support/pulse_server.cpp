@@ -17,6 +17,7 @@ PulseServer::PulseServer(const QString& dir)
     : runtime_(dir + "/runtime"), socket_(dir + "/runtime/native"), log_(dir + "/pulseaudio.log")
 {
     QDir().mkpath(runtime_);
+    QFile::remove(socket_);  // a killed server's socket; the new one appears when it listens
     QFile::setPermissions(runtime_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const std::map<std::string, std::string> env = {
         {"HOME", dir.toStdString()},
@@ -37,6 +38,8 @@ PulseServer::PulseServer(const QString& dir)
 }
 
 void PulseServer::stop() { daemon_->stop(); }
+
+void PulseServer::kill() { daemon_->kill(); }
 
 bool PulseServer::running() const { return daemon_->running() && QFile::exists(socket_); }
 

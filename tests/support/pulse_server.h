@@ -20,8 +20,11 @@ bool installed(const char* program);
 // test process die). Its null sink is "auto_null", mono at 22050 Hz.
 class PulseServer {
 public:
+    // A server in a directory that a server used before takes over its address.
     explicit PulseServer(const QString& dir);
     void stop();
+    // Ends the server at once, as a crash would: its clients lose their connection.
+    void kill();
     bool running() const;
     QString address() const { return "unix:" + socket_; }
     std::string log() const;
