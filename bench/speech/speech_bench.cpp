@@ -1,6 +1,9 @@
 // Speech timings: Speak to the first sample in the sink, Pause and stop to
 // silence, and synthesis speed. The sink is the one PAGEVOX_AUDIO_SINK names
 // (pulse by default; "null" is paced at PAGEVOX_AUDIO_PACE, default real time).
+// Then, where pulseaudio is installed, a private server of its own is killed
+// in the middle of speech and started again a second later: the time from its
+// return (its socket accepts clients) to the first sample written to it.
 //
 //   speech_bench [runs]
 #include "AudioSink.h"
@@ -8,6 +11,11 @@
 #include "TSpVoice.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -16,6 +24,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -78,6 +87,70 @@ void print(const char* what, std::vector<double> values, const char* unit)
 const char* kText = "Der Scanner hat die Seite gelesen. Sie enthält drei Textblöcke. "
                     "Bitte geben Sie die Nummer des Blocks ein, der vorgelesen werden soll.";
 
+// A pulseaudio daemon with a null sink on a socket in `dir`; returns once the
+// socket accepts clients (nullptr if it never does).
+std::unique_ptr<QProcess> startServer(const QString& dir)
+{
+    const QString runtime = dir + "/runtime";
+    const QString socket = runtime + "/native";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::remove(socket);
+    auto server = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir);
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("PULSE_RUNTIME_PATH", runtime);
+    env.insert("PULSE_STATE_PATH", dir + "/state");
+    env.remove("PULSE_SERVER");
+    server->setProcessEnvironment(env);
+    server->setStandardOutputFile(QProcess::nullDevice());
+    server->setStandardErrorFile(QProcess::nullDevice());
+    server->start("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no", "--system=false",
+                                 "--load=module-null-sink sink_name=auto_null rate=22050 channels=1",
+                                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+    for (int i = 0; i < 100000 && !QFile::exists(socket); ++i)
+        QThread::usleep(100);
+    if (!QFile::exists(socket))
+        return nullptr;
+    return server;
+}
+
+// Server killed mid-speech, back after a second: milliseconds from its return
+// to the first sample written to it, one figure per run.
+std::vector<double> serverReturn(int runs)
+{
+    std::vector<double> figures;
+    QTemporaryDir dir;
+    auto server = startServer(dir.path());
+    if (!server)
+        return figures;
+    setenv("PAGEVOX_AUDIO_SINK", "pulse", 1);
+    setenv("PULSE_SERVER", ("unix:" + dir.path() + "/runtime/native").toUtf8().constData(), 1);
+    TSpVoice voice;
+    for (int run = 0; run < runs && server; ++run) {
+        resetProbe();
+        voice.Speak(kText, TSpVoice::SVSFlagsAsync);
+        waitFor(g_firstWritten, nowNs());
+        QThread::msleep(500);
+        server->kill();
+        server->waitForFinished();
+        QThread::msleep(1000);
+        resetProbe();  // nothing can be written before the server is back
+        server = startServer(dir.path());
+        const std::int64_t back = nowNs();
+        figures.push_back(waitFor(g_firstWritten, back));
+        stopAll(voice);
+        voice.WaitUntilDone(-1);
+    }
+    voice.Shutdown();
+    if (server) {
+        server->terminate();
+        server->waitForFinished();
+    }
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,6 +206,17 @@ int main(int argc, char** argv)
     print("Pause -> sink silent", pauseSilent, "ms");
     print("stop (Skip loop) -> sink silent", stopSilent, "ms");
     print("stop loop itself", stopLoop, "ms");
+
+    if (!QStandardPaths::findExecutable("pulseaudio").isEmpty()) {
+        try {
+            print("server back -> first sample written again", serverReturn(std::min(runs, 5)), "ms");
+        } catch (const SpeechError& e) {
+            std::fprintf(stderr, "speech error after a server restart: %s\n", e.what());
+            return 1;
+        }
+    } else {
+        std::printf("%-40s pulseaudio not installed\n", "server back -> first sample written again");
+    }
 
     // Synthesis speed: an unpaced null sink takes audio as fast as it comes.
     setenv("PAGEVOX_AUDIO_SINK", "null", 1);

@@ -6,10 +6,15 @@ program with the given engine in its bin/ folder; presses keys with xdotool and 
 acts on the accessibility tree with the AT-SPI GObject bindings. Every process it starts
 runs in one process group, which is killed on the way out, however the test ends.
 
-Usage: a11y_test.py --program BUILD/pagevox --engine ENGINE.so
+With --sound-server the program speaks through a private PulseAudio server instead, which
+the test kills and starts again while the program speaks, and whose null sink it records.
+
+Usage: a11y_test.py --program BUILD/pagevox --engine ENGINE.so [--sound-server]
 """
 
 import argparse
+import array
+import math
 import os
 import select
 import shutil
@@ -32,6 +37,9 @@ HELP_LINES = 10
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"
+SERVER_ENDED = ("Die Tonausgabe ist nicht erreichbar (Audio-Server beendet). "
+                "Die Sprachausgabe versucht es weiter.")
+RATE = 22050  # the private server's null sink: mono, 16 bit
 
 STEP_TIMEOUT = 30.0  # seconds for any one thing to appear
 RETRY_KEY = 3.0  # seconds after which a command key without effect is pressed again
@@ -150,7 +158,9 @@ class Test:
         self.env = env
         self.procs = Processes(env, work)
         self.program = None
+        self.pulse = None
         self.events = []
+        self.activated = []
         self.GLib = None  # set once the buses are up
         self.Atspi = None
 
@@ -234,10 +244,75 @@ class Test:
             "QT_QPA_PLATFORM": "xcb",
             "QT_ACCESSIBILITY": "1",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "PAGEVOX_AUDIO_SINK": "null",
-            "PAGEVOX_AUDIO_PACE": "0",
         })
+        if self.args.sound_server:
+            env.update({"PAGEVOX_AUDIO_SINK": "pulse", "PULSE_SERVER": self.pulse_address()})
+        else:
+            env.update({"PAGEVOX_AUDIO_SINK": "null", "PAGEVOX_AUDIO_PACE": "0"})
         self.program = self.procs.start("pagevox", [exe], env=env)
+
+    # -- the sound server -------------------------------------------------------------------
+
+    def pulse_address(self):
+        return "unix:" + os.path.join(self.work, "pulse", "native")
+
+    def start_pulse(self):
+        """A pulseaudio daemon with a null sink, at the same address every time."""
+        runtime = os.path.join(self.work, "pulse")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        socket = os.path.join(runtime, "native")
+        if os.path.exists(socket):
+            os.remove(socket)  # left by a killed server
+        env = dict(self.env)
+        env.update({"XDG_RUNTIME_DIR": runtime, "PULSE_RUNTIME_PATH": runtime,
+                    "PULSE_STATE_PATH": os.path.join(self.work, "pulse-state")})
+        env.pop("PULSE_SERVER", None)
+        self.pulse = self.procs.start("pulseaudio", [
+            "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "--use-pid-file=no",
+            "--system=false", "--log-target=stderr",
+            f"--load=module-null-sink sink_name=auto_null rate={RATE} channels=1",
+            f"--load=module-native-protocol-unix auth-anonymous=1 socket={socket}"], env=env)
+        self.wait_until(lambda: os.path.exists(socket), "the sound server's socket")
+
+    def kill_pulse(self):
+        """Ends the server as a crash would."""
+        self.pulse.kill()
+        self.pulse.wait()
+
+    def start_recorder(self, name):
+        path = os.path.join(self.work, name + ".raw")
+        out = open(path, "wb")
+        recorder = subprocess.Popen(
+            ["parec", "--device=auto_null.monitor", "--format=s16le", f"--rate={RATE}", "--channels=1",
+             "--latency-msec=20", "--raw"], env=dict(self.env, PULSE_SERVER=self.pulse_address()),
+            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, process_group=self.procs.group)
+        out.close()
+        self.procs.children.append((name, recorder))
+        self.wait_until(lambda: os.path.getsize(path) > 0, "the recorder's first samples")
+        return path
+
+    def voiced_seconds(self, path):
+        """Seconds of the recording whose 20 ms windows are loud enough to be speech."""
+        samples = array.array("h")
+        with open(path, "rb") as f:
+            data = f.read()
+        samples.frombytes(data[:len(data) // 2 * 2])
+        window = RATE // 50
+        loud = 0
+        for start in range(0, len(samples) - window + 1, window):
+            part = samples[start:start + window]
+            loud += math.sqrt(sum(v * v for v in part) / window) > 500
+        return loud * 0.02
+
+    def windows(self):
+        """The program's top-level windows as (role, name)."""
+        found = []
+        for window in self.children(self.application()):
+            try:
+                found.append((window.get_role_name(), window.get_name()))
+            except self.GLib.Error:
+                continue
+        return found
 
     # -- helpers ----------------------------------------------------------------------------
 
@@ -462,6 +537,75 @@ class Test:
         self.wait_until(lambda: self.focused(self.log_node()), "the focus back on the log view")
         print(f"ok: the wait dialog and Cancel were reachable; Cancel pressed through AT-SPI, log says {CANCELLED!r}")
 
+    def check_help_survives_a_server_restart(self):
+        """Ctrl+H, the server killed in the help and started again a second later, Ctrl+H again:
+        the help is heard, nothing is reported and no window opens."""
+        listener = self.Atspi.EventListener.new(self.on_window_event)
+        listener.register("window:activate")
+        self.pump()
+        start = len(self.log_lines())
+        self.command("ctrl+h", lambda: (self.log_lines() or [])[start:][:1] == [HELP_FIRST], "the first help line")
+        time.sleep(1.5)
+        self.kill_pulse()
+        time.sleep(1.0)
+        self.start_pulse()
+        recording = self.start_recorder("after-restart")
+        start = len(self.log_lines())
+        self.command("ctrl+h", lambda: (self.log_lines() or [])[start:][:1] == [HELP_FIRST], "the help again")
+        self.wait_until(lambda: self.voiced_seconds(recording) > 3.0, "the help heard after the restart")
+        lines = self.log_lines()
+        if any(line.startswith("Speak Error: ") for line in lines):
+            raise Failure(f"an error line in the log view: {lines!r}")
+        others = [w for w in self.windows() if w != ("frame", WINDOW)] + \
+            [w for w in self.activated if w != ("frame", WINDOW)]
+        if others:
+            raise Failure(f"windows other than the main window: {others!r}")
+        listener.deregister("window:activate")
+        self.key("ctrl+s")
+        print("ok: after the server's restart Ctrl+H was heard, with no error line and no other window")
+
+    def on_window_event(self, event):
+        try:
+            if event.source is not None and event.source.get_process_id() == self.program.pid:
+                self.activated.append((event.source.get_role_name(), event.source.get_name()))
+        except self.GLib.Error:
+            pass
+
+    def check_server_gone_for_good(self):
+        """The server killed for good: a command that meets it opens a box that a screen reader
+        reaches (name, the German message, its button); with a server back, Ctrl+H is heard."""
+        Atspi = self.Atspi
+        self.kill_pulse()
+        time.sleep(11.0)  # the voice tries for ten seconds
+        box = self.command("ctrl+h", lambda: self.message_box(), "a message box")
+        label = self.wait_until(lambda: self.find(self.message_box(), Atspi.Role.LABEL, SERVER_ENDED),
+                                f"the label \"{SERVER_ENDED}\" in the box")
+        button = self.wait_until(lambda: self.find(self.message_box(), Atspi.Role.PUSH_BUTTON, "OK"),
+                                 "the box's OK button")
+        self.wait_until(lambda: self.focused(button), "the keyboard focus on OK")
+        if not box.get_name():
+            raise Failure("the box has no name")
+        print(f"ok: the box {box.get_role_name()} {box.get_name()!r} says {label.get_name()!r}, OK has the focus")
+        self.key("Return")
+        self.wait_until(lambda: self.message_box() is None, "the box to close")
+        self.start_pulse()
+        recording = self.start_recorder("server-back")
+        start = len(self.log_lines())
+        self.command("ctrl+h", lambda: (self.log_lines() or [])[start:][:1] == [HELP_FIRST], "the help once more")
+        self.wait_until(lambda: self.voiced_seconds(recording) > 3.0, "the help heard with the server back")
+        self.key("ctrl+s")
+        print("ok: with a server back, the next Ctrl+H was heard")
+
+    def message_box(self):
+        """A window of the program other than the main window: a box or a dialog."""
+        for window in self.children(self.application()):
+            try:
+                if window.get_role() in (self.Atspi.Role.ALERT, self.Atspi.Role.DIALOG):
+                    return window
+            except self.GLib.Error:
+                continue
+        return None
+
     def check_quit(self):
         try:
             self.command("ctrl+q", lambda: False, "the program to end after Ctrl+Q")
@@ -477,9 +621,16 @@ class Test:
         self.start_session_bus()
         self.start_atspi()
         print(f"Xvfb on {display}, session bus and AT-SPI bus up")
+        if self.args.sound_server:
+            self.start_pulse()
         self.start_program()
         self.check_main_window()
         self.check_log_after_startup()
+        if self.args.sound_server:
+            self.check_help_survives_a_server_restart()
+            self.check_server_gone_for_good()
+            self.check_quit()
+            return
         self.check_help_updates_log()
         self.check_scanner_prompt()
         self.check_wait_dialog_cancel()
@@ -491,6 +642,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--engine", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--sound-server", action="store_true", help="speak through a private PulseAudio server")
     args = parser.parse_args()
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, on_signal)
