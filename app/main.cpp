@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
+#include "SettingsFile.h"
 #include "fmWaitU.h"
 
 #include <QApplication>
@@ -135,8 +136,10 @@ bool TMainFM::StartEngine()
             throw StartupError(QStringLiteral(
                 "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
         NSOCR->Scan_Create(CfgObj, ScanObj);
+        const SettingsCheck settings = RepairSettingsFile(kSettingsKey);
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
+        AnnounceSettingsCheck(settings);
         result = true;
     } catch (const std::exception& e) {
         Announce(QString::fromUtf8(e.what()), true);
@@ -144,6 +147,18 @@ bool TMainFM::StartEngine()
     }
     SetInputStop(false);
     return result;
+}
+
+// A damaged settings file has been moved aside: the user must know that the scanner
+// choice is gone, or every Ctrl+N would say that none was ever made.
+void TMainFM::AnnounceSettingsCheck(SettingsCheck check)
+{
+    if (check == SettingsCheck::Reset)
+        Announce(QStringLiteral("Die Einstellungen waren beschädigt und wurden zurückgesetzt. Bitte wählen Sie "
+                                "den Scanner mit STRG + A neu aus."),
+                 true);
+    else if (check == SettingsCheck::ResetFailed)
+        Announce(kSettingsNotSaved, true);
 }
 
 void TMainFM::FormDestroy()

@@ -17,6 +17,9 @@ class QPlainTextEdit;
 class QTimer;
 class QWidget;
 class TfmWait;
+enum class SettingsCheck;
+
+inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
 class TMainFM : public QMainWindow {
     Q_OBJECT
@@ -40,6 +43,8 @@ public:
     void PauseSpeech();
     void ResumeSpeech();
     void SkipSentences(int count);
+    // Waits, as a waiting announcement does, until everything queued has been spoken.
+    void WaitForSpeech();
 
     void ReadBlock(int n);
 
@@ -74,6 +79,7 @@ private:
     bool StartEngine();
     void FormDestroy();
     void LogMemoExit(QWidget* now);
+    void AnnounceSettingsCheck(SettingsCheck check);
 
     // Commands (commands.cpp)
     struct Command;
@@ -100,6 +106,8 @@ private:
     void acScannerSelectExecute();
     void SelectScanner();
     QString AskScannerNumber();
+    bool StoreScannerChoice(int index, const QString& name);
+    int FindStoredScanner(int storedIndex);
 
     // Scan and recognition (scan/scan_command.cpp)
     void acScanExecute();

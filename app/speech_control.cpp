@@ -47,6 +47,16 @@ void TMainFM::SpeakText(const QString& text, bool wait)
     }
 }
 
+void TMainFM::WaitForSpeech()
+{
+    try {
+        Speech->WaitUntilDone(-1);
+        QCoreApplication::processEvents();
+    } catch (const std::exception& e) {
+        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 // Drops everything spoken or queued: resumes a pause, then skips whole streams until the
 // current one is the last queued.
 void TMainFM::StopSpeech()

@@ -44,8 +44,8 @@ void TMainFM::ScanPage()
 {
     if (HasImage())
         NSOCR->Img_Unload(ImgObj);
-    const int index = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
-    if (index < 0) {
+    const int stored = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
+    if (stored < 0) {
         Announce(QStringLiteral("Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen."),
                  true);
         return;
@@ -53,6 +53,13 @@ void TMainFM::ScanPage()
     Announce(QStringLiteral("Es wird gescannt, bitte haben Sie etwas Geduld."), true);
     if (closing_)
         return;  // the window closed meanwhile: nothing is scanned for a closed program
+    const int index = FindStoredScanner(stored);
+    if (index < 0) {
+        Announce(QStringLiteral("Der zuletzt gewählte Scanner wurde nicht gefunden. Bitte schalten Sie ihn ein oder "
+                                "wählen Sie mit STRG + A einen anderen."),
+                 true);
+        return;
+    }
     const int opened = RunOnEngineThread([this, index] {
         QString names;
         return NSOCR->Scan_Enumerate(ScanObj, names, index | NSOCR_SCAN_OPEN);
@@ -61,6 +68,8 @@ void TMainFM::ScanPage()
         Announce(QStringLiteral("Der Scanner konnte nicht geöffnet werden."), true);
         return;
     }
+    if (closing_)
+        return;  // closed while the scanner was being opened: no scanner motion any more
     const int scanned = RunOnEngineThread(
         [this, index] { return NSOCR->Scan_ScanToImg(ScanObj, ImgObj, index, NSOCR_SCAN_GREY_ALL_PAGES); });
     if (IsEngineError(scanned)) {
@@ -92,7 +101,10 @@ void TMainFM::RecognizePage()
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
         Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
-        NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START);
+        // A refused start (page too large, out of memory) must not leave the wait dialog
+        // reporting the previous page's job.
+        if (const int started = NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
+            throw RecognitionError(JobFailureMessage(started));
         int result = 0;
         {
             if (!fmWait)

@@ -10,6 +10,8 @@
 
 namespace {
 const QString kNoScanner = QStringLiteral("Es wurde kein Scanner gefunden, Abbruch!");
+const QString kIntro = QStringLiteral("Die verfügbaren Scanner werden jetzt vorgelesen, anschließend werden Sie "
+                                      "aufgefordert, die Nummer einzugeben.");
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Scannerauswahl wiederholen? Drücken Sie bitte erneut STRG + A .");
 }  // namespace
 
@@ -23,6 +25,12 @@ void TMainFM::acScannerSelectExecute()
 
 void TMainFM::SelectScanner()
 {
+    // The devices are discovered anew, so that a scanner switched on since start-up is
+    // found; the discovery runs while the introduction is spoken. An engine that cannot
+    // discover keeps its list, and the introduction then follows the list as before.
+    const bool rediscovering = !IsEngineError(RunOnEngineThread([this] { return NSOCR->Scan_Rediscover(ScanObj); }));
+    if (rediscovering)
+        Announce(kIntro, false);
     QString names;
     const int result = RunOnEngineThread([this, &names] { return NSOCR->Scan_Enumerate(ScanObj, names, 0); });
     if (IsEngineError(result)) {
@@ -30,9 +38,10 @@ void TMainFM::SelectScanner()
         return;
     }
     const QStringList scanners = SplitScannerNames(names);
-    Announce(QStringLiteral("Die verfügbaren Scanner werden jetzt vorgelesen, anschließend werden Sie "
-                            "aufgefordert, die Nummer einzugeben."),
-             true);
+    if (rediscovering)
+        WaitForSpeech();
+    else
+        Announce(kIntro, true);
     if (scanners.isEmpty()) {
         Announce(kNoScanner, true);
         return;
@@ -65,9 +74,41 @@ void TMainFM::SelectScanner()
         return;
     }
     const QString chosen = scanners.at(n);
+    if (!StoreScannerChoice(n, chosen)) {
+        Announce(kSettingsNotSaved, true);
+        return;
+    }
     Announce(QStringLiteral("Der Scanner, %1, wird jetzt verwendet.").arg(chosen), true);
-    WriteRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"), n);
-    WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerName"), chosen);
+}
+
+// Stores the position, the name and the device id of the chosen scanner; false when the
+// settings file refused a write. An engine without device ids stores an empty id: the
+// choice then goes by position, and no id of an earlier choice outlives it.
+bool TMainFM::StoreScannerChoice(int index, const QString& name)
+{
+    QString device;
+    if (IsEngineError(NSOCR->Scan_GetDeviceId(ScanObj, index, device)))
+        device.clear();
+    return WriteRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"), index) &&
+           WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerName"), name) &&
+           WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerDevice"), device);
+}
+
+// The position of the stored scanner in the engine's list now: found by its device id
+// (discovering anew once if it is not listed), or -1 when it is gone. A choice stored
+// without an id, or an engine without device ids, goes by the stored position.
+int TMainFM::FindStoredScanner(int storedIndex)
+{
+    const QString device = ReadRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerDevice"));
+    if (device.isEmpty())
+        return storedIndex;
+    const auto find = [this, &device] { return RunOnEngineThread([&] { return NSOCR->Scan_FindDevice(ScanObj, device); }); };
+    int found = find();
+    if (found == NSOCR_ERROR_NO_SCANNER && !IsEngineError(RunOnEngineThread([this] { return NSOCR->Scan_Rediscover(ScanObj); })))
+        found = find();
+    if (found == NSOCR_ERROR_NO_SCANNER)
+        return -1;
+    return IsEngineError(found) ? storedIndex : found;
 }
 
 // The modal number prompt; empty when cancelled or when the window is closing.

@@ -1,5 +1,7 @@
 #include "ClientRoutines.h"
 
+#include "SettingsFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,23 +28,10 @@ std::unique_ptr<QSettings> settingsFor(const QString& organisation, const QStrin
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
 }
 
-// True when every line of the file is blank, a comment, a [section] header or a key=value
-// pair. QSettings reads damaged files leniently and would write back only what it
-// understood, so a file that fails this check is left as it is.
-bool isCleanIni(const QString& fileName)
+bool cleanFile(const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('='))
-            return false;
-    }
-    return true;
+    return file.open(QIODevice::ReadOnly) && SettingsTextIsClean(file.readAll());
 }
 
 QString quoted(const QString& name) { return QLatin1Char('\'') + name + QLatin1Char('\''); }
@@ -67,7 +56,7 @@ bool TRegistry::OpenKey(const QString& keyPath, bool canCreate)
         if (!file.isReadable())
             return false;
         // A file we cannot parse is never rewritten: writing would drop what it holds.
-        if (settings->status() != QSettings::NoError || !isCleanIni(file.filePath()))
+        if (settings->status() != QSettings::NoError || !cleanFile(file.filePath()))
             return false;
         if ((access_ & KEY_ALL_ACCESS) == KEY_ALL_ACCESS && !file.isWritable())
             return false;
@@ -102,6 +91,14 @@ int TRegistry::ReadInteger(const QString& name) const
     return result;
 }
 
+QString TRegistry::ReadString(const QString& name) const
+{
+    if (!key_)
+        return QString();
+    const QVariant value = key_->value(name);
+    return value.canConvert<QString>() ? value.toString() : QString();
+}
+
 void TRegistry::WriteInteger(const QString& name, int value)
 {
     if (!key_ || (access_ & KEY_ALL_ACCESS) != KEY_ALL_ACCESS)
@@ -132,31 +129,57 @@ int ReadRegInteger(RegRoot root, const QString& keyPath, const QString& valueNam
     auto reg = OpenRegForRead();
     reg->setRootKey(root);
     if (reg->OpenKey(keyPath, false)) {
-        if (reg->ValueExists(valueName))
-            result = reg->ReadInteger(valueName);
+        try {
+            if (reg->ValueExists(valueName))
+                result = reg->ReadInteger(valueName);
+        } catch (const RegistryError&) {
+            result = -1;  // not a number: as good as absent
+        }
         reg->CloseKey();
     }
     return result;
 }
 
-void WriteRegInteger(RegRoot root, const QString& keyPath, const QString& valueName, int value)
+QString ReadRegString(RegRoot root, const QString& keyPath, const QString& valueName)
 {
-    auto reg = OpenRegForWrite();
+    QString result;
+    auto reg = OpenRegForRead();
     reg->setRootKey(root);
-    if (reg->OpenKey(keyPath, true)) {
-        reg->WriteInteger(valueName, value);
+    if (reg->OpenKey(keyPath, false)) {
+        result = reg->ReadString(valueName);
         reg->CloseKey();
     }
+    return result;
 }
 
-void WriteRegString(RegRoot root, const QString& keyPath, const QString& valueName, const QString& value)
+namespace {
+
+template <class Store>
+bool writeValue(RegRoot root, const QString& keyPath, Store store)
 {
     auto reg = OpenRegForWrite();
     reg->setRootKey(root);
-    if (reg->OpenKey(keyPath, true)) {
-        reg->WriteString(valueName, value);
-        reg->CloseKey();
+    if (!reg->OpenKey(keyPath, true))
+        return false;
+    try {
+        store(*reg);
+    } catch (const RegistryError&) {
+        return false;
     }
+    reg->CloseKey();
+    return true;
+}
+
+}  // namespace
+
+bool WriteRegInteger(RegRoot root, const QString& keyPath, const QString& valueName, int value)
+{
+    return writeValue(root, keyPath, [&](TRegistry& reg) { reg.WriteInteger(valueName, value); });
+}
+
+bool WriteRegString(RegRoot root, const QString& keyPath, const QString& valueName, const QString& value)
+{
+    return writeValue(root, keyPath, [&](TRegistry& reg) { reg.WriteString(valueName, value); });
 }
 
 bool IsNumber(const QString& text)

@@ -42,6 +42,7 @@ public:
 
     bool ValueExists(const QString& name) const;
     int ReadInteger(const QString& name) const;  // throws RegistryError
+    QString ReadString(const QString& name) const;  // empty when missing or not text
     void WriteInteger(const QString& name, int value);        // throws RegistryError
     void WriteString(const QString& name, const QString& value);  // throws RegistryError
 
@@ -54,12 +55,15 @@ private:
 std::unique_ptr<TRegistry> OpenRegForRead();
 std::unique_ptr<TRegistry> OpenRegForWrite();
 
-// -1 when the key or the value is missing or unreadable; throws RegistryError when the
-// value exists but is not a 32-bit integer.
+// -1 when the key or the value is missing or unreadable, and when the value is not a
+// 32-bit integer: a damaged value counts as no choice, never as a failure.
 int ReadRegInteger(RegRoot root, const QString& keyPath, const QString& valueName);
-// Nothing is written when the key can neither be opened nor created.
-void WriteRegInteger(RegRoot root, const QString& keyPath, const QString& valueName, int value);
-void WriteRegString(RegRoot root, const QString& keyPath, const QString& valueName, const QString& value);
+// Empty when the key or the value is missing or unreadable.
+QString ReadRegString(RegRoot root, const QString& keyPath, const QString& valueName);
+// True when the value has reached the file. False when the key can neither be opened nor
+// created, or storing failed; the callers tell the user, nothing is thrown.
+bool WriteRegInteger(RegRoot root, const QString& keyPath, const QString& valueName, int value);
+bool WriteRegString(RegRoot root, const QString& keyPath, const QString& valueName, const QString& value);
 
 // True when the text is not empty and holds only the ASCII digits 0 to 9.
 bool IsNumber(const QString& text);

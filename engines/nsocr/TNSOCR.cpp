@@ -72,6 +72,9 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_GetBlockCnt", api_.Img_GetBlockCnt);
     lookup(handle_, "Img_GetBlock", api_.Img_GetBlock);
     lookup(handle_, "Blk_GetText", api_.Blk_GetText);
+    lookup(handle_, "Scan_Rediscover", api_.Scan_Rediscover);
+    lookup(handle_, "Scan_GetDeviceId", api_.Scan_GetDeviceId);
+    lookup(handle_, "Scan_FindDevice", api_.Scan_FindDevice);
 }
 
 int TNSOCR::Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj)
@@ -156,4 +159,26 @@ int TNSOCR::Blk_GetText(int BlkObj, QString& TextStr, int Flags)
     return fetchText(TextStr, [&](char16_t* buffer, int maxLen) {
         return api_.Blk_GetText(BlkObj, buffer, maxLen, Flags);
     });
+}
+
+int TNSOCR::Scan_Rediscover(int ScanObj)
+{
+    return api_.Scan_Rediscover ? api_.Scan_Rediscover(ScanObj) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Scan_GetDeviceId(int ScanObj, int ScannerIndex, QString& DeviceId)
+{
+    if (!api_.Scan_GetDeviceId) {
+        DeviceId.clear();
+        return NSOCR_ERROR_NOT_LOADED;
+    }
+    return fetchText(DeviceId, [&](char16_t* buffer, int maxLen) {
+        return api_.Scan_GetDeviceId(ScanObj, ScannerIndex, buffer, maxLen);
+    });
+}
+
+int TNSOCR::Scan_FindDevice(int ScanObj, const QString& DeviceId)
+{
+    return api_.Scan_FindDevice ? api_.Scan_FindDevice(ScanObj, reinterpret_cast<const char16_t*>(DeviceId.utf16()))
+                                : NSOCR_ERROR_NOT_LOADED;
 }

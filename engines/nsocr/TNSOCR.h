@@ -33,6 +33,10 @@ public:
     int Img_GetBlockCnt(int ImgObj);
     int Img_GetBlock(int ImgObj, int BlockIndex, int& BlkObj);
     int Blk_GetText(int BlkObj, QString& TextStr, int Flags);
+    // Extension: discovery anew and device ids (see nsocr.h).
+    int Scan_Rediscover(int ScanObj);
+    int Scan_GetDeviceId(int ScanObj, int ScannerIndex, QString& DeviceId);
+    int Scan_FindDevice(int ScanObj, const QString& DeviceId);
 
 private:
     struct Api {
@@ -50,6 +54,9 @@ private:
         decltype(&::Img_GetBlockCnt) Img_GetBlockCnt = nullptr;
         decltype(&::Img_GetBlock) Img_GetBlock = nullptr;
         decltype(&::Blk_GetText) Blk_GetText = nullptr;
+        decltype(&::Scan_Rediscover) Scan_Rediscover = nullptr;
+        decltype(&::Scan_GetDeviceId) Scan_GetDeviceId = nullptr;
+        decltype(&::Scan_FindDevice) Scan_FindDevice = nullptr;
     };
 
     void resolve();

@@ -74,6 +74,19 @@ NSOCR_API int Img_GetBlockCnt(int ImgObj);
 NSOCR_API int Img_GetBlock(int ImgObj, int BlockIndex, int* BlkObj);
 NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags);
 
+/* Extension: scanners found anew, and named by their unique device id (the SANE device
+ * name) rather than by a position that changes when devices come and go.
+ * Scan_Rediscover starts discovering the devices anew and returns at once: 0, or
+ * NSOCR_ERROR_SANE when the scanner library is not usable. Every later call on that
+ * scanner object waits for the new list and uses it.
+ * Scan_GetDeviceId gives the device id of a listed device (two-call text);
+ * NSOCR_ERROR_NO_SCANNER for an index beyond the list.
+ * Scan_FindDevice gives the index of the device with that id (zero-terminated) in the
+ * list, or NSOCR_ERROR_NO_SCANNER when it is not there. */
+NSOCR_API int Scan_Rediscover(int ScanObj);
+NSOCR_API int Scan_GetDeviceId(int ScanObj, int ScannerIndex, char16_t* DeviceId, int MaxLen);
+NSOCR_API int Scan_FindDevice(int ScanObj, const char16_t* DeviceId);
+
 #ifdef __cplusplus
 }
 #endif

@@ -43,6 +43,9 @@ FakeControls& fake()
         resolve(handle, "Fake_Force", c.force);
         resolve(handle, "Fake_Calls", c.calls);
         resolve(handle, "Fake_SetScanners", c.setScanners);
+        resolve(handle, "Fake_SetDeviceIds", c.setDeviceIds);
+        resolve(handle, "Fake_SetOpenTime", c.setOpenTime);
+        resolve(handle, "Fake_LastScanner", c.lastScanner);
         resolve(handle, "Fake_SetScan", c.setScan);
         resolve(handle, "Fake_SetImage", c.setImage);
         resolve(handle, "Fake_SetScanTime", c.setScanTime);

@@ -25,6 +25,9 @@ struct FakeControls {
     decltype(&Fake_Force) force = nullptr;
     decltype(&Fake_Calls) calls = nullptr;
     decltype(&Fake_SetScanners) setScanners = nullptr;
+    decltype(&Fake_SetDeviceIds) setDeviceIds = nullptr;
+    decltype(&Fake_SetOpenTime) setOpenTime = nullptr;
+    decltype(&Fake_LastScanner) lastScanner = nullptr;
     decltype(&Fake_SetScan) setScan = nullptr;
     decltype(&Fake_SetImage) setImage = nullptr;
     decltype(&Fake_SetScanTime) setScanTime = nullptr;

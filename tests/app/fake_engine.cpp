@@ -18,7 +18,12 @@ using Clock = std::chrono::steady_clock;
 struct State {
     std::map<std::string, int> forced;
     std::map<std::string, int> calls;
-    std::u16string scanners = u"Fake Scanner";
+    std::u16string scanners = u"Fake Scanner";  // present now
+    std::u16string deviceIds;
+    std::u16string listed = u"Fake Scanner";    // as last discovered
+    std::u16string listedIds;
+    int openMs = 0;
+    int lastScanner = -1;
     int scanPages = 1;
     int scanWidth = 2480;
     int scanHeight = 3508;
@@ -62,6 +67,41 @@ int copyText(const std::u16string& text, char16_t* buffer, int maxLen)
     std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
     buffer[length] = u'\0';
     return length;
+}
+
+std::vector<std::u16string> splitList(const std::u16string& text)
+{
+    std::vector<std::u16string> items;
+    std::u16string item;
+    for (char16_t c : text) {
+        if (c == u',') {
+            items.push_back(item);
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    if (!item.empty())
+        items.push_back(item);
+    return items;
+}
+
+// The id of the listed device at this position.
+std::u16string listedId(int index)
+{
+    const std::vector<std::u16string> ids = splitList(g_state.listedIds);
+    if (index < static_cast<int>(ids.size()))
+        return ids[index];
+    const std::string fallback = "fake:" + std::to_string(index);
+    return std::u16string(fallback.begin(), fallback.end());
+}
+
+int listedCount() { return static_cast<int>(splitList(g_state.listed).size()); }
+
+void discover()
+{
+    g_state.listed = g_state.scanners;
+    g_state.listedIds = g_state.deviceIds;
 }
 
 bool jobRunning()
@@ -115,6 +155,24 @@ void Fake_SetScan(int pages, int width, int height)
     g_state.scanPages = pages;
     g_state.scanWidth = width;
     g_state.scanHeight = height;
+}
+
+void Fake_SetDeviceIds(const char16_t* ids)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.deviceIds = ids;
+}
+
+void Fake_SetOpenTime(int ms)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.openMs = ms;
+}
+
+int Fake_LastScanner(void)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_state.lastScanner;
 }
 
 void Fake_SetBlocks(const char16_t* const* texts, int count)
@@ -173,6 +231,7 @@ int Scan_Create(int, int* ScanObj)
 {
     FORCED("Scan_Create");
     *ScanObj = kScan;
+    discover();
     return 0;
 }
 
@@ -184,15 +243,53 @@ int Scan_Destroy(int)
 
 int Scan_Enumerate(int ScanObj, char16_t* ScannerNames, int MaxLen, int Flags)
 {
+    if (Flags & NSOCR_SCAN_OPEN) {
+        int delay = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            delay = g_state.openMs;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));  // the device waking up
+    }
     FORCED("Scan_Enumerate");
     if (ScanObj != kScan)
         return NSOCR_ERROR_INVALID_HANDLE;
     if (Flags & NSOCR_SCAN_OPEN)
-        return 0;
-    return copyText(g_state.scanners, ScannerNames, MaxLen);
+        return (Flags & 0xFF) < listedCount() ? 0 : NSOCR_ERROR_NO_SCANNER;
+    return copyText(g_state.listed, ScannerNames, MaxLen);
 }
 
-int Scan_ScanToImg(int ScanObj, int ImgObj, int, int)
+int Scan_Rediscover(int ScanObj)
+{
+    FORCED("Scan_Rediscover");
+    if (ScanObj != kScan)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    discover();
+    return 0;
+}
+
+int Scan_GetDeviceId(int ScanObj, int ScannerIndex, char16_t* DeviceId, int MaxLen)
+{
+    FORCED("Scan_GetDeviceId");
+    if (ScanObj != kScan)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    if (ScannerIndex < 0 || ScannerIndex >= listedCount())
+        return NSOCR_ERROR_NO_SCANNER;
+    return copyText(listedId(ScannerIndex), DeviceId, MaxLen);
+}
+
+int Scan_FindDevice(int ScanObj, const char16_t* DeviceId)
+{
+    FORCED("Scan_FindDevice");
+    if (ScanObj != kScan || !DeviceId)
+        return NSOCR_ERROR_INVALID_HANDLE;
+    for (int i = 0; i < listedCount(); ++i)
+        if (listedId(i) == DeviceId)
+            return i;
+    return NSOCR_ERROR_NO_SCANNER;
+}
+
+int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int)
 {
     int delay = 0;
     {
@@ -203,6 +300,7 @@ int Scan_ScanToImg(int ScanObj, int ImgObj, int, int)
     FORCED("Scan_ScanToImg");
     if (ScanObj != kScan || ImgObj != kImg)
         return NSOCR_ERROR_INVALID_HANDLE;
+    g_state.lastScanner = ScannerIndex;
     g_state.pages = g_state.scanPages;
     g_state.width = g_state.scanWidth;
     g_state.height = g_state.scanHeight;

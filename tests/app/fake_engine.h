@@ -8,7 +8,15 @@ extern "C" {
 NSOCR_API void Fake_Reset(void);
 NSOCR_API void Fake_Force(const char* function, int result);
 NSOCR_API int Fake_Calls(const char* function);
+// The devices present: their names, and their ids (comma-separated; absent ids are
+// "fake:<position>"). The engine lists what was present when the scanner object was made
+// or last asked to discover anew, as the real engine does.
 NSOCR_API void Fake_SetScanners(const char16_t* names);
+NSOCR_API void Fake_SetDeviceIds(const char16_t* ids);
+// Opening a scanner takes this long.
+NSOCR_API void Fake_SetOpenTime(int ms);
+// The scanner index of the last Scan_ScanToImg, -1 before any.
+NSOCR_API int Fake_LastScanner(void);
 NSOCR_API void Fake_SetScan(int pages, int width, int height);
 NSOCR_API void Fake_SetImage(int pages, int width, int height);
 // Scan_ScanToImg takes this long, as a real scanner does.

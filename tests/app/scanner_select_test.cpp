@@ -156,6 +156,8 @@ TEST_F(AppTest, NoScannersEndsTheSelection)
     press(Qt::Key_A);
     EXPECT_EQ(log(), QStringList({kIntro, kNone}));
 
+    // The scanner library is not usable: the engine can neither discover nor list.
+    fake().force("Scan_Rediscover", NSOCR_ERROR_SANE);
     fake().force("Scan_Enumerate", NSOCR_ERROR_SANE);
     clearLog();
     press(Qt::Key_A);

@@ -266,4 +266,56 @@ NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags)
     });
 }
 
+namespace {
+
+std::shared_ptr<nsocr::SaneScanners> scannerOf(int ScanObj, int& rc) noexcept
+{
+    std::shared_ptr<nsocr::SaneScanners> scanner;
+    rc = withEngine([&](Engine& e) {
+        scanner = e.scanner(ScanObj);
+        return scanner ? 0 : NSOCR_ERROR_INVALID_HANDLE;
+    });
+    return scanner;
+}
+
+}  // namespace
+
+NSOCR_API int Scan_Rediscover(int ScanObj)
+{
+    int rc = 0;
+    const auto scanner = scannerOf(ScanObj, rc);
+    if (rc != 0)
+        return rc;
+    return guarded([&] { return scanner->rediscover(); });
+}
+
+NSOCR_API int Scan_GetDeviceId(int ScanObj, int ScannerIndex, char16_t* DeviceId, int MaxLen)
+{
+    if (DeviceId && MaxLen > 0)
+        DeviceId[0] = 0;
+    if (DeviceId && MaxLen < 0)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    int rc = 0;
+    const auto scanner = scannerOf(ScanObj, rc);
+    if (rc != 0)
+        return rc;
+    return guarded([&] {
+        std::u16string id;
+        if (const int irc = scanner->deviceId(ScannerIndex, id); irc != 0)
+            return irc;
+        return nsocr::copyText(id, DeviceId, MaxLen);
+    });
+}
+
+NSOCR_API int Scan_FindDevice(int ScanObj, const char16_t* DeviceId)
+{
+    if (!DeviceId)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    int rc = 0;
+    const auto scanner = scannerOf(ScanObj, rc);
+    if (rc != 0)
+        return rc;
+    return guarded([&] { return scanner->findDevice(std::u16string(DeviceId)); });
+}
+
 }  // extern "C"

@@ -302,81 +302,103 @@ int errorOf(const std::exception_ptr& e)
 
 }  // namespace
 
+// One discovery's answer: 0 and the devices, or an NSOCR_ERROR_*.
+struct Discovery {
+    int status = NSOCR_ERROR_SANE;
+    std::shared_ptr<const std::vector<Device>> devices;
+};
+
 struct SaneScanners::Impl {
     std::shared_ptr<SaneThread> sane;
-    std::promise<int> discoveryDone;
-    std::shared_future<int> discovered;
-    std::vector<Device> devices;  // written once on the SANE thread before discovered is ready
+
+    // The latest discovery; replaced (on the SANE thread) when the devices are discovered anew.
+    mutable std::mutex discoveryMutex;
+    std::shared_future<Discovery> discovered;
 
     // SANE thread only.
     DeviceHandle handle;
-    int openIndex = -1;
+    std::string openName;  // SANE name of the open device
 
-    void discover();
-    int waitForDevices() const;
-    int openOnThread(int index);
-    int scanOnThread(int index, Pages& pages);
+    std::shared_future<Discovery> latest() const
+    {
+        std::lock_guard lock(discoveryMutex);
+        return discovered;
+    }
+    // Makes a new discovery the latest one and runs it on the SANE thread.
+    void startDiscovery();
+    void discover(std::promise<Discovery>& done) const;
+    Discovery waitForDevices() const;
+    int openOnThread(const std::vector<Device>& devices, int index);
+    int scanOnThread(const std::vector<Device>& devices, int index, Pages& pages);
 };
 
-void SaneScanners::Impl::discover()
+void SaneScanners::Impl::startDiscovery()
 {
-    try {
-        if (!sane->ready()) {
-            discoveryDone.set_value(NSOCR_ERROR_SANE);
-            return;
-        }
-        const SANE_Device** list = nullptr;
-        if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) {
-            discoveryDone.set_value(NSOCR_ERROR_SANE);
-            return;
-        }
-        // The list is SANE's until the next sane_get_devices: keep copies.
-        for (const SANE_Device** d = list; *d; ++d)
-            devices.push_back({(*d)->name ? (*d)->name : "", (*d)->vendor ? (*d)->vendor : "",
-                               (*d)->model ? (*d)->model : ""});
-        discoveryDone.set_value(0);
-    } catch (...) {
-        devices.clear();
-        discoveryDone.set_value(errorOf(std::current_exception()));
+    auto done = std::make_shared<std::promise<Discovery>>();
+    {
+        std::lock_guard lock(discoveryMutex);
+        discovered = done->get_future().share();
     }
+    sane->post([this, done] { discover(*done); });
 }
 
-int SaneScanners::Impl::waitForDevices() const
+void SaneScanners::Impl::discover(std::promise<Discovery>& done) const
 {
-    if (!sane || !discovered.valid()) return NSOCR_ERROR_SANE;
-    const std::shared_future<int> done = discovered;  // a copy per caller thread
-    return done.get();
+    Discovery result;
+    try {
+        const SANE_Device** list = nullptr;
+        if (sane->ready() && sane_get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list) {
+            // The list is SANE's until the next sane_get_devices: keep copies.
+            auto devices = std::make_shared<std::vector<Device>>();
+            for (const SANE_Device** d = list; *d; ++d)
+                devices->push_back({(*d)->name ? (*d)->name : "", (*d)->vendor ? (*d)->vendor : "",
+                                    (*d)->model ? (*d)->model : ""});
+            result = {0, std::move(devices)};
+        }
+    } catch (...) {
+        result = {errorOf(std::current_exception()), nullptr};
+    }
+    done.set_value(std::move(result));
 }
 
-int SaneScanners::Impl::openOnThread(int index)
+Discovery SaneScanners::Impl::waitForDevices() const
+{
+    const std::shared_future<Discovery> done = latest();  // a copy per caller thread
+    if (!sane || !done.valid()) return {};
+    Discovery found = done.get();
+    if (found.status == 0 && !found.devices) found.status = NSOCR_ERROR_SANE;
+    return found;
+}
+
+int SaneScanners::Impl::openOnThread(const std::vector<Device>& devices, int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= devices.size()) return NSOCR_ERROR_NO_SCANNER;
-    if (handle && openIndex == index) return 0;
+    const std::string& name = devices[static_cast<size_t>(index)].name;
+    if (handle && openName == name) return 0;
     handle.reset();  // one device at a time: some backends allow only one open handle
-    openIndex = -1;
+    openName.clear();
     SANE_Handle h = nullptr;
-    if (sane_open(devices[static_cast<size_t>(index)].name.c_str(), &h) != SANE_STATUS_GOOD || !h)
-        return NSOCR_ERROR_SCANNER_OPEN;
+    if (sane_open(name.c_str(), &h) != SANE_STATUS_GOOD || !h) return NSOCR_ERROR_SCANNER_OPEN;
     handle.reset(h);
-    openIndex = index;
+    openName = name;
     return 0;
 }
 
-int SaneScanners::Impl::scanOnThread(int index, Pages& pages)
+int SaneScanners::Impl::scanOnThread(const std::vector<Device>& devices, int index, Pages& pages)
 {
-    const int opened = openOnThread(index);
+    const int opened = openOnThread(devices, index);
     if (opened != 0) return opened;
     int result = NSOCR_ERROR_INTERNAL;
     try {
         result = scanDevice(handle.get(), pages);
     } catch (...) {
         handle.reset();  // out of memory mid-scan: the device must not stay in a scan
-        openIndex = -1;
+        openName.clear();
         throw;
     }
     if (result != 0) {
         handle.reset();  // a device that failed is opened afresh for the next scan
-        openIndex = -1;
+        openName.clear();
     }
     return result;
 }
@@ -386,9 +408,7 @@ SaneScanners::SaneScanners()
     try {
         d = std::make_unique<Impl>();
         d->sane = SaneThread::acquire();
-        d->discovered = d->discoveryDone.get_future().share();
-        Impl* impl = d.get();
-        d->sane->post([impl] { impl->discover(); });
+        d->startDiscovery();
     } catch (...) {
         // Left without a session (or without an object): every call answers NSOCR_ERROR_SANE.
         if (d) d->sane.reset();
@@ -399,27 +419,43 @@ SaneScanners::~SaneScanners()
 {
     if (!d || !d->sane) return;
     try {
-        // Queued after the discovery, so that has finished when the device is closed.
+        // Queued after every discovery, so they have finished when the device is closed.
         d->sane->call([impl = d.get()] {
             impl->handle.reset();
-            impl->openIndex = -1;
+            impl->openName.clear();
         });
     } catch (...) {
         // Nothing could be posted: leave the device to sane_exit, but let the discovery,
         // which uses this object, finish first.
-        d->discovered.wait();
+        d->latest().wait();
     }
     d->sane.reset();  // the last object ends the session: sane_exit, join
+}
+
+int SaneScanners::rediscover()
+{
+    try {
+        if (!d || !d->sane) return NSOCR_ERROR_SANE;
+        // Decided on the SANE thread, after whatever runs there now: a session whose
+        // sane_init failed stays unusable, and the new discovery is queued behind this check.
+        return d->sane->call([impl = d.get()] {
+            if (!impl->sane->ready()) return NSOCR_ERROR_SANE;
+            impl->startDiscovery();
+            return 0;
+        });
+    } catch (...) {
+        return errorOf(std::current_exception());
+    }
 }
 
 int SaneScanners::enumerate(std::u16string& names)
 {
     try {
         if (!d) return NSOCR_ERROR_SANE;
-        const int found = d->waitForDevices();
-        if (found != 0) return found;
+        const Discovery found = d->waitForDevices();
+        if (found.status != 0) return found.status;
         std::vector<std::pair<std::string, std::string>> vendorModel;
-        for (const Device& dev : d->devices) {
+        for (const Device& dev : *found.devices) {
             const bool unnamed = dev.vendor.empty() && dev.model.empty();
             vendorModel.emplace_back(dev.vendor, unnamed ? dev.name : dev.model);
         }
@@ -430,13 +466,42 @@ int SaneScanners::enumerate(std::u16string& names)
     }
 }
 
+int SaneScanners::deviceId(int index, std::u16string& id)
+{
+    try {
+        if (!d) return NSOCR_ERROR_SANE;
+        const Discovery found = d->waitForDevices();
+        if (found.status != 0) return found.status;
+        if (index < 0 || static_cast<size_t>(index) >= found.devices->size()) return NSOCR_ERROR_NO_SCANNER;
+        id = decodeSaneString((*found.devices)[static_cast<size_t>(index)].name);
+        return 0;
+    } catch (...) {
+        return errorOf(std::current_exception());
+    }
+}
+
+int SaneScanners::findDevice(const std::u16string& id)
+{
+    try {
+        if (!d) return NSOCR_ERROR_SANE;
+        const Discovery found = d->waitForDevices();
+        if (found.status != 0) return found.status;
+        for (size_t i = 0; i < found.devices->size(); ++i)
+            if (decodeSaneString((*found.devices)[i].name) == id) return static_cast<int>(i);
+        return NSOCR_ERROR_NO_SCANNER;
+    } catch (...) {
+        return errorOf(std::current_exception());
+    }
+}
+
 int SaneScanners::open(int index)
 {
     try {
         if (!d) return NSOCR_ERROR_SANE;
-        const int found = d->waitForDevices();
-        if (found != 0) return found;
-        return d->sane->call([impl = d.get(), index] { return impl->openOnThread(index); });
+        const Discovery found = d->waitForDevices();
+        if (found.status != 0) return found.status;
+        return d->sane->call(
+            [impl = d.get(), devices = found.devices, index] { return impl->openOnThread(*devices, index); });
     } catch (...) {
         return errorOf(std::current_exception());
     }
@@ -446,10 +511,12 @@ int SaneScanners::scan(int index, Pages& pages)
 {
     try {
         if (!d) return NSOCR_ERROR_SANE;
-        const int found = d->waitForDevices();
-        if (found != 0) return found;
+        const Discovery found = d->waitForDevices();
+        if (found.status != 0) return found.status;
         Pages scanned;
-        const int result = d->sane->call([impl = d.get(), index, &scanned] { return impl->scanOnThread(index, scanned); });
+        const int result = d->sane->call([impl = d.get(), devices = found.devices, index, &scanned] {
+            return impl->scanOnThread(*devices, index, scanned);
+        });
         if (result != 0) return result;
         pages.reserve(pages.size() + scanned.size());
         for (PixPtr& page : scanned) pages.push_back(std::move(page));

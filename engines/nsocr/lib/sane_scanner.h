@@ -23,6 +23,19 @@ public:
     // names joined by ',' (a comma inside a name becomes a space). 0 or an NSOCR_ERROR_*.
     int enumerate(std::u16string& names);
 
+    // Discovers the devices anew in the background: a scanner switched on since is found,
+    // one switched off is gone. The calls below wait for it and then use the new list.
+    // 0, or NSOCR_ERROR_SANE when the scanner library is not usable.
+    int rediscover();
+
+    // The SANE device name (unique, unlike the display names) of the device at this index.
+    // 0, NSOCR_ERROR_NO_SCANNER or another NSOCR_ERROR_*.
+    int deviceId(int index, std::u16string& id);
+
+    // The index of the device with this SANE name in the list; NSOCR_ERROR_NO_SCANNER
+    // when it is not there.
+    int findDevice(const std::u16string& id);
+
     // Opens the device with this index in the discovered list and keeps it open for the
     // next scan. 0, NSOCR_ERROR_NO_SCANNER (index out of range) or NSOCR_ERROR_SCANNER_OPEN.
     int open(int index);
