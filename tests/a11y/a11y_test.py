@@ -282,11 +282,13 @@ class Test:
     def start_recorder(self, name):
         path = os.path.join(self.work, name + ".raw")
         out = open(path, "wb")
+        log = open(os.path.join(self.work, name + ".log"), "wb")
         recorder = subprocess.Popen(
             ["parec", "--device=auto_null.monitor", "--format=s16le", f"--rate={RATE}", "--channels=1",
              "--latency-msec=20", "--raw"], env=dict(self.env, PULSE_SERVER=self.pulse_address()),
-            stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL, process_group=self.procs.group)
+            stdin=subprocess.DEVNULL, stdout=out, stderr=log, process_group=self.procs.group)
         out.close()
+        log.close()
         self.procs.children.append((name, recorder))
         self.wait_until(lambda: os.path.getsize(path) > 0, "the recorder's first samples")
         return path

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 using testenv::PulseRecorder;
 using testenv::PulseServer;
@@ -211,3 +213,86 @@ TEST(PulseVoice, AServerThatStaysAwayIsReportedAndTheNextCallSpeaksAgain)
     QTest::qWait(300);
     EXPECT_GT(voicedSeconds(recorder.stop()), 0.8);
 }
+
+namespace {
+
+// pactl against the test's server; its standard output.
+QString pactl(const PulseServer& server, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", server.address());
+    process.setProcessEnvironment(env);
+    process.start("pactl", args);
+    process.waitForFinished(10000);
+    EXPECT_EQ(process.exitCode(), 0) << "pactl " << args.join(' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The first column of the first line of `pactl list short <what>` whose line contains `text`.
+QString indexOf(const PulseServer& server, const QString& what, const QString& text)
+{
+    for (const QString& line : pactl(server, {"list", "short", what}).split('\n'))
+        if (line.contains(text))
+            return line.section('\t', 0, 0);
+    return {};
+}
+
+struct DeviceCase {
+    const char* name;
+    std::function<void(const PulseServer&)> change;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+class PulseDevice : public ::testing::TestWithParam<DeviceCase> {};
+
+}  // namespace
+
+// The output device changes under the running stream (a headset plugged in or
+// pulled out, the default switched): the server moves the stream and speech
+// goes on there, without the voice losing its stream and starting the
+// sentence again. (The server moves recorders of a monitor along with the
+// devices, so only the new device's recording is weighed.)
+TEST_P(PulseDevice, SpeechGoesOnOnTheNewDevice)
+{
+    if (!installed("pulseaudio") || !installed("parec") || !installed("pactl"))
+        GTEST_SKIP() << "pulseaudio, parec or pactl not installed";
+    PulseServer server(testenv::makeDir("pulse-device"),
+                       {"module-null-sink sink_name=headset rate=22050 channels=1", "module-rescue-streams"});
+    ASSERT_TRUE(server.running()) << server.log();
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv address("PULSE_SERVER", server.address());
+    PulseRecorder headset(server, "headset.monitor");
+    ASSERT_TRUE(headset.waitConnected());
+
+    TSpVoice voice;
+    Sentences sentences(voice);
+    voice.Speak(kCutText, 1);
+    ASSERT_TRUE(sentences.waitFor(int(kCutText.indexOf("Dieser"))));
+    QTest::qWait(1500);
+    GetParam().change(server);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QTest::qWait(300);
+
+    const double after = voicedSeconds(headset.stop());
+    EXPECT_GT(after, 2.0) << "the rest was not heard on the new device";
+    EXPECT_TRUE(std::is_sorted(sentences.positions.begin(), sentences.positions.end()) &&
+                std::adjacent_find(sentences.positions.begin(), sentences.positions.end()) == sentences.positions.end())
+        << "a sentence began again: the stream was not moved but lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PulseDevice,
+    ::testing::Values(
+        DeviceCase{"DefaultSwitched", [](const PulseServer& s) { pactl(s, {"set-default-sink", "headset"}); }},
+        DeviceCase{"StreamMoved",
+                   [](const PulseServer& s) {
+                       pactl(s, {"move-sink-input", indexOf(s, "sink-inputs", "\t"), "headset"});
+                   }},
+        DeviceCase{"DeviceRemoved",
+                   [](const PulseServer& s) {
+                       pactl(s, {"unload-module", indexOf(s, "modules", "sink_name=auto_null")});
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });

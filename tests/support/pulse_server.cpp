@@ -13,7 +13,7 @@ namespace testenv {
 
 bool installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
-PulseServer::PulseServer(const QString& dir)
+PulseServer::PulseServer(const QString& dir, const std::vector<std::string>& extraModules)
     : runtime_(dir + "/runtime"), socket_(dir + "/runtime/native"), log_(dir + "/pulseaudio.log")
 {
     QDir().mkpath(runtime_);
@@ -26,12 +26,13 @@ PulseServer::PulseServer(const QString& dir)
         {"PULSE_STATE_PATH", (dir + "/state").toStdString()},
         {"PULSE_SERVER", ""},
     };
-    daemon_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"pulseaudio", "--daemonize=no", "--exit-idle-time=20", "--disallow-exit", "-n",
-                                 "--use-pid-file=no", "--system=false", "--log-target=stderr",
-                                 "--load=module-null-sink sink_name=auto_null rate=22050 channels=1",
-                                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.toStdString()},
-        env, false, log_.toStdString());
+    std::vector<std::string> argv{"pulseaudio", "--daemonize=no", "--exit-idle-time=20", "--disallow-exit", "-n",
+                                  "--use-pid-file=no", "--system=false", "--log-target=stderr",
+                                  "--load=module-null-sink sink_name=auto_null rate=22050 channels=1",
+                                  "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_.toStdString()};
+    for (const std::string& module : extraModules)
+        argv.push_back("--load=" + module);
+    daemon_ = std::make_unique<ChildProcess>(argv, env, false, log_.toStdString());
     // The socket appears once the server accepts clients.
     for (int i = 0; i < 400 && daemon_->running() && !QFile::exists(socket_); ++i)
         QThread::msleep(25);
@@ -49,8 +50,8 @@ std::string PulseServer::log() const
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-PulseRecorder::PulseRecorder(const PulseServer& server)
-    : parec_({"parec", "--device=auto_null.monitor", "--format=s16le", "--rate=22050", "--channels=1",
+PulseRecorder::PulseRecorder(const PulseServer& server, const std::string& device)
+    : parec_({"parec", "--device=" + device, "--format=s16le", "--rate=22050", "--channels=1",
               "--latency-msec=20", "--raw"},
              {{"PULSE_SERVER", server.address().toStdString()}}, true)
 {

@@ -21,7 +21,8 @@ bool installed(const char* program);
 class PulseServer {
 public:
     // A server in a directory that a server used before takes over its address.
-    explicit PulseServer(const QString& dir);
+    // extraModules: further "--load=" arguments, e.g. a second sink.
+    explicit PulseServer(const QString& dir, const std::vector<std::string>& extraModules = {});
     void stop();
     // Ends the server at once, as a crash would: its clients lose their connection.
     void kill();
@@ -41,7 +42,7 @@ class PulseRecorder {
 public:
     static constexpr int kRate = 22050;
 
-    explicit PulseRecorder(const PulseServer& server);
+    explicit PulseRecorder(const PulseServer& server, const std::string& device = "auto_null.monitor");
     // True once the recorder delivers data (silence from an idle sink).
     bool waitConnected();
     // Stops recording and returns the samples recorded.
