@@ -1,5 +1,6 @@
 // The stream queue and player with a scripted synthesiser whose audio is known
 // sample for sample, recorded through the WAV sink.
+#include "PacedSink.h"
 #include "SpeechQueue.h"
 #include "WavSink.h"
 
@@ -10,8 +11,11 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <climits>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 
 using namespace speech;
 
@@ -155,3 +159,141 @@ TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)
     waitIdle();
     EXPECT_TRUE(recording() == expected(4, 0, kSentence));  // nothing of the dropped streams
 }
+
+namespace {
+
+// An audio server that can be cut off and brought back. Sinks opened on it
+// record what they hear; a cut breaks every open sink for good (as a server
+// that goes away breaks its clients' connections) and drops what they are
+// handed from then on; while it is away no sink can be opened.
+class Line : public std::enable_shared_from_this<Line> {
+public:
+    class Sink;
+
+    std::unique_ptr<AudioSink> open();
+    void cut();
+    void restore()
+    {
+        std::lock_guard lock(mutex_);
+        up_ = true;
+    }
+    std::vector<std::int16_t> heard()
+    {
+        std::lock_guard lock(mutex_);
+        return heard_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool up_ = true;
+    std::vector<std::int16_t> heard_;
+    std::vector<Sink*> sinks_;
+};
+
+class Line::Sink final : public PacedSink {
+public:
+    explicit Sink(std::shared_ptr<Line> line) : PacedSink(kRate, 1.0), line_(std::move(line)) {}
+    ~Sink() override
+    {
+        std::lock_guard lock(line_->mutex_);
+        std::erase(line_->sinks_, this);
+    }
+    std::size_t write(std::span<const std::int16_t> samples, std::uint64_t epoch) override
+    {
+        return broken_ ? 0 : PacedSink::write(samples, epoch);
+    }
+    std::string failure() const override { return broken_ ? "cut off" : ""; }
+    void setBreakHandler(std::function<void()> handler) override
+    {
+        std::lock_guard lock(line_->mutex_);
+        onBreak_ = std::move(handler);
+    }
+
+    std::atomic<bool> broken_{false};
+    std::function<void()> onBreak_;  // guarded by the line's mutex
+
+protected:
+    void record(std::span<const std::int16_t> samples) override
+    {
+        std::lock_guard lock(line_->mutex_);
+        if (!broken_)
+            line_->heard_.insert(line_->heard_.end(), samples.begin(), samples.end());
+    }
+
+private:
+    std::shared_ptr<Line> line_;
+};
+
+std::unique_ptr<AudioSink> Line::open()
+{
+    std::lock_guard lock(mutex_);
+    if (!up_)
+        throw std::runtime_error("no server");
+    auto sink = std::make_unique<Sink>(shared_from_this());
+    sinks_.push_back(sink.get());
+    return sink;
+}
+
+void Line::cut()
+{
+    std::lock_guard lock(mutex_);
+    up_ = false;
+    for (Sink* sink : sinks_) {
+        sink->broken_ = true;
+        if (sink->onBreak_)
+            sink->onBreak_();
+    }
+}
+
+struct CutCase {
+    const char* name;
+    bool paused;  // the cut comes while playback is paused
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueCut : public QueueTest, public ::testing::WithParamInterface<CutCase> {};
+
+}  // namespace
+
+// The server goes away in the middle of the second sentence and is back 300 ms
+// later: what was heard before stays, and playback starts that sentence again
+// and goes on to the end, sample for sample.
+TEST_P(QueueCut, PlaybackGoesOnFromTheStartOfTheCutSentence)
+{
+    auto line = std::make_shared<Line>();
+    queue->connect([line] { return line->open(); }, kRate);
+    queue->speak("1:3");
+    while (line->heard().size() < kSentence * 3 / 2)
+        QThread::msleep(5);
+    if (GetParam().paused)
+        queue->pause();
+    line->cut();
+    const std::size_t before = line->heard().size();
+    ASSERT_LT(before, kSentence * 2) << "the cut came too late to fall into the second sentence";
+    QThread::msleep(300);
+    EXPECT_TRUE(queue->reconnecting());
+    EXPECT_FALSE(queue->idle());
+    line->restore();
+    if (GetParam().paused) {
+        QThread::msleep(300);
+        EXPECT_FALSE(queue->reconnecting());
+        EXPECT_EQ(line->heard().size(), before) << "heard while paused";
+        queue->resume();
+    }
+    waitIdle();
+    EXPECT_TRUE(queue->failure().empty());
+
+    auto want = expected(1, 0, before);
+    const auto rest = expected(1, kSentence, 3 * kSentence);
+    want.insert(want.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(line->heard() == want) << "heard " << line->heard().size() << " samples, expected " << want.size();
+    std::lock_guard lock(eventsMutex);
+    std::vector<qint64> positions;
+    for (const auto& e : events)
+        positions.push_back(e.streamPosition / 2);
+    EXPECT_EQ(positions, (std::vector<qint64>{0, qint64(kSentence), qint64(kSentence), qint64(2 * kSentence)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, QueueCut, ::testing::Values(CutCase{"Playing", false}, CutCase{"Paused", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
