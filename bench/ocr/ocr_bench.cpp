@@ -1,6 +1,7 @@
 // Recognition speed and memory: renders test pages (in a child run of this program, so that
-// rendering does not count towards the bench's own memory), then recognises each page through
-// libnsocr and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
+// rendering does not count towards the bench's own memory), then recognises each page, and a
+// document of several of them, through libnsocr with one worker, through libnsocr with its pool
+// of workers, and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
 //
 //   ocr_bench [repetitions]     (each figure is the best of that many runs)
 #include "nsocr.h"
@@ -15,9 +16,13 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <leptonica/allheaders.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,6 +42,33 @@ const BenchPage kPages[] = {
     {"single-90", pagerender::Layout::SingleText, 90},
 };
 
+// The document: these pages, in this order, as one multi-page TIFF.
+const char* const kDocumentPages[] = {"letter", "columns", "single", "letter-180"};
+const char* const kDocumentName = "document-4";
+
+bool writeDocument(const QString& dir)
+{
+    QString text;
+    const QString tif = dir + "/" + kDocumentName + ".tif";
+    bool first = true;
+    for (const char* name : kDocumentPages) {
+        PIX* pix = pixRead((dir + "/" + name + ".png").toUtf8().constData());
+        if (!pix)
+            return false;
+        const int rc = pixWriteTiff(tif.toUtf8().constData(), pix, IFF_TIFF_ZIP, first ? "w" : "a");
+        pixDestroy(&pix);
+        if (rc != 0)
+            return false;
+        QFile part(dir + "/" + name + ".txt");
+        if (!part.open(QIODevice::ReadOnly))
+            return false;
+        text += (first ? "" : "\r\n") + QString::fromUtf8(part.readAll());
+        first = false;
+    }
+    QFile txt(dir + "/" + kDocumentName + ".txt");
+    return txt.open(QIODevice::WriteOnly) && txt.write(text.toUtf8()) >= 0;
+}
+
 int renderPages(int argc, char** argv, const QString& dir)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -49,7 +81,7 @@ int renderPages(int argc, char** argv, const QString& dir)
             return 1;
         txt.write(page.text().toUtf8());
     }
-    return 0;
+    return writeDocument(dir) ? 0 : 1;
 }
 
 // Peak resident memory of a process in MB, from /proc/<pid>/status (VmHWM).
@@ -64,9 +96,10 @@ double peakMb(const QString& pid)
     return -1;
 }
 
-// The recognition worker: our child named nsocr-worker.
-QString workerPid()
+// The recognition workers: our children named nsocr-worker.
+QStringList workerPids()
 {
+    QStringList out;
     const QString self = QString::number(getpid());
     for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
         QFile stat("/proc/" + pid + "/stat");
@@ -76,9 +109,9 @@ QString workerPid()
         const auto close = s.lastIndexOf(')');
         const QStringList rest = s.mid(close + 2).split(' ');
         if (s.contains("(nsocr-worker)") && rest.size() > 1 && rest[1] == self)
-            return pid;
+            out << pid;
     }
-    return {};
+    return out;
 }
 
 // CPU seconds (user + system) a process has used so far, from /proc/<pid>/stat.
@@ -94,6 +127,14 @@ double cpuSeconds(const QString& pid)
     return (rest[11].toDouble() + rest[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
+double workersCpu()
+{
+    double total = 0;
+    for (const QString& pid : workerPids())
+        total += cpuSeconds(pid);
+    return total;
+}
+
 // CPU seconds of this process and its reaped children (the tesseract commands).
 double ownAndChildrenCpu()
 {
@@ -106,9 +147,9 @@ double ownAndChildrenCpu()
     return total;
 }
 
-QString libraryText(int img)
+QStringList libraryBlocks(int img)
 {
-    QString all;
+    QStringList all;
     const int n = Img_GetBlockCnt(img);
     for (int i = 0; i < n; ++i) {
         int blk = 0;
@@ -119,7 +160,7 @@ QString libraryText(int img)
             continue;
         std::u16string buf(static_cast<std::size_t>(len) + 1, u'\0');
         Blk_GetText(blk, buf.data(), len + 1, 0);
-        all += QString::fromUtf16(buf.data(), len) + "\r\n";
+        all << QString::fromUtf16(buf.data(), len);
     }
     return all;
 }
@@ -129,21 +170,20 @@ struct Cost {
     double cpu = 0;  // of every process involved
 };
 
-// One page through the library (load and synchronous recognition).
-Cost runLibrary(int img, const QString& png, QString& text, int& result)
+// One file through the library (load and synchronous recognition).
+Cost runLibrary(int img, const QString& file, QStringList& blocks, int& result)
 {
-    const QString worker = workerPid();
-    const double cpu0 = cpuSeconds(worker) + ownAndChildrenCpu();
+    const double cpu0 = workersCpu() + ownAndChildrenCpu();
     QElapsedTimer t;
     t.start();
     Img_Unload(img);
-    result = Img_LoadFile(img, png.toUtf8().constData());
+    result = Img_LoadFile(img, file.toUtf8().constData());
     if (result == 0)
         result = Img_OCR(img, 0, 255, NSOCR_OCR_RUN_SYNC);
     const double s = t.nsecsElapsed() / 1e9;
     // A worker that had to be restarted takes its predecessor's time along: the figure is low then.
-    const double cpu = cpuSeconds(workerPid()) + ownAndChildrenCpu() - cpu0;
-    text = libraryText(img);
+    const double cpu = workersCpu() + ownAndChildrenCpu() - cpu0;
+    blocks = libraryBlocks(img);
     return {s, cpu};
 }
 
@@ -164,24 +204,112 @@ Cost runCommand(const QString& png, QString& text)
     return {s, cpu};
 }
 
-// Milliseconds from the cancel request to the job's end; `afterWords`: cancel once word
-// recognition has begun, else right after the start (during page layout).
-double cancelLatencyMs(int img, const QString& png, bool afterWords)
+// Waits until `count` workers use CPU (sampled over 100 ms) or the job has ended.
+void waitUntilBusy(int img, int count)
+{
+    while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING) {
+        std::map<QString, double> before;
+        for (const QString& pid : workerPids())
+            before[pid] = cpuSeconds(pid);
+        usleep(100000);
+        int busy = 0;
+        for (const auto& [pid, cpu] : before)
+            busy += cpuSeconds(pid) > cpu;
+        if (busy >= count)
+            return;
+    }
+}
+
+// Milliseconds from the cancel request to the job's end; `afterWords`: cancel once every
+// worker is recognising, else right after the start (during page layout).
+double cancelLatencyMs(int img, const QString& file, int workers, bool afterWords)
 {
     Img_Unload(img);
-    Img_LoadFile(img, png.toUtf8().constData());
+    Img_LoadFile(img, file.toUtf8().constData());
     Img_OCR(img, 0, 255, NSOCR_OCR_START);
-    if (afterWords)
-        while (Img_OCR(img, 0, 0, NSOCR_OCR_PROGRESS) <= 10 && Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
+    if (afterWords) {
+        while (Img_OCR(img, 0, 0, NSOCR_OCR_PROGRESS) < 5 && Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
             usleep(2000);
-    else
+        waitUntilBusy(img, workers);
+    } else {
         usleep(100000);
+    }
     QElapsedTimer t;
     t.start();
     Img_OCR(img, 0, 0, NSOCR_OCR_CANCEL);
     while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
         usleep(1000);
     return t.nsecsElapsed() / 1e6;
+}
+
+// Sets the number of workers and waits until all have loaded their data (a one-page job
+// with each), so that starting them does not count towards the next figures.
+int useWorkers(int img, int count, const QString& warmup)
+{
+    const int n = Engine_SetWorkerCount(count);
+    QStringList blocks;
+    int result = 0;
+    Cost ignored;
+    for (int i = 0; i < n; ++i)
+        ignored = runLibrary(img, warmup, blocks, result);
+    return n;
+}
+
+struct Item {
+    QString name;
+    QString file;
+    QString expected;
+};
+
+struct Row {
+    Cost one{1e9, 1e9}, pool{1e9, 1e9}, cmd{1e9, 1e9};
+    double cerOne = 0, cerPool = 0, cerCmd = 0;
+    bool same = true;  // pool blocks identical to the one-worker blocks
+    bool failed = false;
+};
+
+Cost best(Cost a, Cost b)
+{
+    return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)};
+}
+
+void printHeader()
+{
+    std::printf("%-12s %7s %7s %7s | %7s %7s %7s | %9s %9s | %6s %6s %6s %s\n", "page", "1w s", "pool s", "cmd s",
+                "1w cpu", "pool cpu", "cmd cpu", "pool/cmd", "pool/1w", "CER 1w", "pool", "cmd", "blocks");
+}
+
+void printRow(const QString& name, const Row& r)
+{
+    std::printf("%-12s %7.2f %7.2f %7.2f | %7.2f %7.2f %7.2f | %9.2f %9.2f | %5.2f%% %5.2f%% %5.2f%% %s%s\n",
+                name.toUtf8().constData(), r.one.wall, r.pool.wall, r.cmd.wall, r.one.cpu, r.pool.cpu, r.cmd.cpu,
+                r.pool.wall / r.cmd.wall, r.pool.wall / r.one.wall, 100 * r.cerOne, 100 * r.cerPool, 100 * r.cerCmd,
+                r.same ? "same" : "DIFFER", r.failed ? "  (library error)" : "");
+}
+
+void printSum(const char* label, const std::vector<Row>& rows)
+{
+    Row sum;
+    sum.one = sum.pool = sum.cmd = {0, 0};
+    double charsOne = 0, charsPool = 0, charsCmd = 0;
+    for (const Row& r : rows) {
+        sum.one = {sum.one.wall + r.one.wall, sum.one.cpu + r.one.cpu};
+        sum.pool = {sum.pool.wall + r.pool.wall, sum.pool.cpu + r.pool.cpu};
+        sum.cmd = {sum.cmd.wall + r.cmd.wall, sum.cmd.cpu + r.cmd.cpu};
+        charsOne += r.cerOne;
+        charsPool += r.cerPool;
+        charsCmd += r.cerCmd;
+        sum.same = sum.same && r.same;
+    }
+    const double n = static_cast<double>(rows.size());
+    sum.cerOne = charsOne / n;
+    sum.cerPool = charsPool / n;
+    sum.cerCmd = charsCmd / n;
+    printRow(label, sum);
+    std::printf("  %s: wall pool/cmd %.2f, pool/1w %.2f, 1w/cmd %.2f; CPU pool/cmd %.2f, pool/1w %.2f; "
+                "mean CER pool - 1w %+.2f points\n",
+                label, sum.pool.wall / sum.cmd.wall, sum.pool.wall / sum.one.wall, sum.one.wall / sum.cmd.wall,
+                sum.pool.cpu / sum.cmd.cpu, sum.pool.cpu / sum.one.cpu, 100 * (sum.cerPool - sum.cerOne));
 }
 
 }  // namespace
@@ -198,6 +326,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rendering the pages failed\n");
         return 1;
     }
+    std::vector<Item> items;
+    for (const BenchPage& p : kPages)
+        items.push_back({p.name, dir.path() + "/" + p.name + ".png", {}});
+    items.push_back({kDocumentName, dir.path() + "/" + kDocumentName + ".tif", {}});
+    for (Item& item : items) {
+        QFile txt(dir.path() + "/" + item.name + ".txt");
+        txt.open(QIODevice::ReadOnly);
+        item.expected = QString::fromUtf8(txt.readAll());
+    }
 
     int cfg = 0, ocr = 0, img = 0;
     QElapsedTimer t;
@@ -206,47 +343,62 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Engine_InitializeAdvanced: 0x%X\n", static_cast<unsigned>(rc));
         return 1;
     }
-    std::printf("engine start (worker, deu + osd): %.2f s\n\n", t.nsecsElapsed() / 1e9);
-    std::printf("Wall seconds depend on what else runs; CPU seconds (all processes involved) less so.\n");
-    std::printf("%-12s %8s %8s %6s | %8s %8s %6s | %8s %8s\n", "page", "lib s", "cmd s", "ratio",
-                "lib cpu", "cmd cpu", "ratio", "lib CER", "cmd CER");
+    const int poolSize = Engine_SetWorkerCount(0);
+    std::printf("engine start (%d workers, deu + osd each): %.2f s\n", poolSize, t.nsecsElapsed() / 1e9);
+    std::printf("1w: library with one worker; pool: library with %d workers; cmd: tesseract command.\n", poolSize);
+    std::printf("Wall seconds depend on what else runs; CPU seconds (all processes involved) less so.\n\n");
 
-    Cost libSum, cmdSum;
-    double worstWall = 0, worstCpu = 0;
-    for (const BenchPage& p : kPages) {
-        const QString base = dir.path() + "/" + p.name;
-        QFile txt(base + ".txt");
-        txt.open(QIODevice::ReadOnly);
-        const QString expected = QString::fromUtf8(txt.readAll());
-        Cost lib{1e9, 1e9}, cmd{1e9, 1e9};
-        QString libText, cmdText;
-        int result = 0;
-        for (int r = 0; r < reps; ++r) {
-            const Cost l = runLibrary(img, base + ".png", libText, result);
-            const Cost c = runCommand(base + ".png", cmdText);
-            lib = {std::min(lib.wall, l.wall), std::min(lib.cpu, l.cpu)};
-            cmd = {std::min(cmd.wall, c.wall), std::min(cmd.cpu, c.cpu)};
+    // Passes over all items, each in one mode, so that the pool is not resized for every page.
+    std::vector<Row> rows(items.size());
+    std::vector<QStringList> oneBlocks(items.size()), poolBlocks(items.size());
+    const QString warmup = items.front().file;
+    for (int r = 0; r < reps; ++r) {
+        for (int workers : {1, 0}) {
+            useWorkers(img, workers, warmup);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                QStringList blocks;
+                int result = 0;
+                const Cost c = runLibrary(img, items[i].file, blocks, result);
+                Row& row = rows[i];
+                (workers == 1 ? row.one : row.pool) = best(workers == 1 ? row.one : row.pool, c);
+                (workers == 1 ? oneBlocks : poolBlocks)[i] = blocks;
+                row.failed = row.failed || result != 0;
+            }
         }
-        libSum = {libSum.wall + lib.wall, libSum.cpu + lib.cpu};
-        cmdSum = {cmdSum.wall + cmd.wall, cmdSum.cpu + cmd.cpu};
-        worstWall = std::max(worstWall, lib.wall / cmd.wall);
-        worstCpu = std::max(worstCpu, lib.cpu / cmd.cpu);
-        std::printf("%-12s %8.2f %8.2f %6.2f | %8.2f %8.2f %6.2f | %7.2f%% %7.2f%%%s\n", p.name, lib.wall,
-                    cmd.wall, lib.wall / cmd.wall, lib.cpu, cmd.cpu, lib.cpu / cmd.cpu,
-                    100 * pagerender::charErrorRate(expected, libText),
-                    100 * pagerender::charErrorRate(expected, cmdText), result ? "  (library error)" : "");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            QString text;
+            const Cost c = runCommand(items[i].file, text);
+            rows[i].cmd = best(rows[i].cmd, c);
+            rows[i].cerCmd = pagerender::charErrorRate(items[i].expected, text);
+        }
     }
-    const int n = static_cast<int>(std::size(kPages));
-    std::printf("\nmean per page: library %.2f s (%.2f s CPU), command %.2f s (%.2f s CPU)\n",
-                libSum.wall / n, libSum.cpu / n, cmdSum.wall / n, cmdSum.cpu / n);
-    std::printf("ratio library/command: wall %.2f (worst page %.2f), CPU %.2f (worst page %.2f)\n",
-                libSum.wall / cmdSum.wall, worstWall, libSum.cpu / cmdSum.cpu, worstCpu);
-    const QString worker = workerPid();
-    std::printf("peak memory (VmHWM): bench process %.1f MB, worker %.1f MB\n",
-                peakMb(QString::number(getpid())), worker.isEmpty() ? -1.0 : peakMb(worker));
-    const QString columns = dir.path() + "/columns.png";
-    std::printf("cancel to end of job: during layout %.0f ms, during recognition %.0f ms\n",
-                cancelLatencyMs(img, columns, false), cancelLatencyMs(img, columns, true));
+    printHeader();
+    std::vector<Row> pages;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Row& row = rows[i];
+        row.cerOne = pagerender::charErrorRate(items[i].expected, oneBlocks[i].join("\r\n"));
+        row.cerPool = pagerender::charErrorRate(items[i].expected, poolBlocks[i].join("\r\n"));
+        row.same = oneBlocks[i] == poolBlocks[i];
+        if (i + 1 < items.size()) {
+            pages.push_back(row);
+            printRow(items[i].name, row);
+        }
+    }
+    printSum("single pages", pages);
+    printSum(kDocumentName, {rows.back()});
+
+    std::printf("\npeak memory (VmHWM): bench process %.1f MB", peakMb(QString::number(getpid())));
+    double poolMb = 0;
+    for (const QString& pid : workerPids()) {
+        const double mb = peakMb(pid);
+        poolMb += mb;
+        std::printf(", worker %.1f MB", mb);
+    }
+    std::printf(", pool %.1f MB\n", poolMb);
+    const QString document = items.back().file;
+    std::printf("cancel to end of job, %d workers busy on the document: during layout %.0f ms, during recognition %.0f ms\n",
+                poolSize, cancelLatencyMs(img, document, poolSize, false),
+                cancelLatencyMs(img, document, poolSize, true));
     Engine_Uninitialize();
     return 0;
 }

@@ -87,6 +87,13 @@ NSOCR_API int Scan_Rediscover(int ScanObj);
 NSOCR_API int Scan_GetDeviceId(int ScanObj, int ScannerIndex, char16_t* DeviceId, int MaxLen);
 NSOCR_API int Scan_FindDevice(int ScanObj, const char16_t* DeviceId);
 
+/* Extension: the number of recognition worker processes. Count 0 (the default): one per core,
+ * at most 4 (each worker holds its own language data, about 130 MB); Count 1 and more: that
+ * many, but never more than one per core. The pages of a job are shared out between the
+ * workers. Applies to a running engine from its next job on, and to engines initialised later.
+ * Returns the number of workers now chosen. */
+NSOCR_API int Engine_SetWorkerCount(int Count);
+
 #ifdef __cplusplus
 }
 #endif

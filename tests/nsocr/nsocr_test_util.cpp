@@ -18,10 +18,34 @@ void useSanePnm()
         const QString conf = testenv::makeDir(QStringLiteral("sane-pnm"));
         QFile dll(conf + "/dll.conf");
         if (dll.open(QIODevice::WriteOnly))
-            dll.write("pnm\n");
+            dll.write("pnm\ntest\n");
+        QFile test(conf + "/test.conf");
+        if (test.open(QIODevice::WriteOnly))
+            test.write("number_of_devices 1\nscan-source \"Automatic Document Feeder\"\n"
+                       "test-picture \"Color pattern\"\nbr_x 40.0\nbr_y 40.0\nread-delay true\nread-delay-duration 50000\n");
         return conf.toUtf8();
     }();
     setenv("SANE_CONFIG_DIR", dir.constData(), 1);
+}
+
+int scannerIndex(int scan, const std::u16string& name)
+{
+    const int len = Scan_Enumerate(scan, nullptr, 0, 0);
+    if (len <= 0 || isError(len))
+        return -1;
+    std::u16string names(static_cast<std::size_t>(len) + 1, u'\0');
+    if (Scan_Enumerate(scan, names.data(), len + 1, 0) != len)
+        return -1;
+    names.resize(static_cast<std::size_t>(len));
+    int index = 0;
+    for (std::size_t start = 0;; ++index) {
+        const std::size_t comma = names.find(u',', start);
+        if (names.compare(start, comma == std::u16string::npos ? std::u16string::npos : comma - start, name) == 0)
+            return index;
+        if (comma == std::u16string::npos)
+            return -1;
+        start = comma + 1;
+    }
 }
 
 Session::Session()
@@ -94,6 +118,36 @@ std::vector<pid_t> workerPids()
 bool processGone(pid_t pid)
 {
     return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+long cpuTicks(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QString s = QString::fromUtf8(stat.readAll());
+    const QStringList rest = s.mid(s.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    if (rest.size() < 13)
+        return -1;
+    return rest[11].toLong() + rest[12].toLong();  // utime, stime
+}
+
+std::vector<pid_t> busyWorkers(int img, std::size_t count)
+{
+    std::vector<pid_t> busy;
+    while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING) {
+        std::vector<std::pair<pid_t, long>> before;
+        for (pid_t pid : workerPids())
+            before.emplace_back(pid, cpuTicks(pid));
+        QThread::msleep(200);
+        busy.clear();
+        for (const auto& [pid, ticks] : before)
+            if (cpuTicks(pid) > ticks && ticks >= 0)
+                busy.push_back(pid);
+        if (busy.size() >= count)
+            break;
+    }
+    return busy;
 }
 
 }  // namespace nsocrtest

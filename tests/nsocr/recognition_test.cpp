@@ -1,5 +1,6 @@
 // Recognition through the C ABI on rendered German pages: text, reading order, orientation,
-// progress, cancel, a worker that dies, shutting down in the middle of a job.
+// progress, cancel, a worker that dies, shutting down in the middle of a job. The engine runs
+// two workers (where the machine has two cores), so jobs of several pages keep both busy.
 #include "nsocr_test_util.h"
 #include "page_renderer.h"
 #include "test_env.h"
@@ -9,6 +10,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <unistd.h>
 #include <map>
 
 using namespace nsocrtest;
@@ -51,15 +53,16 @@ protected:
             ASSERT_EQ(Img_LoadFile(s.img, files()[n].path.toUtf8().constData()), 0) << n;
     }
 
-    // Waits until the worker is recognising (progress above 0) and returns its pid.
-    pid_t busyWorker()
+    // Waits until `count` workers are recognising (progress above 0, CPU in use).
+    std::vector<pid_t> waitUntilBusy(std::size_t count)
     {
         while (Img_OCR(s.img, 0, 0, NSOCR_OCR_PROGRESS) == 0 &&
                Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING)
             QThread::msleep(10);
-        const auto pids = workerPids();
-        return pids.size() == 1 ? pids.front() : 0;
+        return busyWorkers(s.img, count);
     }
+
+    bool twoWorkers() const { return workers_.chosen == 2; }
 
     void expectOnePageRecognised()
     {
@@ -69,6 +72,7 @@ protected:
         EXPECT_LE(pagerender::charErrorRate(files()["letter"].text, blockTexts(s.img).join("\r\n")), 0.01);
     }
 
+    ScopedWorkers workers_{2};
     Session s;
 };
 
@@ -76,12 +80,20 @@ TEST_F(Recognition, ReadsEveryPageUprightInReadingOrder)
 {
     ASSERT_EQ(s.rc, 0);
     load({"letter", "columns", "single-180", "letter-90"});
+    std::vector<std::pair<pid_t, long>> cpuBefore;
+    for (pid_t pid : workerPids())
+        cpuBefore.emplace_back(pid, cpuTicks(pid));
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
     EXPECT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), NSOCR_ERROR_BUSY);
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0) << "no blocks while the job runs";
     std::vector<int> progress;
     ASSERT_EQ(waitForJob(s.img, &progress), 0);
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), 0) << "the result stays";
+    if (twoWorkers()) {
+        ASSERT_EQ(cpuBefore.size(), 2u);
+        for (const auto& [pid, ticks] : cpuBefore)
+            EXPECT_GT(cpuTicks(pid) - ticks, sysconf(_SC_CLK_TCK) / 10) << "worker " << pid << " recognised no page";
+    }
 
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GE(progress.front(), 0);
@@ -102,6 +114,22 @@ TEST_F(Recognition, ReadsEveryPageUprightInReadingOrder)
         expected += files()[n].text + "\r\n";
     const QString got = blocks.join("\r\n");
     EXPECT_LE(pagerender::charErrorRate(expected, got), 0.01) << got.toStdString();
+}
+
+TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
+{
+    ASSERT_EQ(s.rc, 0);
+    if (!twoWorkers())
+        GTEST_SKIP() << "one core";
+    load({"columns", "letter", "single-180"});
+    std::map<int, QStringList> blocks;
+    for (int workers : {1, 2}) {
+        ASSERT_EQ(Engine_SetWorkerCount(workers), workers);
+        ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0) << workers;
+        blocks[workers] = blockTexts(s.img);
+    }
+    EXPECT_FALSE(blocks[1].isEmpty());
+    EXPECT_EQ(blocks[2], blocks[1]);
 }
 
 TEST_F(Recognition, BlockTextNeedsRoomForTextAndZero)
@@ -137,19 +165,19 @@ TEST_F(Recognition, CancelEndsTheJobAndTheNextOneRuns)
 {
     ASSERT_EQ(s.rc, 0);
     load({"columns", "letter"});
-    // Once at the start, where Tesseract is laying out the page and does not look at its
-    // cancel flag, and once while it recognises words.
+    // Once at the start, where Tesseract is laying out the pages and does not look at its
+    // cancel flag, and once while both workers recognise words.
     for (bool duringWords : {false, true}) {
         SCOPED_TRACE(duringWords ? "during recognition" : "during layout");
         ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
         if (duringWords) {
-            ASSERT_NE(busyWorker(), 0);
+            ASSERT_EQ(waitUntilBusy(workers_.chosen).size(), static_cast<std::size_t>(workers_.chosen));
         }
         EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
         EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
         EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_CANCELLED);
         EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
-        EXPECT_LE(workerPids().size(), 1u);
+        EXPECT_EQ(workerPids().size(), static_cast<std::size_t>(workers_.chosen)) << "pool not refilled, or a worker left over";
     }
     expectOnePageRecognised();
 }
@@ -158,33 +186,38 @@ TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
 {
     ASSERT_EQ(s.rc, 0);
     load({"columns", "letter"});
+    // One worker is killed while the other recognises the other page.
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
-    const pid_t pid = busyWorker();
-    ASSERT_NE(pid, 0);
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    const auto busy = waitUntilBusy(workers_.chosen);
+    ASSERT_EQ(busy.size(), static_cast<std::size_t>(workers_.chosen));
+    ASSERT_EQ(kill(busy.front(), SIGKILL), 0);
     EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_WORKER_DIED);
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
-    EXPECT_TRUE(processGone(pid)) << "the dead worker was not reaped";
+    EXPECT_TRUE(processGone(busy.front())) << "the dead worker was not reaped";
+    EXPECT_EQ(workerPids().size(), static_cast<std::size_t>(workers_.chosen)) << "the dead worker was not replaced";
     expectOnePageRecognised();
 
-    // A kept worker that dies while idle, just before the next job: the job still succeeds.
+    // Kept workers that die while idle, just before the next job: the job still succeeds.
     const auto idle = workerPids();
-    ASSERT_EQ(idle.size(), 1u);
-    ASSERT_EQ(kill(idle.front(), SIGKILL), 0);
+    for (pid_t pid : idle)
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
     expectOnePageRecognised();
-    EXPECT_TRUE(processGone(idle.front()));
+    for (pid_t pid : idle)
+        EXPECT_TRUE(processGone(pid));
 }
 
 TEST_F(Recognition, UninitializeStopsARunningJob)
 {
     ASSERT_EQ(s.rc, 0);
-    load({"columns"});
+    load({"columns", "letter"});
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
-    const pid_t pid = busyWorker();
-    ASSERT_NE(pid, 0);
+    ASSERT_FALSE(waitUntilBusy(1).empty());
+    const auto pids = workerPids();
     EXPECT_EQ(Engine_Uninitialize(), 0);
     s.rc = -1;  // already uninitialised
-    EXPECT_TRUE(processGone(pid));
+    for (pid_t pid : pids)
+        EXPECT_TRUE(processGone(pid)) << pid;
+    EXPECT_TRUE(workerPids().empty());
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_NOT_INITIALIZED);
 }
 

@@ -1,6 +1,7 @@
-// A scanned page is recognised as soon as the scan ends; Img_OCR takes that job over, and a
-// change of pages in between drops it. Scans come from SANE's pnm backend, which delivers the
-// file /tmp/input.ppm as the page.
+// A scanned page is recognised as soon as the scan ends, and the sheets of a feeder while the
+// next ones are still being scanned; Img_OCR takes that job over, and a change of pages in
+// between drops it. Scans come from SANE's pnm backend, which delivers the file /tmp/input.ppm
+// as the page, and from its test backend's feeder.
 #include "nsocr_test_util.h"
 #include "page_renderer.h"
 #include "test_env.h"
@@ -25,6 +26,8 @@ protected:
         letter_ = pagerender::render(Layout::Letter);
         ASSERT_EQ(s.rc, 0);
         ASSERT_EQ(Scan_Create(s.cfg, &scan_), 0);
+        pnm_ = scannerIndex(scan_, kPnmScanner);
+        ASSERT_GE(pnm_, 0);
     }
 
     void TearDown() override
@@ -39,17 +42,18 @@ protected:
     {
         if (!pagerender::savePnm(letter_.image, QString::fromUtf8(kPnmInput)))
             return -1;
-        return Scan_ScanToImg(scan_, s.img, 0, NSOCR_SCAN_GREY_ALL_PAGES);
+        return Scan_ScanToImg(scan_, s.img, pnm_, NSOCR_SCAN_GREY_ALL_PAGES);
     }
 
     Session s;
     int scan_ = 0;
+    int pnm_ = -1;
     pagerender::Page letter_;
 };
 
 TEST_F(ScanRecognition, ImgOcrTakesOverTheRecognitionOfTheScan)
 {
-    ASSERT_FALSE(isError(Scan_Enumerate(scan_, nullptr, 0, NSOCR_SCAN_OPEN | 0)));
+    ASSERT_FALSE(isError(Scan_Enumerate(scan_, nullptr, 0, NSOCR_SCAN_OPEN | pnm_)));
     ASSERT_EQ(scanLetter(), 0);
     ASSERT_EQ(Img_GetPageCount(s.img), 1);
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_NO_JOB) << "the early job is not seen";
@@ -82,6 +86,32 @@ TEST_F(ScanRecognition, PagesChangedAfterTheScanAreTheOnesRecognised)
     EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
     EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+}
+
+TEST_F(ScanRecognition, FeederSheetsAreRecognisedWhileTheNextAreScanned)
+{
+    const int feeder = scannerIndex(scan_, kFeederScanner);
+    ASSERT_GE(feeder, 0);
+    std::vector<std::pair<pid_t, long>> cpuBefore;
+    for (pid_t pid : workerPids())
+        cpuBefore.emplace_back(pid, cpuTicks(pid));
+    ASSERT_EQ(Scan_ScanToImg(scan_, s.img, feeder, NSOCR_SCAN_GREY_ALL_PAGES), 0);
+    long during = 0;
+    for (const auto& [pid, ticks] : cpuBefore)
+        during += cpuTicks(pid) - ticks;
+    EXPECT_GT(during, 0) << "no worker recognised a sheet during the scan";
+    ASSERT_EQ(Img_GetPageCount(s.img), 10);
+
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    std::vector<int> progress;
+    ASSERT_EQ(waitForJob(s.img, &progress), 0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+    const QStringList pipelined = blockTexts(s.img);
+
+    // The same pages recognised after the scan give the same blocks.
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(blockTexts(s.img), pipelined);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sane_scanner.h"
 #include "text.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -16,6 +17,12 @@ using nsocr::Engine;
 
 std::mutex g_mutex;
 std::unique_ptr<Engine> g_engine;  // guarded by g_mutex
+int g_workerCount = 0;             // guarded by g_mutex; 0: nsocr::defaultWorkerCount()
+
+int workerCount(int requested)
+{
+    return requested == 0 ? nsocr::defaultWorkerCount() : std::min(requested, nsocr::coreCount());
+}
 
 template <class F>
 int guarded(F&& f) noexcept
@@ -79,7 +86,7 @@ NSOCR_API int Engine_InitializeAdvanced(int* CfgObj, int* OcrObj, int* ImgObj)
         std::lock_guard lock(g_mutex);
         if (!g_engine) {
             int error = 0;
-            g_engine = Engine::create(error);
+            g_engine = Engine::create(workerCount(g_workerCount), error);
             if (!g_engine)
                 return error;
         }
@@ -164,22 +171,29 @@ NSOCR_API int Scan_ScanToImg(int ScanObj, int ImgObj, int ScannerIndex, int Flag
     if (ScannerIndex < 0)
         return NSOCR_ERROR_NO_SCANNER;
     std::shared_ptr<nsocr::SaneScanners> scanner;
+    std::shared_ptr<nsocr::OcrJob> feed;
     const int rc = withImage(ImgObj, [&](Engine& e) {
         scanner = e.scanner(ScanObj);
-        return scanner ? 0 : NSOCR_ERROR_INVALID_HANDLE;
+        if (!scanner)
+            return NSOCR_ERROR_INVALID_HANDLE;
+        // The caller recognises a scan next: the workers begin with each sheet as it arrives.
+        feed = e.beginFeed();
+        return 0;
     });
     if (rc != 0)
         return rc;
+    nsocr::SaneScanners::SheetFn onSheet;
+    if (feed)
+        onSheet = [job = feed](PIX* sheet) { Engine::feedSheet(*job, sheet); };
     nsocr::Pages pages;
-    const int src = guarded([&] { return scanner->scan(ScannerIndex, pages); });
-    if (src != 0)
-        return src;
-    return withImage(ImgObj, [&](Engine& e) {
-        e.pages() = std::move(pages);
-        e.pagesChanged();
-        e.startEarly();  // the caller recognises a scan next; the worker starts meanwhile
+    const int src = guarded([&] { return scanner->scan(ScannerIndex, pages, onSheet); });
+    const int erc = withImage(ImgObj, [&](Engine& e) {
+        e.endScan(src == 0, std::move(pages), feed);
         return 0;
     });
+    if (src != 0)
+        return src;
+    return erc;
 }
 
 NSOCR_API int Img_LoadFile(int ImgObj, const char* FileName)
@@ -316,6 +330,20 @@ NSOCR_API int Scan_FindDevice(int ScanObj, const char16_t* DeviceId)
     if (rc != 0)
         return rc;
     return guarded([&] { return scanner->findDevice(std::u16string(DeviceId)); });
+}
+
+NSOCR_API int Engine_SetWorkerCount(int Count)
+{
+    if (Count < 0)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return guarded([&] {
+        std::lock_guard lock(g_mutex);
+        g_workerCount = Count;
+        const int n = workerCount(Count);
+        if (g_engine)
+            g_engine->setWorkerCount(n);
+        return n;
+    });
 }
 
 }  // extern "C"

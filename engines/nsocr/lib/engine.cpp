@@ -11,6 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr std::uint64_t kNoVersion = ~std::uint64_t{0};
+
 // Handles are never reused, also across engine restarts, so a stale handle stays invalid.
 std::atomic<int> g_nextHandle{1};
 
@@ -29,23 +31,18 @@ bool fitsWorker(PIX* page)
 
 }  // namespace
 
-Engine::Engine() : cfg_(newHandle()), ocr_(newHandle()), img_(newHandle()) {}
-
-std::unique_ptr<Engine> Engine::create(int& error)
+Engine::Engine(std::shared_ptr<WorkerPool> pool)
+    : cfg_(newHandle()), ocr_(newHandle()), img_(newHandle()), pool_(std::move(pool))
 {
-    auto worker = WorkerProcess::start();
-    if (!worker) {
-        error = NSOCR_ERROR_WORKER_START;
+}
+
+std::unique_ptr<Engine> Engine::create(int workers, int& error)
+{
+    auto pool = std::make_shared<WorkerPool>(workers);
+    error = pool->fill(60s);
+    if (error != 0)
         return nullptr;
-    }
-    error = worker->waitReady(60s);
-    if (error != 0) {
-        worker->kill();
-        return nullptr;
-    }
-    std::unique_ptr<Engine> engine(new Engine());
-    engine->slot_->put(std::move(worker));
-    return engine;
+    return std::unique_ptr<Engine>(new Engine(std::move(pool)));
 }
 
 Engine::~Engine()
@@ -54,7 +51,7 @@ Engine::~Engine()
         running_->cancel(true);
     if (jobThread_.joinable())
         jobThread_.join();
-    slot_->take().reset();
+    pool_.reset();  // ends the workers
 }
 
 int Engine::addScanner(std::shared_ptr<SaneScanners> s)
@@ -107,12 +104,60 @@ int Engine::launch(std::shared_ptr<OcrJob>& job)
             return NSOCR_ERROR_OUT_OF_MEMORY;
         copies.push_back(std::move(g));
     }
-    if (jobThread_.joinable())
-        jobThread_.join();
-    running_ = std::make_shared<OcrJob>(++lastJobId_, std::move(copies));
-    jobThread_ = std::thread([j = running_, slot = slot_] { j->run(*slot); });
+    startThread(std::make_shared<OcrJob>(std::move(copies)));
     job = running_;
     return 0;
+}
+
+void Engine::startThread(std::shared_ptr<OcrJob> job)
+{
+    if (jobThread_.joinable())
+        jobThread_.join();
+    running_ = std::move(job);
+    jobThread_ = std::thread([j = running_, pool = pool_] { j->run(*pool); });
+}
+
+std::shared_ptr<OcrJob> Engine::beginFeed()
+{
+    if (running_ && !running_->finished())
+        return nullptr;
+    startThread(std::make_shared<OcrJob>(Pages{}, true));
+    speculative_ = true;
+    speculativeVersion_ = kNoVersion;  // nobody may take it over before the scan has ended
+    return running_;
+}
+
+void Engine::feedSheet(OcrJob& feed, PIX* sheet) noexcept
+{
+    try {
+        PixPtr grey = fitsWorker(sheet) ? greyCopy(sheet) : nullptr;
+        if (!grey) {
+            feed.cancel(true);  // recognised after the scan, which reports what is wrong
+            return;
+        }
+        feed.addPage(std::move(grey));
+    } catch (...) {
+        feed.cancel(true);
+    }
+}
+
+void Engine::endScan(bool ok, Pages pages, const std::shared_ptr<OcrJob>& feed)
+{
+    const bool feeding = feed && running_ == feed && speculative_;
+    if (!ok) {
+        if (feeding)
+            feed->cancel(true);
+        return;
+    }
+    pages_ = std::move(pages);
+    ++pagesVersion_;
+    if (feeding && feed->pageCount() == pages_.size() && !feed->cancelled()) {
+        feed->close();
+        speculativeVersion_ = pagesVersion_;
+        return;
+    }
+    pagesChanged();  // drops an early job of other pages
+    startEarly();
 }
 
 void Engine::startEarly()

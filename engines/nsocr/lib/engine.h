@@ -1,11 +1,12 @@
 // The engine behind the C ABI: its handles (configuration, OCR, the one image, scanners,
-// blocks), the kept recognition worker and the current recognition job. Not thread-safe by
-// itself: the ABI layer holds one mutex around every call and releases it only around the
+// blocks), the pool of kept recognition workers and the current recognition job. Not
+// thread-safe by itself: the ABI layer holds one mutex around every call and releases it only around the
 // long waits (scanning, a synchronous job), for which it takes shared references first.
 #pragma once
 
 #include "ocr_job.h"
 #include "page.h"
+#include "worker_pool.h"
 
 #include <map>
 #include <memory>
@@ -19,8 +20,8 @@ class SaneScanners;
 
 class Engine {
 public:
-    // Starts the worker and waits for its data: nullptr and `error` set on failure.
-    static std::unique_ptr<Engine> create(int& error);
+    // Starts `workers` workers and waits for their data: nullptr and `error` set on failure.
+    static std::unique_ptr<Engine> create(int workers, int& error);
     ~Engine();  // stops a running job at once, ends the worker, releases everything
 
     Engine(const Engine&) = delete;
@@ -40,6 +41,9 @@ public:
     void pagesChanged();
     void unload();
 
+    // Workers for the next job (the pool grows or shrinks at once).
+    void setWorkerCount(int count) { pool_->resize(count); }
+
     // Recognition. startJob: 0 and `job` set, or an error. job(): the job queries answer for.
     int startJob(std::shared_ptr<OcrJob>& job);
     std::shared_ptr<OcrJob> job() const { return job_; }
@@ -48,14 +52,23 @@ public:
     // that job over if the pages are still the same, and any change of pages drops it.
     void startEarly();
 
+    // Recognition while a feeder scans: beginFeed opens such an early job before the scan
+    // (nullptr when another job runs), feedSheet hands it each sheet as it is read (on the
+    // scanner's thread, without the engine), and endScan puts the scanned pages in the image
+    // and keeps the job as their early job, or drops it when the scan failed (`ok` false).
+    std::shared_ptr<OcrJob> beginFeed();
+    static void feedSheet(OcrJob& feed, PIX* sheet) noexcept;
+    void endScan(bool ok, Pages pages, const std::shared_ptr<OcrJob>& feed);
+
     // Blocks of the last job that succeeded.
     int blockCount();
     int block(int index, int& handle);
     const std::u16string* blockText(int handle) const;
 
 private:
-    Engine();
+    explicit Engine(std::shared_ptr<WorkerPool> pool);
     int launch(std::shared_ptr<OcrJob>& job);
+    void startThread(std::shared_ptr<OcrJob> job);
     void dropBlocks();
     void materialiseBlocks();
 
@@ -63,14 +76,13 @@ private:
     Pages pages_;
     std::map<int, std::shared_ptr<SaneScanners>> scanners_;
 
-    std::shared_ptr<WorkerSlot> slot_ = std::make_shared<WorkerSlot>();
+    std::shared_ptr<WorkerPool> pool_;
     std::shared_ptr<OcrJob> job_;      // the job Img_OCR queries answer for
     std::shared_ptr<OcrJob> running_;  // the job jobThread_ runs: job_, or one started early
     bool speculative_ = false;         // running_ was started early and not yet taken over
     std::uint64_t pagesVersion_ = 0;
     std::uint64_t speculativeVersion_ = 0;
     std::thread jobThread_;
-    std::uint32_t lastJobId_ = 0;
 
     std::shared_ptr<OcrJob> blocksOf_;  // the job whose blocks have handles (or were dropped)
     std::vector<int> blockHandles_;

@@ -3,6 +3,8 @@
 #include "text.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace nsocr {
 namespace {
@@ -31,118 +33,183 @@ std::vector<std::uint8_t> pixelBytes(PIX* pix)
     return out;
 }
 
+int errorOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return NSOCR_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return NSOCR_ERROR_INTERNAL;
+    }
+}
+
 }  // namespace
 
-std::unique_ptr<WorkerProcess> WorkerSlot::take()
+// A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in this
+// job, so a death before its first answer means it died while idle, not of our page.
+struct OcrJob::Lane {
+    std::unique_ptr<WorkerProcess> worker;
+    bool healthy = true;
+    bool mayRetry = false;
+};
+
+OcrJob::OcrJob(Pages pages, bool open)
+    : pages_(std::move(pages)), open_(open), pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size())
 {
-    std::lock_guard lock(mutex_);
-    return std::move(worker_);
 }
 
-void WorkerSlot::put(std::unique_ptr<WorkerProcess> worker)
-{
-    std::lock_guard lock(mutex_);
-    worker_ = std::move(worker);
-}
-
-void OcrJob::run(WorkerSlot& slot)
+void OcrJob::run(WorkerPool& pool)
 {
     int result = NSOCR_ERROR_INTERNAL;
     try {
-        result = execute(slot);
-    } catch (const std::bad_alloc&) {
-        result = NSOCR_ERROR_OUT_OF_MEMORY;
+        result = execute(pool);
     } catch (...) {
-        result = NSOCR_ERROR_INTERNAL;
+        result = errorOfCurrentException();
     }
     finish(result);
 }
 
-int OcrJob::execute(WorkerSlot& slot)
+int OcrJob::execute(WorkerPool& pool)
 {
-    std::unique_ptr<WorkerProcess> worker = slot.take();
-    if (worker && worker->exited())
-        worker.reset();
-    if (worker) {
-        const int rc = runOn(std::move(worker), slot);
-        // A kept worker that died while idle (and was not yet seen to have ended) fails
-        // before it answers: the job goes to a new one.
-        if (rc != NSOCR_ERROR_WORKER_DIED || heardFromWorker_)
-            return rc;
+    int lanes = pool.size();
+    {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            lanes = std::min(lanes, static_cast<int>(pages_.size()));
     }
-    int rc = 0;
-    worker = startWorker(rc);
-    return worker ? runOn(std::move(worker), slot) : rc;
+    std::vector<std::thread> extra;
+    for (int i = 1; i < lanes; ++i) {
+        try {
+            extra.emplace_back([this, &pool] { runLane(pool, false); });
+        } catch (const std::system_error&) {
+            break;  // fewer lanes share the same pages
+        }
+    }
+    runLane(pool, true);
+    for (auto& t : extra)
+        t.join();
+    std::lock_guard lock(mutex_);
+    return cancelRequested() ? NSOCR_ERROR_CANCELLED : firstError_;
 }
 
-std::unique_ptr<WorkerProcess> OcrJob::startWorker(int& rc)
+// One worker recognising pages until none is left. The first lane always gets a worker; the
+// others only when the pool has one to spare.
+void OcrJob::runLane(WorkerPool& pool, bool first)
 {
-    auto worker = WorkerProcess::start();
-    if (!worker) {
-        rc = NSOCR_ERROR_WORKER_START;
-        return nullptr;
+    Lane lane;
+    try {
+        const int rc = acquire(pool, lane, first);
+        if (rc != 0) {
+            if (first || rc != NSOCR_ERROR_CANCELLED)
+                fail(rc);
+            return;
+        }
+        std::size_t page = 0;
+        while (lane.worker && claimPage(page)) {
+            if (const int prc = recognise(pool, lane, page); prc != 0) {
+                fail(prc);
+                break;
+            }
+            pageDone(page);
+        }
+    } catch (...) {
+        fail(errorOfCurrentException());
+        lane.healthy = false;
     }
-    rc = worker->waitReady(kStartTimeout, [this] { return cancelRequested(); });
+    pool.put(std::move(lane.worker), lane.healthy);
+}
+
+int OcrJob::acquire(WorkerPool& pool, Lane& lane, bool first)
+{
+    lane.worker = pool.take(first);
+    if (!lane.worker)
+        return first ? NSOCR_ERROR_WORKER_START : 0;
+    lane.mayRetry = lane.worker->ready();
+    const int rc = lane.worker->waitReady(kStartTimeout, [this] { return stopRequested(); });
+    // A worker still loading when the job was stopped stays usable for the next one.
+    lane.healthy = rc == 0 || rc == NSOCR_ERROR_CANCELLED;
     if (rc != 0) {
-        worker->kill();
-        return nullptr;
+        pool.put(std::move(lane.worker), lane.healthy);
+        lane.healthy = true;
     }
-    return worker;
-}
-
-// Sends the pages, reads the job's messages back, and keeps the worker if it is still usable.
-int OcrJob::runOn(std::unique_ptr<WorkerProcess> worker, WorkerSlot& slot)
-{
-    bool sentAny = false;
-    int rc = sendPages(*worker, sentAny);
-    bool healthy = rc == 0 || (rc == NSOCR_ERROR_CANCELLED && !sentAny);
-    if (rc == 0)
-        rc = collect(*worker, healthy);
-    if (healthy)
-        slot.put(std::move(worker));
-    else
-        worker->kill();
     return rc;
 }
 
-int OcrJob::sendPages(WorkerProcess& worker, bool& sentAny)
+int OcrJob::recognise(WorkerPool& pool, Lane& lane, std::size_t page)
 {
-    const auto count = static_cast<std::uint32_t>(pages_.size());
-    auto abort = [this] { return cancelRequested(); };
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (cancelRequested())
-            return sentAny ? 0 : NSOCR_ERROR_CANCELLED;  // a sent page needs the worker's confirmation
-        PIX* pix = pages_[i].get();
-        proto::PageMsg msg;
-        msg.job = id_;
-        msg.index = i;
-        msg.count = count;
-        msg.width = static_cast<std::uint32_t>(pixGetWidth(pix));
-        msg.height = static_cast<std::uint32_t>(pixGetHeight(pix));
-        msg.ppi = static_cast<std::uint32_t>(std::max(0, pixGetXRes(pix)));
-        const auto header = proto::encodePageHeader(msg);
-        const auto pixels = pixelBytes(pix);
-        sentAny = true;
-        if (!worker.send(header.data(), header.size(), abort) ||
-            !worker.send(pixels.data(), pixels.size(), abort))
-            return cancelRequested() ? NSOCR_ERROR_CANCELLED : NSOCR_ERROR_WORKER_DIED;
+    bool heard = false;
+    int rc = attempt(pool, lane, page, heard);
+    if (rc == NSOCR_ERROR_WORKER_DIED && !heard && lane.mayRetry && !stopRequested()) {
+        // A kept worker that died while idle (and was not yet seen to have ended) fails
+        // before it answers: the page goes to a new one.
+        pool.put(std::move(lane.worker), false);
+        lane.healthy = true;
+        lane.worker = pool.take(true);
+        if (!lane.worker)
+            return NSOCR_ERROR_WORKER_START;
+        lane.mayRetry = false;
+        if (const int wrc = lane.worker->waitReady(kStartTimeout, [this] { return stopRequested(); }); wrc != 0) {
+            lane.healthy = wrc == NSOCR_ERROR_CANCELLED;
+            return wrc;
+        }
+        rc = attempt(pool, lane, page, heard);
+    }
+    lane.mayRetry = false;
+    return rc;
+}
+
+// Sends one page as a job of its own to the lane's worker and reads the answers back.
+int OcrJob::attempt(WorkerPool& pool, Lane& lane, std::size_t page, bool& heard)
+{
+    const std::uint32_t id = pool.nextJobId();
+    int rc = sendPage(lane, id, page);
+    if (rc == 0)
+        rc = collect(lane, id, page, heard);
+    return rc;
+}
+
+int OcrJob::sendPage(Lane& lane, std::uint32_t id, std::size_t page)
+{
+    if (stopRequested())
+        return NSOCR_ERROR_CANCELLED;
+    PIX* pix = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        pix = pages_[page].get();  // stays until pageDone(page), which only this lane calls
+    }
+    proto::PageMsg msg;
+    msg.job = id;
+    msg.index = 0;
+    msg.count = 1;
+    msg.width = static_cast<std::uint32_t>(pixGetWidth(pix));
+    msg.height = static_cast<std::uint32_t>(pixGetHeight(pix));
+    msg.ppi = static_cast<std::uint32_t>(std::max(0, pixGetXRes(pix)));
+    const auto header = proto::encodePageHeader(msg);
+    const auto pixels = pixelBytes(pix);
+    auto abort = [this] { return stopRequested(); };
+    if (!lane.worker->send(header.data(), header.size(), abort) ||
+        !lane.worker->send(pixels.data(), pixels.size(), abort)) {
+        lane.healthy = false;  // a frame cut off leaves the stream unusable
+        return stopRequested() ? NSOCR_ERROR_CANCELLED : NSOCR_ERROR_WORKER_DIED;
     }
     return 0;
 }
 
-int OcrJob::collect(WorkerProcess& worker, bool& healthy)
+int OcrJob::collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard)
 {
+    WorkerProcess& worker = *lane.worker;
     bool cancelSent = false;
     WorkerProcess::Clock::time_point killAt{};
     for (;;) {
-        if (cancelRequested() && !cancelSent) {
-            const auto frame = proto::encodeCancel(id_);
+        if (stopRequested() && !cancelSent) {
+            const auto frame = proto::encodeCancel(id);
             worker.send(frame.data(), frame.size());
             cancelSent = true;
             killAt = WorkerProcess::Clock::now() + (cancelNow_.load() ? 0ms : kCancelGrace);
         }
         if (cancelSent && (cancelNow_.load() || WorkerProcess::Clock::now() >= killAt)) {
-            healthy = false;
+            lane.healthy = false;
             return NSOCR_ERROR_CANCELLED;
         }
         proto::Frame frame;
@@ -151,66 +218,134 @@ int OcrJob::collect(WorkerProcess& worker, bool& healthy)
             continue;
         case WorkerProcess::ReadStatus::Closed:
         case WorkerProcess::ReadStatus::Malformed:
-            healthy = false;
-            return cancelRequested() ? NSOCR_ERROR_CANCELLED : NSOCR_ERROR_WORKER_DIED;
+            lane.healthy = false;
+            return stopRequested() ? NSOCR_ERROR_CANCELLED : NSOCR_ERROR_WORKER_DIED;
         case WorkerProcess::ReadStatus::Frame:
             break;
         }
+        heard = true;
         int result = 0;
-        if (handleFrame(frame, result))
-            return cancelRequested() ? NSOCR_ERROR_CANCELLED : result;
+        if (handleFrame(frame, id, page, result))
+            return stopRequested() ? NSOCR_ERROR_CANCELLED : result;
     }
 }
 
-// True when the frame ended this job, with its result in `result`.
-bool OcrJob::handleFrame(const proto::Frame& frame, int& result)
+// True when the frame ended the page's job, with its result in `result`.
+bool OcrJob::handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_t page, int& result)
 {
-    if (!heardFromWorker_) {
-        heardFromWorker_ = true;
-        pages_.clear();  // the worker has them all; they were kept only for a retry
-    }
-    if (auto v = proto::parseJobValue(frame); v && v->job == id_) {
+    if (auto v = proto::parseJobValue(frame); v && v->job == id) {
         if (frame.type == proto::Type::JobEnd) {
             result = static_cast<int>(v->value);
             return true;
         }
-        const int p = static_cast<int>(std::min<std::uint32_t>(v->value, 100));
-        int old = progress_.load();
-        while (p > old && !progress_.compare_exchange_weak(old, p)) {
-        }
-    } else if (auto b = proto::parseBlock(frame); b && b->job == id_) {
+        setPageProgress(page, static_cast<int>(std::min<std::uint32_t>(v->value, 100)));
+    } else if (auto b = proto::parseBlock(frame); b && b->job == id) {
         std::u16string text = utf8ToUtf16(b->text);
         std::lock_guard lock(mutex_);
-        blocks_.push_back(std::move(text));
+        pageBlocks_[page].push_back(std::move(text));
     }
     return false;
+}
+
+// The next page for a lane: waits while the job is open and every page it has is taken.
+bool OcrJob::claimPage(std::size_t& page)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopRequested() || next_ < pages_.size() || !open_; });
+    if (stopRequested() || next_ >= pages_.size())
+        return false;
+    page = next_++;
+    return true;
+}
+
+void OcrJob::pageDone(std::size_t page)
+{
+    std::lock_guard lock(mutex_);
+    pages_[page].reset();  // the worker is done with it; no retry needs it any more
+    pageProgress_[page] = 100;
+}
+
+void OcrJob::setPageProgress(std::size_t page, int percent)
+{
+    std::lock_guard lock(mutex_);
+    pageProgress_[page] = std::max(pageProgress_[page], percent);
+    long sum = 0;
+    for (int p : pageProgress_)
+        sum += p;
+    const int whole = static_cast<int>(sum / static_cast<long>(pageProgress_.size()));
+    if (whole > progress_.load())  // pages added to an open job may lower the quotient
+        progress_.store(whole);
+}
+
+void OcrJob::addPage(PixPtr page)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pages_.push_back(std::move(page));
+        pageProgress_.push_back(0);
+        pageBlocks_.emplace_back();
+    }
+    changed_.notify_all();
+}
+
+void OcrJob::close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    changed_.notify_all();
+}
+
+std::size_t OcrJob::pageCount() const
+{
+    std::lock_guard lock(mutex_);
+    return pages_.size();
+}
+
+void OcrJob::fail(int rc)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (firstError_ == 0)
+            firstError_ = rc;
+        failed_.store(true);  // the other lanes stop their pages
+    }
+    changed_.notify_all();
 }
 
 void OcrJob::finish(int result)
 {
     {
         std::lock_guard lock(mutex_);
-        if (result != 0)
-            blocks_.clear();
-        else
+        if (result == 0) {
+            for (auto& page : pageBlocks_)
+                for (auto& b : page)
+                    blocks_.push_back(std::move(b));
             progress_.store(100);
+        }
+        pageBlocks_.clear();
         pages_.clear();
         result_.store(result);
     }
-    done_.notify_all();
+    changed_.notify_all();
 }
 
 void OcrJob::wait()
 {
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return finished(); });
+    changed_.wait(lock, [this] { return finished(); });
 }
 
 void OcrJob::cancel(bool now)
 {
-    if (now)
-        cancelNow_.store(true);
-    cancel_.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        if (now)
+            cancelNow_.store(true);
+        cancel_.store(true);
+    }
+    changed_.notify_all();
 }
 
 std::vector<std::u16string> OcrJob::blocks() const

@@ -1,11 +1,14 @@
-// One recognition job: the grey copies of the image's pages, handed to the worker on a thread
-// of the job's own, which also reads progress and blocks back. Queries and cancel are safe
-// from any thread while the job runs.
+// One recognition job: the grey copies of the image's pages, recognised by the workers of the
+// pool, each on a thread of the job's own (a lane) that sends it one page at a time and reads
+// its progress and blocks back. Pages go to whichever worker is free; the blocks come out in
+// page order. A job may be opened before its pages are all there (a feeder still scanning):
+// the lanes wait for each next page until the job is closed. Queries and cancel are safe from
+// any thread while the job runs.
 #pragma once
 
 #include "nsocr.h"
 #include "page.h"
-#include "worker_process.h"
+#include "worker_pool.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -17,54 +20,62 @@
 
 namespace nsocr {
 
-// The kept worker between jobs. A job takes it for its run and puts it back if it is still
-// healthy; a job that finds none starts a new one.
-class WorkerSlot {
-public:
-    std::unique_ptr<WorkerProcess> take();
-    void put(std::unique_ptr<WorkerProcess> worker);
-
-private:
-    std::mutex mutex_;
-    std::unique_ptr<WorkerProcess> worker_;
-};
-
 class OcrJob {
 public:
-    OcrJob(std::uint32_t id, Pages pages) : id_(id), pages_(std::move(pages)) {}
+    // `open`: more pages follow through addPage until close().
+    explicit OcrJob(Pages pages, bool open = false);
 
-    void run(WorkerSlot& slot);  // on the job's thread; ends the job
+    void run(WorkerPool& pool);  // on the job's thread; ends the job
+
+    void addPage(PixPtr page);  // to an open job
+    void close();               // no more pages
+    std::size_t pageCount() const;
 
     int result() const { return result_.load(); }  // NSOCR_ERROR_PENDING while running
     int progress() const { return progress_.load(); }
     bool finished() const { return result() != NSOCR_ERROR_PENDING; }
     void wait();
-    // Asks the job to stop. `now`: kill the worker at once instead of giving it a moment to
-    // confirm (used when the engine shuts down).
+    // Asks the job to stop. `now`: kill the workers at once instead of giving them a moment to
+    // confirm (used when the engine shuts down or the job's pages are gone).
     void cancel(bool now = false);
-    // The blocks of a job that ended with result 0, in order; empty otherwise.
+    bool cancelled() const { return cancel_.load(); }
+    // The blocks of a job that ended with result 0, in page order; empty otherwise.
     std::vector<std::u16string> blocks() const;
 
 private:
-    int execute(WorkerSlot& slot);
-    std::unique_ptr<WorkerProcess> startWorker(int& rc);
-    int runOn(std::unique_ptr<WorkerProcess> worker, WorkerSlot& slot);
-    int sendPages(WorkerProcess& worker, bool& sentAny);
-    int collect(WorkerProcess& worker, bool& healthy);
-    bool handleFrame(const proto::Frame& frame, int& result);
+    struct Lane;
+
+    int execute(WorkerPool& pool);
+    void runLane(WorkerPool& pool, bool first);
+    int acquire(WorkerPool& pool, Lane& lane, bool first);
+    int recognise(WorkerPool& pool, Lane& lane, std::size_t page);
+    int attempt(WorkerPool& pool, Lane& lane, std::size_t page, bool& heard);
+    int sendPage(Lane& lane, std::uint32_t id, std::size_t page);
+    int collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard);
+    bool handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_t page, int& result);
+    bool claimPage(std::size_t& page);
+    void pageDone(std::size_t page);
+    void setPageProgress(std::size_t page, int percent);
+    void fail(int rc);
     void finish(int result);
     bool cancelRequested() const { return cancel_.load(); }
+    bool stopRequested() const { return cancel_.load() || failed_.load(); }
 
-    const std::uint32_t id_;
-    Pages pages_;
     std::atomic<int> result_{NSOCR_ERROR_PENDING};
     std::atomic<int> progress_{0};
     std::atomic<bool> cancel_{false};
     std::atomic<bool> cancelNow_{false};
+    std::atomic<bool> failed_{false};
+
     mutable std::mutex mutex_;
-    std::condition_variable done_;
-    std::vector<std::u16string> blocks_;
-    bool heardFromWorker_ = false;  // job thread only
+    std::condition_variable changed_;  // pages added, job closed, stop asked, job ended
+    Pages pages_;                      // released one by one as their recognition ends
+    bool open_;
+    std::size_t next_ = 0;  // first page no lane has taken
+    int firstError_ = 0;
+    std::vector<int> pageProgress_;
+    std::vector<std::vector<std::u16string>> pageBlocks_;
+    std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
 };
 
 }  // namespace nsocr

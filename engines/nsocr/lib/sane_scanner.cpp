@@ -270,7 +270,7 @@ Sheet scanSheet(SANE_Handle h, bool first, int dpi, Pages& pages)
 }
 
 // Scans every sheet into pages; all of them or none.
-int scanDevice(SANE_Handle h, Pages& pages)
+int scanDevice(SANE_Handle h, Pages& pages, const SaneScanners::SheetFn& onSheet)
 {
     setGreyMode(h);
     const int dpi = setResolution(h);
@@ -282,6 +282,7 @@ int scanDevice(SANE_Handle h, Pages& pages)
             sane_cancel(h);
             return NSOCR_ERROR_SCAN_FAILED;
         }
+        if (sheet == Sheet::Page && onSheet) onSheet(scanned.back().get());
         if (sheet == Sheet::NoMore || !feeder) break;
     }
     sane_cancel(h);
@@ -329,7 +330,7 @@ struct SaneScanners::Impl {
     void discover(std::promise<Discovery>& done) const;
     Discovery waitForDevices() const;
     int openOnThread(const std::vector<Device>& devices, int index);
-    int scanOnThread(const std::vector<Device>& devices, int index, Pages& pages);
+    int scanOnThread(const std::vector<Device>& devices, int index, Pages& pages, const SheetFn& onSheet);
 };
 
 void SaneScanners::Impl::startDiscovery()
@@ -384,13 +385,14 @@ int SaneScanners::Impl::openOnThread(const std::vector<Device>& devices, int ind
     return 0;
 }
 
-int SaneScanners::Impl::scanOnThread(const std::vector<Device>& devices, int index, Pages& pages)
+int SaneScanners::Impl::scanOnThread(const std::vector<Device>& devices, int index, Pages& pages,
+                                     const SheetFn& onSheet)
 {
     const int opened = openOnThread(devices, index);
     if (opened != 0) return opened;
     int result = NSOCR_ERROR_INTERNAL;
     try {
-        result = scanDevice(handle.get(), pages);
+        result = scanDevice(handle.get(), pages, onSheet);
     } catch (...) {
         handle.reset();  // out of memory mid-scan: the device must not stay in a scan
         openName.clear();
@@ -507,15 +509,15 @@ int SaneScanners::open(int index)
     }
 }
 
-int SaneScanners::scan(int index, Pages& pages)
+int SaneScanners::scan(int index, Pages& pages, const SheetFn& onSheet)
 {
     try {
         if (!d) return NSOCR_ERROR_SANE;
         const Discovery found = d->waitForDevices();
         if (found.status != 0) return found.status;
         Pages scanned;
-        const int result = d->sane->call([impl = d.get(), devices = found.devices, index, &scanned] {
-            return impl->scanOnThread(*devices, index, scanned);
+        const int result = d->sane->call([impl = d.get(), devices = found.devices, index, &scanned, &onSheet] {
+            return impl->scanOnThread(*devices, index, scanned, onSheet);
         });
         if (result != 0) return result;
         pages.reserve(pages.size() + scanned.size());

@@ -6,6 +6,7 @@
 
 #include "page.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,10 +41,14 @@ public:
     // next scan. 0, NSOCR_ERROR_NO_SCANNER (index out of range) or NSOCR_ERROR_SCANNER_OPEN.
     int open(int index);
 
+    // Called on the scanner's thread with each sheet as soon as it is read; it must not keep
+    // the pointer. Sheets handed over belong to a scan that may still fail as a whole.
+    using SheetFn = std::function<void(PIX*)>;
+
     // Scans in grey at 300 dpi (or the nearest the device offers) from its default
     // source, every sheet of a feeder, and appends the pages with their resolution.
     // Opens the device first if it is not the open one. 0 or an NSOCR_ERROR_*.
-    int scan(int index, Pages& pages);
+    int scan(int index, Pages& pages, const SheetFn& onSheet = {});
 
 private:
     struct Impl;

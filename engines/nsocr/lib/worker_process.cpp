@@ -118,6 +118,8 @@ WorkerProcess::~WorkerProcess()
 
 int WorkerProcess::waitReady(std::chrono::milliseconds timeout, const std::function<bool()>& abort)
 {
+    if (ready_)
+        return 0;
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         if (abort && abort())
@@ -127,8 +129,10 @@ int WorkerProcess::waitReady(std::chrono::milliseconds timeout, const std::funct
         case ReadStatus::Timeout:
             continue;
         case ReadStatus::Frame:
-            if (f.type == proto::Type::Ready)
+            if (f.type == proto::Type::Ready) {
+                ready_ = true;
                 return 0;
+            }
             if (auto code = proto::parseU32(f); code && *code == NSOCR_ERROR_LANGUAGE_DATA)
                 return NSOCR_ERROR_LANGUAGE_DATA;
             return NSOCR_ERROR_WORKER_START;

@@ -27,7 +27,7 @@ public:
 
     // Waits for the worker to load its data: 0, NSOCR_ERROR_LANGUAGE_DATA or
     // NSOCR_ERROR_WORKER_START. `abort` is polled while waiting; true gives up with
-    // NSOCR_ERROR_CANCELLED.
+    // NSOCR_ERROR_CANCELLED. Once the worker was seen ready, answers 0 at once.
     int waitReady(std::chrono::milliseconds timeout, const std::function<bool()>& abort = {});
 
     // Sends all bytes; polls `abort` while the socket is full. False on failure or abort.
@@ -36,6 +36,7 @@ public:
     // Reads one frame, waiting at most `timeout`.
     ReadStatus read(proto::Frame& frame, std::chrono::milliseconds timeout);
 
+    bool ready() const { return ready_; }  // seen to have loaded its data
     bool exited();  // the process has ended (reaped then)
     void kill();    // SIGKILL and reap
     pid_t pid() const { return pid_; }
@@ -47,6 +48,7 @@ private:
     pid_t pid_;
     int fd_;
     bool reaped_ = false;
+    bool ready_ = false;
     proto::FrameDecoder decoder_;
 };
 

@@ -63,11 +63,6 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     if (cancelled())
         return endJob(job, NSOCR_ERROR_CANCELLED);
 
-    PixPtr pix = toPix(page);
-    page.pixels = {};
-    if (!pix)
-        return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
-
     int lastSent = -1;
     auto progress = [&](int pagePercent) {
         const int whole = static_cast<int>((page.index * 100 + static_cast<std::uint32_t>(pagePercent)) / page.count);
@@ -76,6 +71,14 @@ bool JobRunner::handlePage(proto::PageMsg& page)
             channel_.send(proto::encodeJobValue(proto::Type::Progress, job, static_cast<std::uint32_t>(whole)));
         }
     };
+    // Tells the library at once that the page arrived: a worker that ends after this
+    // answer ended on the page, not while it was idle.
+    progress(0);
+
+    PixPtr pix = toPix(page);
+    page.pixels = {};
+    if (!pix)
+        return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
 
     std::vector<std::string> blocks;
     switch (recognizer_.recognise(pix.get(), static_cast<int>(page.ppi), progress, cancelled, blocks)) {
