@@ -77,7 +77,8 @@ TEST(EngineAbi, EveryCallFailsCleanlyBeforeInitAndAfterUninit)
         Session s;
         ASSERT_EQ(s.rc, 0);
         cfg = s.cfg, img = s.img;
-        EXPECT_EQ(workerPids().size(), 1u);
+        EXPECT_EQ(workerPids().size(), static_cast<std::size_t>(Engine_SetWorkerCount(0))) << "one worker a core";
+        EXPECT_EQ(Engine_SetWorkerCount(-1), NSOCR_ERROR_INVALID_PARAMETER);
     }
     EXPECT_TRUE(workerPids().empty()) << "the worker outlived Engine_Uninitialize";
     expectResults(callsOnStaleHandles(cfg, img, NSOCR_ERROR_NOT_INITIALIZED));
