@@ -117,8 +117,9 @@ std::unique_ptr<QProcess> startServer(const QString& dir)
 }
 
 // Server killed mid-speech, back after a second: milliseconds from its return
-// to the first sample written to it, one figure per run.
-std::vector<double> serverReturn(int runs)
+// to the first sample written to it, one figure per run. With `call`, the
+// voice is asked for its status as the server returns, as a key press would.
+std::vector<double> serverReturn(int runs, bool call)
 {
     std::vector<double> figures;
     QTemporaryDir dir;
@@ -139,6 +140,8 @@ std::vector<double> serverReturn(int runs)
         resetProbe();  // nothing can be written before the server is back
         server = startServer(dir.path());
         const std::int64_t back = nowNs();
+        if (call)
+            voice.Status();
         figures.push_back(waitFor(g_firstWritten, back));
         stopAll(voice);
         voice.WaitUntilDone(-1);
@@ -209,7 +212,8 @@ int main(int argc, char** argv)
 
     if (!QStandardPaths::findExecutable("pulseaudio").isEmpty()) {
         try {
-            print("server back -> first sample written again", serverReturn(std::min(runs, 5)), "ms");
+            print("server back -> first sample written again", serverReturn(std::min(runs, 5), false), "ms");
+            print("  the same, a call as the server returns", serverReturn(std::min(runs, 5), true), "ms");
         } catch (const SpeechError& e) {
             std::fprintf(stderr, "speech error after a server restart: %s\n", e.what());
             return 1;

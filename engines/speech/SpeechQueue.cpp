@@ -158,6 +158,20 @@ std::string SpeechQueue::failure() const
     return failure_;
 }
 
+// A call that meets a broken sink asks for the next try now rather than at
+// the end of its gap (a user pressing a key once the server is back), but no
+// more often than kFirstRetry, however often it is asked.
+void SpeechQueue::retrySoon()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!reconnecting_)
+            return;
+        nextTry_ = std::min(nextTry_, std::max(std::chrono::steady_clock::now(), lastTry_ + kFirstRetry));
+    }
+    changed_.notify_all();
+}
+
 bool SpeechQueue::reconnecting() const
 {
     std::lock_guard lock(mutex_);
@@ -386,6 +400,7 @@ void SpeechQueue::lostSink(std::string reason)
     lastBreak_ = reason.empty() ? unreachableMessage("Verbindung zum Audio-Server unterbrochen") : std::move(reason);
     reconnecting_ = true;
     brokeAt_ = std::chrono::steady_clock::now();
+    lastTry_ = brokeAt_;
     nextTry_ = brokeAt_ + kFirstRetry;
     attempts_ = 0;
     changed_.notify_all();
@@ -395,8 +410,13 @@ void SpeechQueue::lostSink(std::string reason)
 // been gone for kReconnectFor: the queue is dropped and failure_ set.
 void SpeechQueue::reconnectStep(Lock& lock)
 {
-    if (changed_.wait_until(lock, nextTry_, [&] { return stopPlayer_; }))
+    // nextTry_ may be brought forward meanwhile (retrySoon), so it is read anew
+    // after every wake-up.
+    while (!stopPlayer_ && std::chrono::steady_clock::now() < nextTry_)
+        changed_.wait_until(lock, nextTry_);
+    if (stopPlayer_)
         return;
+    lastTry_ = std::chrono::steady_clock::now();
     std::unique_ptr<AudioSink> fresh;
     lock.unlock();
     try {

@@ -74,6 +74,8 @@ public:
     std::string failure() const;
     // Between a break and a sink open again.
     bool reconnecting() const;
+    // Brings the next try at a new sink forward to now (at most every 50 ms).
+    void retrySoon();
     // The message of the last break until a sink is open again (kept through
     // disconnect, so a failed fresh connection can say what happened).
     std::string lastBreak() const;
@@ -128,6 +130,7 @@ private:
     bool reconnecting_ = false;
     std::chrono::steady_clock::time_point brokeAt_;
     std::chrono::steady_clock::time_point nextTry_;
+    std::chrono::steady_clock::time_point lastTry_;
     int attempts_ = 0;
     std::string lastBreak_;
     std::shared_ptr<Stream> finished_;  // the last stream played to its end, until drained

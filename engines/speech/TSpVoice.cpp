@@ -57,8 +57,10 @@ bool ensureConnected(speech::SpeechQueue& queue)
 {
     if (queue.isShutDown())
         return false;
-    if (queue.connected() && queue.failure().empty())
+    if (queue.connected() && queue.failure().empty()) {
+        queue.retrySoon();  // reconnecting: a call is a good moment to try
         return true;
+    }
     queue.disconnect();
     const int rate = speech::Synthesizer::instance().start();
     try {
