@@ -120,6 +120,16 @@ bool processGone(pid_t pid)
     return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+bool eventually(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition())
+            return true;
+        QThread::msleep(20);
+    }
+    return condition();
+}
+
 long cpuTicks(pid_t pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -48,6 +49,10 @@ std::vector<pid_t> workerPids();
 
 // True when the process no longer exists (ended and reaped: no zombie left).
 bool processGone(pid_t pid);
+
+// Polls `condition` every 20 ms until it holds or `timeoutMs` have passed; its last answer.
+// For what the engine finishes just after a job has ended (reaping, replacing workers).
+bool eventually(const std::function<bool()>& condition, int timeoutMs = 5000);
 
 // CPU time (user + system) a process has used so far, in clock ticks; -1 when it is gone.
 long cpuTicks(pid_t pid);

@@ -177,7 +177,8 @@ TEST_F(Recognition, CancelEndsTheJobAndTheNextOneRuns)
         EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
         EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_CANCELLED);
         EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
-        EXPECT_EQ(workerPids().size(), static_cast<std::size_t>(workers_.chosen)) << "pool not refilled, or a worker left over";
+        EXPECT_TRUE(eventually([&] { return workerPids().size() == static_cast<std::size_t>(workers_.chosen); }))
+            << "pool not refilled, or a worker left over";
     }
     expectOnePageRecognised();
 }
@@ -193,8 +194,9 @@ TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
     ASSERT_EQ(kill(busy.front(), SIGKILL), 0);
     EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_WORKER_DIED);
     EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
-    EXPECT_TRUE(processGone(busy.front())) << "the dead worker was not reaped";
-    EXPECT_EQ(workerPids().size(), static_cast<std::size_t>(workers_.chosen)) << "the dead worker was not replaced";
+    EXPECT_TRUE(eventually([&] { return processGone(busy.front()); })) << "the dead worker was not reaped";
+    EXPECT_TRUE(eventually([&] { return workerPids().size() == static_cast<std::size_t>(workers_.chosen); }))
+        << "the dead worker was not replaced";
     expectOnePageRecognised();
 
     // Kept workers that die while idle, just before the next job: the job still succeeds.
@@ -203,7 +205,7 @@ TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
         ASSERT_EQ(kill(pid, SIGKILL), 0);
     expectOnePageRecognised();
     for (pid_t pid : idle)
-        EXPECT_TRUE(processGone(pid));
+        EXPECT_TRUE(eventually([pid] { return processGone(pid); })) << pid;
 }
 
 TEST_F(Recognition, UninitializeStopsARunningJob)

@@ -68,6 +68,28 @@ void OcrJob::run(WorkerPool& pool)
         result = errorOfCurrentException();
     }
     finish(result);
+    returnWorkers(pool);
+}
+
+void OcrJob::giveBack(std::unique_ptr<WorkerProcess> worker, bool healthy)
+{
+    if (!worker)
+        return;
+    if (!healthy)
+        worker->terminate();  // stops at once; reaped and replaced by the pool later
+    std::lock_guard lock(mutex_);
+    returns_.emplace_back(std::move(worker), healthy);
+}
+
+void OcrJob::returnWorkers(WorkerPool& pool)
+{
+    std::vector<std::pair<std::unique_ptr<WorkerProcess>, bool>> returns;
+    {
+        std::lock_guard lock(mutex_);
+        returns.swap(returns_);
+    }
+    for (auto& [worker, healthy] : returns)
+        pool.put(std::move(worker), healthy);
 }
 
 int OcrJob::execute(WorkerPool& pool)
@@ -77,6 +99,10 @@ int OcrJob::execute(WorkerPool& pool)
         std::lock_guard lock(mutex_);
         if (!open_)
             lanes = std::min(lanes, static_cast<int>(pages_.size()));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        returns_.reserve(static_cast<std::size_t>(std::max(lanes, 1)));  // giveBack cannot fail then
     }
     std::vector<std::thread> extra;
     for (int i = 1; i < lanes; ++i) {
@@ -117,7 +143,7 @@ void OcrJob::runLane(WorkerPool& pool, bool first)
         fail(errorOfCurrentException());
         lane.healthy = false;
     }
-    pool.put(std::move(lane.worker), lane.healthy);
+    giveBack(std::move(lane.worker), lane.healthy);
 }
 
 int OcrJob::acquire(WorkerPool& pool, Lane& lane, bool first)

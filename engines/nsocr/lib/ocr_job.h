@@ -58,6 +58,8 @@ private:
     void setPageProgress(std::size_t page, int percent);
     void fail(int rc);
     void finish(int result);
+    void giveBack(std::unique_ptr<WorkerProcess> worker, bool healthy);
+    void returnWorkers(WorkerPool& pool);
     bool cancelRequested() const { return cancel_.load(); }
     bool stopRequested() const { return cancel_.load() || failed_.load(); }
 
@@ -76,6 +78,9 @@ private:
     std::vector<int> pageProgress_;
     std::vector<std::vector<std::u16string>> pageBlocks_;
     std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
+    // The lanes' workers, given back to the pool only after the job has ended: replacing a
+    // killed worker must not delay the end of a cancelled job.
+    std::vector<std::pair<std::unique_ptr<WorkerProcess>, bool>> returns_;
 };
 
 }  // namespace nsocr

@@ -87,11 +87,18 @@ std::unique_ptr<WorkerProcess> WorkerPool::take(bool evenIfFull)
     std::unique_ptr<WorkerProcess> w;
     {
         std::lock_guard lock(mutex_);
-        while (!idle_.empty() && !w) {
+        // Workers that died while idle are reaped and replaced, whichever is taken.
+        for (auto it = idle_.begin(); it != idle_.end();) {
+            if ((*it)->exited()) {
+                dead.push_back(std::move(*it));
+                it = idle_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!idle_.empty()) {
             w = std::move(idle_.back());
             idle_.pop_back();
-            if (w->exited())  // died while idle
-                dead.push_back(std::move(w));
         }
         if (!w && (evenIfFull || out_ < size_))
             w = WorkerProcess::start();

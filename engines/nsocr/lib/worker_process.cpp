@@ -215,6 +215,12 @@ bool WorkerProcess::exited()
     return reap(false);
 }
 
+void WorkerProcess::terminate()
+{
+    if (!reaped_)
+        ::kill(pid_, SIGKILL);
+}
+
 void WorkerProcess::kill()
 {
     if (!reaped_)

@@ -39,6 +39,7 @@ public:
     bool ready() const { return ready_; }  // seen to have loaded its data
     bool exited();  // the process has ended (reaped then)
     void kill();    // SIGKILL and reap
+    void terminate();  // SIGKILL now; reaped later by kill() or the destructor
     pid_t pid() const { return pid_; }
 
 private:
