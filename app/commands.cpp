@@ -30,6 +30,7 @@ void TMainFM::CreateCommands()
         {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", &TMainFM::acResumeExecute, true},
         {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", &TMainFM::acVorspulenExecute, true},
         {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", &TMainFM::acUpdateExecute, false},
+        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", &TMainFM::acExportExecute, true},
     };
     for (const Command& command : table) {
         for (const QAction* existing : actions_)
@@ -117,6 +118,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Q, um das Programm zu beenden.",
         "Drücken Sie STRG + U um die Update Seite zu besuchen.",
         "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
+        "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
     };
     SetReadingMode(false);
     StopSpeech();

@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
+#include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
 
@@ -72,6 +73,8 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     Speech = new TSpVoice(this);
     connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
 
+    ConnectExporter();
+
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     Timer1->setSingleShot(false);
@@ -118,10 +121,16 @@ QString TMainFM::EnginePathFor(const QString& programFile)
     return StripTrailingBackslash(QFileInfo(programFile).absolutePath()) + QStringLiteral("/bin/libnsocr.so");
 }
 
+QString TMainFM::ExportHelperPathFor(const QString& programFile)
+{
+    return StripTrailingBackslash(QFileInfo(programFile).absolutePath()) + QStringLiteral("/bin/pagevox-export");
+}
+
 bool TMainFM::StartEngine()
 {
     SetInputStop(true);
     TextBuffer.clear();
+    TextBufferPages.clear();
     startupRan_ = true;
     LogMemo->clear();
     SetReadingMode(false);
@@ -209,6 +218,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
     closing_ = true;
     Timer1->stop();
     Speech->Shutdown();
+    exporter_->abort();
     if (fmWait)
         fmWait->CancelJob();
     for (QWidget* widget : QApplication::topLevelWidgets()) {

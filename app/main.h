@@ -8,10 +8,12 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <memory>
 
+class Exporter;
 class QAction;
 class QPlainTextEdit;
 class QTimer;
@@ -52,6 +54,8 @@ public:
     QPlainTextEdit* logView() const { return LogMemo; }
     QStringList logLines() const;
     const QStringList& textBuffer() const { return TextBuffer; }
+    const QVector<int>& textBufferPages() const { return TextBufferPages; }
+    Exporter* exporter() const { return exporter_; }
     bool inputStopped() const { return EingabeStop; }
     bool readingMode() const { return LeseModusAn; }
     bool paused() const { return isPause; }
@@ -61,6 +65,8 @@ public:
 
     // bin/libnsocr.so in the folder of the given program file.
     static QString EnginePathFor(const QString& programFile);
+    // bin/pagevox-export in the folder of the given program file.
+    static QString ExportHelperPathFor(const QString& programFile);
 
 signals:
     // Start-up has finished (true) or failed (false).
@@ -116,6 +122,12 @@ private:
     void RecognizePage();
     void ReadBlocks();
 
+    // Export of text and audio (app/export_command.cpp)
+    void acExportExecute();
+    void ConnectExporter();
+    void AnnounceExport(const QString& text);
+    void ExportProgress(int percent);
+
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
 
@@ -131,6 +143,9 @@ private:
     QList<QAction*> actions_;
 
     QStringList TextBuffer;
+    QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
+    Exporter* exporter_ = nullptr;
+    int exportStream_ = 0;         // speech stream of the export's last announcement
     bool isPause = false;
     bool LeseModusAn = false;
     bool EingabeStop = false;

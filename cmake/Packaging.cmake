@@ -4,6 +4,7 @@
 #   lib/pagevox/pagevox               the program
 #   lib/pagevox/bin/libnsocr.so       its engine, found beside the program's real file
 #   lib/pagevox/bin/nsocr-worker      the recognition worker, found beside the engine
+#   lib/pagevox/bin/pagevox-export    the export helper: text to MP3 with its own espeak-ng
 #   bin/pagevox -> ../lib/pagevox/pagevox
 #   share/applications, share/metainfo, share/icons/hicolor/scalable/apps
 # The program locates its engine through QCoreApplication::applicationFilePath, which reads
@@ -20,6 +21,7 @@ endif()
 if(TARGET nsocr-worker)
   install(TARGETS nsocr-worker RUNTIME DESTINATION ${PAGEVOX_INSTALL_DIR}/bin)
 endif()
+install(TARGETS pagevox-export RUNTIME DESTINATION ${PAGEVOX_INSTALL_DIR}/bin)
 
 # The command in bin/: a relative symlink, so the installed tree can be moved as a whole.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
@@ -55,7 +57,7 @@ if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   list(PREPEND PAGEVOX_DEB_DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libtesseract5 liblept5
-       libsane1 libespeak-ng1 libpulse0 libstdc++6 libc6)
+       libsane1 libespeak-ng1 libmp3lame0 libpulse0 libstdc++6 libc6)
 endif()
 list(JOIN PAGEVOX_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-dejavu-core")

@@ -94,6 +94,7 @@ void TMainFM::RecognizePage()
 {
     SetReadingMode(false);
     TextBuffer.clear();
+    TextBufferPages.clear();
     try {
         if (!HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
@@ -151,8 +152,10 @@ void TMainFM::ReadBlocks()
         QString text;
         NSOCR->Blk_GetText(block, text, 0);
         text = JoinLines(text);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             TextBuffer.append(text);
+            TextBufferPages.append(1);
+        }
     }
 }
 

@@ -77,6 +77,7 @@ QString AppTest::makeProgram(Engine engine)
 {
     const QString dir = testenv::makeDir(QStringLiteral("program-%1").arg(++g_program));
     QDir().mkpath(dir + "/bin");
+    QFile::link(QStringLiteral(PAGEVOX_ENGINE_DIR "/pagevox-export"), dir + "/bin/pagevox-export");
     if (engine == Engine::Real) {
         QFile::link(QStringLiteral(PAGEVOX_ENGINE_DIR "/libnsocr.so"), dir + "/bin/libnsocr.so");
         QFile::link(QStringLiteral(PAGEVOX_ENGINE_DIR "/nsocr-worker"), dir + "/bin/nsocr-worker");

@@ -23,6 +23,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Q, um das Programm zu beenden.",
     "Drücken Sie STRG + U um die Update Seite zu besuchen.",
     "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
+    "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
 };
 
 bool queueEmpty(TSpVoice* voice)
@@ -41,11 +42,11 @@ public slots:
 
 }  // namespace
 
-TEST_F(AppTest, CommandTableHasTenDistinctCtrlShortcuts)
+TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
 {
     TMainFM& w = start(Engine::Fake);
     const QStringList names = {"acClose", "acHelp", "acScannerSelect", "acCancelSpeak", "acScan",
-                               "acStopSpeechText", "acPause", "acResume", "acVorspulen", "acUpdate"};
+                               "acStopSpeechText", "acPause", "acResume", "acVorspulen", "acUpdate", "acExport"};
     QSet<QKeySequence> shortcuts;
     for (const QString& name : names) {
         QAction* a = w.action(name);
@@ -53,7 +54,7 @@ TEST_F(AppTest, CommandTableHasTenDistinctCtrlShortcuts)
         shortcuts.insert(a->shortcut());
         EXPECT_TRUE(a->shortcut().toString().startsWith("Ctrl+")) << name.toStdString();
     }
-    EXPECT_EQ(shortcuts.size(), 10);
+    EXPECT_EQ(shortcuts.size(), names.size());
 }
 
 TEST_F(AppTest, HelpSpeaksItsTenLinesInOrderAndEndsReadingMode)

@@ -7,7 +7,10 @@
 #include "pulse_server.h"
 #include "test_audio.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cstdlib>
@@ -180,4 +183,91 @@ TEST_F(EndToEnd, ThePageIsHeardThroughPulseAudio)
     const double expected = voicedSecondsOf(heard);
     ASSERT_GT(expected, 5.0);
     EXPECT_NEAR(recorded, expected, 0.15 * expected) << "recorded " << recorded << " s of speech";
+}
+
+namespace {
+
+QString exportFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pagevox";
+}
+
+QStringList exportedFiles()
+{
+    return QDir(exportFolder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Seconds of audio the voice makes of the texts, each spoken as a stream of its own.
+double spokenSecondsOf(const QStringList& texts)
+{
+    const QString wav = testenv::makeDir("reference-export") + "/reference.wav";
+    testenv::ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
+    testenv::ScopedEnv file("PAGEVOX_AUDIO_WAV", wav);
+    testenv::ScopedEnv pace("PAGEVOX_AUDIO_PACE", "0");
+    {
+        TSpVoice voice;
+        for (const QString& text : texts)
+            voice.Speak(text, TSpVoice::SVSFlagsAsync);
+        voice.WaitUntilDone(-1);
+    }
+    const auto recorded = testenv::readWav(wav);
+    return recorded ? double(recorded->samples.size()) / recorded->rate : 0;
+}
+
+}  // namespace
+
+// A scanned page saved with Ctrl+E: the text file holds the page, the MP3 plays as long as
+// the voice takes to say it; a second Ctrl+E makes a second pair, and a window closed
+// during an export leaves nothing behind.
+TEST_F(EndToEnd, ExportSavesThePageAsTextAndAsAnAudioBook)
+{
+    if (!testenv::installed("mpg123"))
+        GTEST_SKIP() << "mpg123 not installed";
+    const pagerender::Page letter = pagerender::render(pagerender::Layout::Letter);
+    putOnScanner(letter);
+    start(Engine::Real);
+    storeScannerIndex("0");
+    press(Qt::Key_N);
+    const QStringList blocks = window->textBuffer();
+    ASSERT_GE(blocks.size(), 2) << log().join(QLatin1Char(10)).toStdString();
+
+    const auto exportOnce = [this] {
+        clearLog();
+        press(Qt::Key_E);
+        return waitFor([this] { return !log().filter("Die Audiodatei ").isEmpty(); }, 120000);
+    };
+    ASSERT_TRUE(exportOnce()) << log().join(QLatin1Char(10)).toStdString();
+    const QStringList first = exportedFiles();
+    ASSERT_EQ(first.size(), 2) << first.join(", ").toStdString();
+    const QString base = exportFolder() + "/" + QFileInfo(first.first()).completeBaseName();
+
+    const QString text = QString::fromUtf8(fileBytes(base + ".txt"));
+    EXPECT_EQ(text.split("\n\n").size(), blocks.size());
+    EXPECT_LE(pagerender::charErrorRate(letter.text(), text.simplified()), 0.02) << text.toStdString();
+
+    const auto audio = testenv::decodeMp3(base + ".mp3");
+    ASSERT_TRUE(audio) << "mpg123 could not decode the file";
+    const double seconds = double(audio->samples.size()) / audio->rate;
+    const double expected = spokenSecondsOf(blocks);
+    ASSERT_GT(expected, 10.0);
+    EXPECT_NEAR(seconds, expected, 0.1 * expected);
+
+    const QByteArray firstText = fileBytes(base + ".txt");
+    const QByteArray firstAudio = fileBytes(base + ".mp3");
+    ASSERT_TRUE(exportOnce()) << log().join(QLatin1Char(10)).toStdString();
+    const QStringList second = exportedFiles();
+    EXPECT_EQ(second.size(), 4) << second.join(", ").toStdString();
+    EXPECT_EQ(fileBytes(base + ".txt"), firstText);
+    EXPECT_EQ(fileBytes(base + ".mp3"), firstAudio);
+
+    press(Qt::Key_E);
+    window->close();
+    QTest::qWait(500);
+    EXPECT_EQ(exportedFiles(), second);
 }

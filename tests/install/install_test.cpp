@@ -168,6 +168,7 @@ void expectLayout(const QString& prefix)
         {"lib/pagevox/pagevox", true},
         {"lib/pagevox/bin/libnsocr.so", false},
         {"lib/pagevox/bin/nsocr-worker", true},
+        {"lib/pagevox/bin/pagevox-export", true},
         {"share/applications/" + kAppId + ".desktop", false},
         {"share/metainfo/" + kAppId + ".metainfo.xml", false},
         {"share/icons/hicolor/scalable/apps/pagevox.svg", false},
@@ -188,7 +189,8 @@ void expectLayout(const QString& prefix)
     EXPECT_EQ(QString::fromUtf8(target, n < 0 ? 0 : int(n)), "../lib/pagevox/pagevox");
 
     // Nothing installed looks into the build tree (or anywhere else) for libraries.
-    for (const QString& elf : {program, prefix + "/lib/pagevox/bin/libnsocr.so", prefix + "/lib/pagevox/bin/nsocr-worker"}) {
+    for (const QString& elf : {program, prefix + "/lib/pagevox/bin/libnsocr.so", prefix + "/lib/pagevox/bin/nsocr-worker",
+                                 prefix + "/lib/pagevox/bin/pagevox-export"}) {
         const ToolRun r = run("readelf", {"--dynamic", elf});
         ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
         EXPECT_FALSE(r.output.contains("RPATH") || r.output.contains("RUNPATH")) << r.output.toStdString();

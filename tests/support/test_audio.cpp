@@ -1,6 +1,7 @@
 #include "test_audio.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,18 @@ std::uint16_t le16(const char* p)
     return std::uint16_t(u[0] | (u[1] << 8));
 }
 }  // namespace
+
+std::optional<Wav> decodeMp3(const QString& path)
+{
+    const QString wav = path + QStringLiteral(".decoded.wav");
+    QProcess mpg123;
+    mpg123.start(QStringLiteral("mpg123"), {QStringLiteral("-q"), QStringLiteral("-w"), wav, path});
+    if (!mpg123.waitForFinished(120000) || mpg123.exitStatus() != QProcess::NormalExit || mpg123.exitCode() != 0)
+        return std::nullopt;
+    std::optional<Wav> decoded = readWav(wav);
+    QFile::remove(wav);
+    return decoded;
+}
 
 std::optional<Wav> readWav(const QString& path)
 {

@@ -21,6 +21,9 @@ struct Wav {
 // Reads a 16-bit PCM WAV file; nullopt if it is not one.
 std::optional<Wav> readWav(const QString& path);
 
+// Decodes an MP3 file with the mpg123 program into 16-bit PCM; nullopt if it cannot.
+std::optional<Wav> decodeMp3(const QString& path);
+
 // Root mean square of samples[from, to).
 double rms(const std::vector<std::int16_t>& samples, std::size_t from = 0, std::size_t to = SIZE_MAX);
 

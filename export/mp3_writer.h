@@ -1,0 +1,62 @@
+// Encodes 16-bit mono speech into an MP3 file: LAME at 48 kbit/s constant bit rate, an
+// ID3v2.3 tag with the title and, when chapter titles are given, one chapter per title.
+// Plain C++ (no Qt): it runs in the export helper process.
+#pragma once
+
+#include "id3_tag.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace audiobook {
+
+constexpr int kBitRateKbps = 48;
+
+struct Mp3Settings {
+    int sampleRate = 22050;
+    std::string title;                       // UTF-8
+    std::vector<std::string> chapterTitles;  // empty: no chapters
+};
+
+// A failure: the errno of the file operation, or 0 with a description for the encoder.
+struct Mp3Error {
+    int errnoValue = 0;
+    std::string what;
+    explicit operator bool() const { return errnoValue != 0 || !what.empty(); }
+};
+
+class Mp3Writer {
+public:
+    Mp3Writer();
+    ~Mp3Writer();
+    Mp3Writer(const Mp3Writer&) = delete;
+    Mp3Writer& operator=(const Mp3Writer&) = delete;
+
+    // Opens (truncating) the file and writes the tag with room for the chapter times.
+    Mp3Error open(const std::string& path, const Mp3Settings& settings);
+    // The audio from here on belongs to chapter `index` (0-based, in order).
+    void beginChapter(std::size_t index);
+    Mp3Error write(std::span<const std::int16_t> samples);
+    // Flushes the encoder, fills in the chapter times, syncs the file and closes it.
+    Mp3Error finish();
+
+    std::uint64_t samplesWritten() const { return samples_; }
+
+private:
+    struct Lame;
+    Mp3Error writeBytes(const unsigned char* data, std::size_t size);
+    Mp3Error writeAt(std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
+
+    std::unique_ptr<Lame> lame_;
+    int fd_ = -1;
+    Mp3Settings settings_;
+    std::vector<Chapter> chapters_;
+    std::vector<std::uint64_t> chapterStarts_;
+    std::uint64_t samples_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+}  // namespace audiobook

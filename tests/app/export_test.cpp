@@ -1,0 +1,159 @@
+// Ctrl+E through the real window with the engine double: what the user hears, what lands
+// in the documents folder, and what is refused.
+#include "app_fixture.h"
+
+#include "Exporter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+const QString kSaving = "Der Text wird gespeichert.";
+const QString kStillSaving = "Die Speicherung läuft noch.";
+const QString kNothing = "Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N.";
+const QList<std::u16string> kLetter = {u"Stadtwerke Nordheim GmbH", u"Sehr geehrte Frau Müller,\r\nanbei die Rechnung.",
+                                       u"Mit freundlichen Grüßen"};
+
+QString folder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pagevox";
+}
+
+QStringList entries()
+{
+    return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ExportTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        QDir(folder()).removeRecursively();
+    }
+
+    bool logged(const QString& start)
+    {
+        for (const QString& line : log())
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+
+    bool waitAudioReady() { return waitFor([this] { return logged("Die Audiodatei "); }, 60000); }
+};
+
+}  // namespace
+
+TEST_F(ExportTest, NothingRecognisedYetIsSaidAndNothingIsWritten)
+{
+    start(Engine::Fake);
+    clearLog();
+    press(Qt::Key_E);
+    EXPECT_EQ(log(), QStringList({kNothing}));
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(ExportTest, TheTextAndThenTheAudioAreAnnouncedUnderOneName)
+{
+    start(Engine::Fake);
+    scanBlocks(kLetter);
+    press(Qt::Key_E);
+    press(Qt::Key_E);  // the first export is still at work
+    ASSERT_TRUE(waitAudioReady()) << log().join('\n').toStdString();
+
+    const QString name = QDate::currentDate().toString("yyyy-MM-dd");
+    ASSERT_EQ(entries().size(), 2) << entries().join(", ").toStdString();
+    const QString base = QFileInfo(entries().first()).completeBaseName();
+    EXPECT_TRUE(base.startsWith(name) && base.endsWith(" Stadtwerke Nordheim GmbH")) << base.toStdString();
+    EXPECT_EQ(entries(), QStringList({base + ".mp3", base + ".txt"}));
+    EXPECT_EQ(log(), QStringList({kSaving, kStillSaving,
+                                  QString("Der Text wurde als %1.txt gespeichert, die Audiodatei folgt.").arg(base),
+                                  QString("Die Audiodatei %1.mp3 ist fertig.").arg(base)}));
+    QFile text(folder() + "/" + base + ".txt");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(text.readAll()), "Stadtwerke Nordheim GmbH\n\nSehr geehrte Frau Müller, anbei die "
+                                                 "Rechnung.\n\nMit freundlichen Grüßen\n");
+}
+
+TEST_F(ExportTest, RefusedUnderTheInputStop)
+{
+    start(Engine::Fake);
+    scanBlocks(kLetter);
+    fake().setScanTime(1000);
+    bool refused = false;
+    when([this] { return window->inputStopped(); }, [&] {
+        press(Qt::Key_E);
+        refused = !logged(kSaving);
+    });
+    press(Qt::Key_N);
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(logged(kSaving));
+    EXPECT_FALSE(window->exporter()->running());
+}
+
+TEST_F(ExportTest, ClosingTheWindowDuringTheExportLeavesNoHalfFile)
+{
+    struct Case {
+        const char* label;
+        bool afterText;  // close once the text has been announced as saved
+        int filesLeft;
+    };
+    const Case cases[] = {{"at once", false, 0}, {"while the audio is made", true, 1}};
+    QList<std::u16string> longLetter;
+    for (int i = 0; i < 30; ++i)
+        longLetter << kLetter;
+    for (const Case& c : cases) {
+        start(Engine::Fake);
+        scanBlocks(longLetter);
+        press(Qt::Key_E);
+        if (c.afterText) {
+            ASSERT_TRUE(waitFor([this] { return logged("Der Text wurde als "); })) << c.label;
+        }
+        window->close();
+        QTest::qWait(300);
+        const QStringList left = entries();
+        EXPECT_EQ(left.size(), c.filesLeft) << c.label << ": " << left.join(", ").toStdString();
+        for (const QString& file : left)
+            EXPECT_TRUE(file.endsWith(".txt") && !file.startsWith('.')) << c.label << ": " << file.toStdString();
+        destroyWindow();
+        QDir(folder()).removeRecursively();
+    }
+}
+
+// Progress is spoken while the voice is free; behind a text the user is listening to (here
+// held by a pause) it would only pile up.
+TEST_F(ExportTest, ProgressIsSpokenWhileTheVoiceIsFree)
+{
+    QList<std::u16string> longLetter;
+    for (int i = 0; i < 60; ++i)
+        longLetter << kLetter;
+    for (const bool listening : {false, true}) {
+        start(Engine::Fake);
+        scanBlocks(longLetter);
+        window->exporter()->setProgressInterval(100);
+        if (listening) {
+            type("0\r");
+            press(Qt::Key_P);
+        }
+        press(Qt::Key_E);
+        ASSERT_TRUE(waitFor([this] { return !window->exporter()->running(); }, 60000));
+        QStringList progress = log().filter(" Prozent gespeichert.");
+        if (listening) {
+            EXPECT_TRUE(progress.isEmpty()) << progress.join('\n').toStdString();
+        } else {
+            ASSERT_FALSE(progress.isEmpty());
+            for (const QString& line : progress) {
+                bool ok = false;
+                const int percent = line.section(' ', 0, 0).toInt(&ok);
+                EXPECT_TRUE(ok && percent >= 0 && percent < 100) << line.toStdString();
+            }
+        }
+        destroyWindow();
+        QDir(folder()).removeRecursively();
+    }
+}

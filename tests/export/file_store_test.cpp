@@ -1,0 +1,83 @@
+// Writing files safely: never replacing one, and reasons the user can act on.
+#include "file_store.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+TEST(FileStore, RenameNeverReplacesAnExistingFile)
+{
+    const QString dir = testenv::makeDir("rename");
+    put(dir + "/new", "neu");
+    put(dir + "/old", "alt");
+    EXPECT_EQ(RenameNoReplace(dir + "/new", dir + "/old"), EEXIST);
+    EXPECT_EQ(contents(dir + "/old"), "alt");
+    EXPECT_EQ(contents(dir + "/new"), "neu");
+    EXPECT_EQ(RenameNoReplace(dir + "/new", dir + "/free"), 0);
+    EXPECT_EQ(contents(dir + "/free"), "neu");
+    EXPECT_FALSE(QFile::exists(dir + "/new"));
+}
+
+TEST(FileStore, AFreeNameIsFreeForEveryExtension)
+{
+    const QString dir = testenv::makeDir("free");
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt", ".mp3"}), "Brief");
+    put(dir + "/Brief.mp3", "");  // an audio file alone takes the name for both
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt", ".mp3"}), "Brief (2)");
+    put(dir + "/Brief (2).txt", "");
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt", ".mp3"}), "Brief (3)");
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt"}), "Brief");
+}
+
+TEST(FileStore, TemporaryFilesAreHiddenAndNew)
+{
+    const QString dir = testenv::makeDir("temp");
+    int error = -1;
+    const QString first = CreateTempFile(dir, ".mp3", error);
+    ASSERT_EQ(error, 0);
+    const QString second = CreateTempFile(dir, ".mp3", error);
+    ASSERT_EQ(error, 0);
+    EXPECT_NE(first, second);
+    for (const QString& path : {first, second}) {
+        EXPECT_TRUE(QFileInfo(path).fileName().startsWith('.')) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(".mp3"));
+        EXPECT_TRUE(QFile::exists(path));
+    }
+    EXPECT_EQ(WriteDurably(first, "Inhalt"), 0);
+    EXPECT_EQ(contents(first), "Inhalt");
+    CreateTempFile(dir + "/missing", ".txt", error);
+    EXPECT_EQ(error, ENOENT);
+}
+
+TEST(FileStore, TheFolderIsCreatedWithItsParentsUnlessAFileStandsInTheWay)
+{
+    const QString dir = testenv::makeDir("folder");
+    EXPECT_EQ(EnsureFolder(dir + "/Dokumente/Pagevox"), 0);
+    EXPECT_TRUE(QFileInfo(dir + "/Dokumente/Pagevox").isDir());
+    EXPECT_EQ(EnsureFolder(dir + "/Dokumente/Pagevox"), 0);
+    put(dir + "/Datei", "");
+    EXPECT_EQ(EnsureFolder(dir + "/Datei"), ENOTDIR);
+    EXPECT_EQ(EnsureFolder(dir + "/Datei/Pagevox"), ENOTDIR);
+    EXPECT_EQ(SaveErrorReason(ENOTDIR), "Statt des Ordners gibt es dort eine Datei.");
+}
