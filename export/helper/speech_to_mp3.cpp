@@ -33,6 +33,11 @@ std::string statusText(espeak_ng_STATUS status)
     return text;
 }
 
+// Frees espeak-ng's global state when rendering ends, however it ends.
+struct EspeakSession {
+    ~EspeakSession() { espeak_ng_Terminate(); }
+};
+
 Mp3Error startEspeak(const VoiceSettings& settings, int& sampleRate)
 {
     espeak_ng_InitializePath(nullptr);
@@ -72,6 +77,7 @@ Mp3Error RenderAudioBook(const std::vector<Block>& blocks, const VoiceSettings& 
                          const std::string& path, const std::function<void(int)>& progress)
 {
     int sampleRate = 0;
+    const EspeakSession session;
     if (Mp3Error e = startEspeak(voice, sampleRate))
         return e;
     const std::vector<int> pages = pagesWithText(blocks);
