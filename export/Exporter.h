@@ -37,8 +37,9 @@ public:
     bool running() const { return state_ != State::Idle; }
     // How often progressDue comes (kProgressIntervalMs unless changed).
     void setProgressInterval(int ms);
-    // Share of the work done, 0 to 100.
-    int percent() const { return perMille_ / 10; }
+    // Share of the work done, 0 to 100; 100 only once the audio file is complete (the
+    // helper's last block is not yet a finished, synced and renamed file).
+    int percent() const { return running() ? qMin(99, perMille_ / 10) : perMille_ / 10; }
 
     // Starts an export; does nothing while one runs. Failures are reported by `failed`,
     // possibly before start returns.

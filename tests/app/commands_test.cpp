@@ -79,9 +79,9 @@ TEST_F(AppTest, HelpDuringTheHelpStartsItAgain)
     const int lastOfFirst = window->voice()->Status().LastStreamNumberQueued;
     press(Qt::Key_H);
     EXPECT_EQ(log(), kHelp + kHelp);
-    // The first help was dropped: only the ten new lines wait to be spoken.
+    // The first help was dropped: only the new lines wait to be spoken.
     const TSpVoiceStatus status = window->voice()->Status();
-    EXPECT_EQ(status.LastStreamNumberQueued, lastOfFirst + 10);
+    EXPECT_EQ(status.LastStreamNumberQueued, lastOfFirst + kHelp.size());
     EXPECT_GE(status.CurrentStreamNumber, lastOfFirst);
 }
 
