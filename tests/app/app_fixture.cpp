@@ -52,6 +52,7 @@ FakeControls& fake()
         resolve(handle, "Fake_SetBlocks", c.setBlocks);
         resolve(handle, "Fake_SetBlockResult", c.setBlockResult);
         resolve(handle, "Fake_SetJob", c.setJob);
+        resolve(handle, "Fake_SetProgress", c.setProgress);
         return c;
     }();
     return controls;

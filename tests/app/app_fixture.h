@@ -34,6 +34,7 @@ struct FakeControls {
     decltype(&Fake_SetBlocks) setBlocks = nullptr;
     decltype(&Fake_SetBlockResult) setBlockResult = nullptr;
     decltype(&Fake_SetJob) setJob = nullptr;
+    decltype(&Fake_SetProgress) setProgress = nullptr;
 };
 FakeControls& fake();
 

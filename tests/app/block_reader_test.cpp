@@ -74,9 +74,14 @@ TEST_F(AppTest, ANewChoiceStopsTheBlockBeingSpoken)
     scanBlocks({u"Ein langer erster Block. Mit zwei Sätzen.", u"Zweiter Block."});
     TSpVoice* voice = window->voice();
     type("1\r");
+    const int firstText = voice->Status().LastStreamNumberQueued;
     type("2\r");
-    // Only the second choice is left: its sentence and its text.
+    // Only the second choice is left: its sentence (speaking at once) and its text. Block 1
+    // would take seconds to get past.
+    ASSERT_TRUE(waitFor([&] { return voice->Status().CurrentStreamNumber > firstText; }, 1000))
+        << "block 1 is still being spoken";
     const TSpVoiceStatus status = voice->Status();
-    EXPECT_LE(status.LastStreamNumberQueued - status.CurrentStreamNumber, 2);
+    EXPECT_EQ(status.CurrentStreamNumber, firstText + 1);
+    EXPECT_EQ(status.LastStreamNumberQueued, firstText + 2);
     EXPECT_EQ(log().mid(log().size() - 2), QStringList({block(1), block(2)}));
 }

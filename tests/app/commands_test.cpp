@@ -1,6 +1,8 @@
 // Keyboard commands, spoken help and speech control through the real window.
 #include "app_fixture.h"
 
+#include "AudioSink.h"
+
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -9,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
 
 namespace {
 
@@ -24,6 +28,26 @@ const QStringList kHelp = {
     "Drücken Sie STRG + U um die Update Seite zu besuchen.",
     "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
     "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
+};
+
+// Samples the audio sink has been given since the last reset.
+std::atomic<std::size_t> g_written{0};
+void countWritten(speech::SinkEvent event, std::size_t samples)
+{
+    if (event == speech::SinkEvent::Written)
+        g_written += samples;
+}
+
+struct SinkCounter {
+    SinkCounter() { speech::setSinkProbe(countWritten); }
+    ~SinkCounter() { speech::setSinkProbe(nullptr); }
+    // Samples written during the next ms milliseconds.
+    std::size_t during(int ms)
+    {
+        g_written = 0;
+        QTest::qWait(ms);
+        return g_written.load();
+    }
 };
 
 bool queueEmpty(TSpVoice* voice)
@@ -120,16 +144,18 @@ TEST_F(AppTest, PauseResumeAndStop)
     press(Qt::Key_R);  // resume without a pause does nothing
     EXPECT_FALSE(window->paused());
 
+    SinkCounter sink;
     press(Qt::Key_H);
+    ASSERT_GT(sink.during(300), 0u) << "the help is not being spoken";
     press(Qt::Key_P);
     press(Qt::Key_P);  // the second pause does nothing
     EXPECT_TRUE(window->paused());
-    const TSpVoiceStatus held = voice->Status();
-    QTest::qWait(300);
-    EXPECT_EQ(voice->Status().CurrentStreamNumber, held.CurrentStreamNumber) << "speech went on while paused";
+    QTest::qWait(50);  // a piece under way may end
+    EXPECT_EQ(sink.during(1000), 0u) << "speech went on while paused";
 
     press(Qt::Key_R);
     EXPECT_FALSE(window->paused());
+    EXPECT_GT(sink.during(300), 0u) << "speech did not go on after resuming";
 
     press(Qt::Key_P);
     clearLog();

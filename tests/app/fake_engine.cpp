@@ -23,6 +23,8 @@ struct State {
     std::u16string listed = u"Fake Scanner";    // as last discovered
     std::u16string listedIds;
     int openMs = 0;
+    std::vector<int> progress;  // scripted progress answers
+    std::size_t progressAt = 0;
     int lastScanner = -1;
     int scanPages = 1;
     int scanWidth = 2480;
@@ -155,6 +157,13 @@ void Fake_SetScan(int pages, int width, int height)
     g_state.scanPages = pages;
     g_state.scanWidth = width;
     g_state.scanHeight = height;
+}
+
+void Fake_SetProgress(const int* values, int count)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.progress.assign(values, values + count);
+    g_state.progressAt = 0;
 }
 
 void Fake_SetDeviceIds(const char16_t* ids)
@@ -357,6 +366,10 @@ int Img_OCR(int ImgObj, int, int, int Flags)
             return NSOCR_ERROR_PENDING;
         return g_state.cancelled ? NSOCR_ERROR_CANCELLED : g_state.jobResult;
     case NSOCR_OCR_PROGRESS: {
+        if (!g_state.progress.empty()) {
+            const std::size_t at = std::min(g_state.progressAt++, g_state.progress.size() - 1);
+            return g_state.progress[at];
+        }
         if (!g_state.jobStarted || g_state.jobMs <= 0)
             return jobRunning() ? 0 : 100;
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_state.jobStart);

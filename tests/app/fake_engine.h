@@ -25,4 +25,7 @@ NSOCR_API void Fake_SetBlocks(const char16_t* const* texts, int count);
 NSOCR_API void Fake_SetBlockResult(int index, int result);
 // The recognition job lasts durationMs (negative: until cancelled), then ends with finalResult.
 NSOCR_API void Fake_SetJob(int finalResult, int durationMs);
+// The progress queries answer these values in turn, the last one from then on (count 0:
+// progress follows the job's time).
+NSOCR_API void Fake_SetProgress(const int* values, int count);
 }

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 const QString kNoScanner =
@@ -196,25 +198,31 @@ TEST_F(AppTest, TheCloseBoxWaitsForTheJobWhichIsThenRead)
 
 TEST_F(AppTest, ProgressMovesTheBarOnlyWithValidValues)
 {
+    struct Case {
+        const char* what;
+        std::vector<int> answers;  // the engine's progress answers, one per poll
+        QList<int> bar;            // the bar's values as they change
+    };
+    const Case cases[] = {
+        {"rising", {5, 30, 30, 75, 100}, {5, 30, 75, 100}},
+        {"errors are skipped", {10, NSOCR_ERROR_INTERNAL, 40, NSOCR_ERROR_FIRST, 60}, {10, 40, 60}},
+        {"only errors", {NSOCR_ERROR_INTERNAL}, {}},
+        {"a value that goes back is shown", {50, 20, 90}, {50, 20, 90}},
+    };
     start(Engine::Fake);
-    fake().setJob(0, 1000);
     storeScannerIndex("0");
-    QList<int> values;
-    whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
-        QObject::connect(dialog->progressBar(), &QProgressBar::valueChanged, [&](int v) { values.append(v); });
-    });
-    press(Qt::Key_N);
-    ASSERT_FALSE(values.isEmpty());
-    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
-    EXPECT_LE(values.last(), 100);
-
-    fake().force("Img_OCR/3", NSOCR_ERROR_INTERNAL);
-    values.clear();
-    whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
-        QObject::connect(dialog->progressBar(), &QProgressBar::valueChanged, [&](int v) { values.append(v); });
-    });
-    press(Qt::Key_N);
-    EXPECT_TRUE(values.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake().setProgress(c.answers.data(), static_cast<int>(c.answers.size()));
+        fake().setJob(0, 100 * static_cast<int>(c.answers.size()) + 400);  // one poll a value, and time to spare
+        QList<int> values;
+        whenWaitDialogShows(window.get(), [&](TfmWait* dialog) {
+            QObject::connect(dialog->progressBar(), &QProgressBar::valueChanged, [&](int v) { values.append(v); });
+        });
+        press(Qt::Key_N);
+        values.removeAll(0);  // the bar set to 0 when the dialog shows
+        EXPECT_EQ(values, c.bar);
+    }
 }
 
 TEST_F(AppTest, ASecondScanDuringTheScanIsRefused)

@@ -75,9 +75,11 @@ TEST_F(AppTest, ShutdownReleasesTheScannerAndTheEngine)
 TEST_F(AppTest, ClosingBeforeStartUpCallsNoEngineOperation)
 {
     start(Engine::Fake, false);
-    destroyWindow();
+    window->close();  // closed but alive, with its start-up timer: the timer must not start anything
     QTest::qWait(700);
     EXPECT_EQ(fake().calls("Engine_InitializeAdvanced"), 0);
+    EXPECT_TRUE(log().isEmpty() || log() == QStringList({"LogMemo"})) << log().join('\n').toStdString();
+    destroyWindow();
     EXPECT_EQ(fake().calls("Engine_Uninitialize"), 0);
 }
 

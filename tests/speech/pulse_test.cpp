@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <climits>
 
 using testenv::PulseRecorder;
 using testenv::PulseServer;
@@ -296,3 +297,74 @@ INSTANTIATE_TEST_SUITE_P(
                        pactl(s, {"unload-module", indexOf(s, "modules", "sink_name=auto_null")});
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+constexpr int kRate = PulseRecorder::kRate;
+
+std::size_t samplesOf(int ms) { return static_cast<std::size_t>(kRate) * static_cast<std::size_t>(ms) / 1000; }
+
+// Loud 20 ms windows in samples[from, to).
+int loudBetween(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to)
+{
+    to = std::min(to, samples.size());
+    if (from >= to)
+        return 0;
+    return testenv::loudWindows(std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(from),
+                                                          samples.begin() + static_cast<std::ptrdiff_t>(to)),
+                                kRate);
+}
+
+// The recording must be silent from this long after a mark: the 50 ms allowed, and the
+// recorder's own latency, by which a mark can lie before the sample played at that moment.
+const std::size_t kSettle = samplesOf(50 + 20);
+
+}  // namespace
+
+// Pause, resume and stop through the real sound server, judged on what it played.
+TEST(PulseVoice, PauseAndStopFallSilentAtOnceAndResumeGoesOnWhereItPaused)
+{
+    if (!installed("pulseaudio") || !installed("parec"))
+        GTEST_SKIP() << "pulseaudio or parec not installed";
+    const double whole = voicedSecondsOf(kCutText);
+    PulseServer server(testenv::makeDir("pulse-pause"));
+    ASSERT_TRUE(server.running()) << server.log();
+    PulseRecorder recorder(server);
+    ASSERT_TRUE(recorder.waitConnected());
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "pulse");
+    ScopedEnv address("PULSE_SERVER", server.address());
+    TSpVoice voice;
+
+    // Paused in the middle of the long sentence for a second, then spoken to the end.
+    voice.Speak(kCutText, 1);
+    QTest::qWait(2000);
+    const std::size_t paused = recorder.recorded();
+    voice.Pause();
+    QTest::qWait(1000);
+    const std::size_t resumed = recorder.recorded();
+    voice.Resume();
+    ASSERT_TRUE(voice.WaitUntilDone(30000));
+    QTest::qWait(300);
+    const std::size_t spoken = recorder.recorded();
+
+    // Spoken again and stopped in the middle.
+    voice.Speak(kCutText, 1);
+    QTest::qWait(2000);
+    const std::size_t stopped = recorder.recorded();
+    for (int i = 0; i < 100; ++i) {
+        voice.Skip("Sentence", INT_MAX);
+        const TSpVoiceStatus status = voice.Status();
+        if (status.CurrentStreamNumber == status.LastStreamNumberQueued)
+            break;
+    }
+    QTest::qWait(1000);
+    const std::vector<std::int16_t> samples = recorder.stop();
+    ASSERT_GT(samples.size(), stopped + samplesOf(900));
+
+    EXPECT_GT(loudBetween(samples, paused - samplesOf(200), paused), 0) << "not speaking when paused";
+    EXPECT_EQ(loudBetween(samples, paused + kSettle, resumed), 0) << "sound while paused";
+    EXPECT_GT(loudBetween(samples, resumed, resumed + samplesOf(300)), 0) << "no sound after resuming";
+    // Nothing repeated, nothing lost: as much speech as the text holds.
+    const double voiced = loudBetween(samples, 0, spoken) * 0.02;
+    EXPECT_NEAR(voiced, whole, 0.2);
+
+    EXPECT_GT(loudBetween(samples, stopped - samplesOf(200), stopped), 0) << "not speaking when stopped";
+    EXPECT_EQ(loudBetween(samples, stopped + kSettle, samples.size()), 0) << "sound after the stop";
+}

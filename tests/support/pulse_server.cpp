@@ -64,6 +64,8 @@ bool PulseRecorder::waitConnected()
     return !parec_.output().empty();
 }
 
+std::size_t PulseRecorder::recorded() { return parec_.output().size() / 2; }
+
 std::vector<std::int16_t> PulseRecorder::stop()
 {
     parec_.stop();

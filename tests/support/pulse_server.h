@@ -45,6 +45,9 @@ public:
     explicit PulseRecorder(const PulseServer& server, const std::string& device = "auto_null.monitor");
     // True once the recorder delivers data (silence from an idle sink).
     bool waitConnected();
+    // Samples received so far: marks where in the recording a moment falls. A sample
+    // reaches the test up to the recorder's latency (20 ms) after it was played.
+    std::size_t recorded();
     // Stops recording and returns the samples recorded.
     std::vector<std::int16_t> stop();
 
