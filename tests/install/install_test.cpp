@@ -78,7 +78,9 @@ QByteArray wavData(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().mid(kWavHeader) : QByteArray();
 }
 
-// What the voice records for these sentences, each spoken as a stream of its own.
+// What the voice records for these sentences, each spoken as a stream of its own. The
+// samples equal the program's only when both are the first speech of their process:
+// espeak-ng carries state from one text to the next within a process.
 QByteArray spoken(const QStringList& sentences)
 {
     const QString wav = testenv::makeDir("reference") + "/speech.wav";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -137,7 +138,9 @@ TEST(Voice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
 
     const auto first = log.forStream(1);
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.back().character, 13);  // "Zweiter Satz." was reached by the skip
+    // Playback began at "Zweiter Satz.": without the skip "Erster Satz." would come first.
+    EXPECT_EQ(first.front().character, 13);
+    EXPECT_EQ(first.size(), 1u);
     EXPECT_GT(first.back().position, 0);
     const auto second = log.forStream(2);
     ASSERT_EQ(second.size(), 1u);
@@ -277,29 +280,25 @@ TEST(Voice, OneSentenceEventPerSentenceOnTheGuiThread)
         EXPECT_TRUE(r.onGuiThread);
 }
 
+// espeak-ng gives the same samples for the same text in every fresh process, but inside one
+// process each text comes out a few samples different from the last time: the synthesiser
+// carries state from one text to the next. So recordings compared sample for sample are
+// each the first speech of a process of their own.
 TEST(Voice, WavSinkRecordsSpeechAndAPauseLosesNothing)
 {
     const QString dir = testenv::makeDir("wav");
-    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
-    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "4");
-    auto record = [&](const QString& name, bool withPauses) {
-        ScopedEnv path("PAGEVOX_AUDIO_WAV", dir + "/" + name);
-        TSpVoice voice;
-        voice.Speak(kThreeSentences, 1);
-        for (int i = 0; withPauses && i < 3; ++i) {
-            QThread::msleep(60);
-            voice.Pause();
-            QThread::msleep(40);
-            voice.Resume();
-        }
-        EXPECT_TRUE(voice.WaitUntilDone(-1));
+    auto record = [&](const QString& name, int pauses) {
+        QProcess speaker;
+        speaker.setProcessChannelMode(QProcess::ForwardedChannels);
+        speaker.start(PAGEVOX_SPEAK_TO_WAV, {dir + "/" + name, kThreeSentences, QString::number(pauses)});
+        EXPECT_TRUE(speaker.waitForFinished(60000));
+        EXPECT_EQ(speaker.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
     };
-    record("plain.wav", false);
-    record("paused.wav", true);
-
-    const auto plain = testenv::readWav(dir + "/plain.wav");
-    const auto paused = testenv::readWav(dir + "/paused.wav");
-    ASSERT_TRUE(plain && paused);
+    const auto plain = record("plain.wav", 0);
+    const auto again = record("again.wav", 0);
+    const auto paused = record("paused.wav", 3);
+    ASSERT_TRUE(plain && again && paused);
     EXPECT_EQ(paused->rate, 22050);
     EXPECT_EQ(paused->channels, 1);
     EXPECT_EQ(paused->bits, 16);
@@ -307,11 +306,10 @@ TEST(Voice, WavSinkRecordsSpeechAndAPauseLosesNothing)
     // About three seconds of speech, loud enough to be speech.
     EXPECT_GT(plain->samples.size(), 22050u * 2);
     EXPECT_GT(testenv::rms(plain->samples), 300.0);
-    // espeak-ng's output varies by a few samples from one run to the next, so
-    // the two recordings are compared by length; sample exactness across a
-    // pause is checked by the queue tests.
-    const double ratio = double(paused->samples.size()) / double(plain->samples.size());
-    EXPECT_NEAR(ratio, 1.0, 0.02);
+    EXPECT_TRUE(again->samples == plain->samples) << "espeak-ng's output changed from one process to the next";
+    // A pause that lost or repeated a single sample shows.
+    EXPECT_TRUE(paused->samples == plain->samples)
+        << "paused: " << paused->samples.size() << " samples, plain: " << plain->samples.size();
 }
 
 TEST(Voice, UnreachableAudioServerThrowsAndTheNextCallConnectsAgain)
