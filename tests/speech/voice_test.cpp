@@ -1,5 +1,6 @@
 // The voice end to end: espeak-ng's German voice into the null and WAV sinks.
 #include "TSpVoice.h"
+#include "AudioSink.h"
 
 #include "test_audio.h"
 #include "test_env.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 
 using testenv::ScopedEnv;
@@ -40,6 +42,14 @@ int stopAll(TSpVoice& voice)
         status = voice.Status();
     } while (status.CurrentStreamNumber != status.LastStreamNumberQueued && ++passes < 1000);
     return passes + 1;
+}
+
+// Samples given to the audio sink since the last reset.
+std::atomic<std::size_t> g_written{0};
+void countWritten(speech::SinkEvent event, std::size_t samples)
+{
+    if (event == speech::SinkEvent::Written)
+        g_written += samples;
 }
 
 struct SentenceRecord {
@@ -123,6 +133,13 @@ TEST(Voice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
     TSpVoice voice;
     SentenceLog log(voice);
+    g_written = 0;
+    speech::setSinkProbe(countWritten);
+    std::size_t writtenAtSecond = SIZE_MAX;
+    QObject::connect(&voice, &TSpVoice::Sentence, [&](int stream, qint64, int character, int) {
+        if (stream == 1 && character == 13)
+            writtenAtSecond = g_written.load();
+    });
     voice.Speak("Erster Satz. Zweiter Satz.", 1);
     voice.Speak("Dritter Satz.", 1);
 
@@ -138,9 +155,13 @@ TEST(Voice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
 
     const auto first = log.forStream(1);
     ASSERT_FALSE(first.empty());
-    // Playback began at "Zweiter Satz.": without the skip "Erster Satz." would come first.
-    EXPECT_EQ(first.front().character, 13);
-    EXPECT_EQ(first.size(), 1u);
+    // "Zweiter Satz." was reached having played only a little of "Erster Satz.", which
+    // lasts as many samples as the second sentence's position.
+    EXPECT_EQ(first.back().character, 13);
+    ASSERT_GT(first.back().position, 0);
+    EXPECT_LT(writtenAtSecond, static_cast<std::size_t>(first.back().position) / 2)
+        << "the first sentence was played before the second began";
+    speech::setSinkProbe(nullptr);
     EXPECT_GT(first.back().position, 0);
     const auto second = log.forStream(2);
     ASSERT_EQ(second.size(), 1u);
