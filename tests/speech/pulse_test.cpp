@@ -297,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
                        pactl(s, {"unload-module", indexOf(s, "modules", "sink_name=auto_null")});
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
 constexpr int kRate = PulseRecorder::kRate;
 
 std::size_t samplesOf(int ms) { return static_cast<std::size_t>(kRate) * static_cast<std::size_t>(ms) / 1000; }
