@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstdlib>
@@ -270,4 +271,37 @@ TEST_F(EndToEnd, ExportSavesThePageAsTextAndAsAnAudioBook)
     window->close();
     QTest::qWait(500);
     EXPECT_EQ(exportedFiles(), second);
+}
+
+// A feeder scan of ten sheets through the whole program: SANE's test backend feeds them,
+// the real engine takes every page, and the command ends in reading mode. The test
+// backend's sheets carry pictures, not text, so what is read is only as long as what
+// recognition finds on them.
+TEST_F(EndToEnd, AFeederScanOfTenSheetsGoesThroughTheWholeProgram)
+{
+    const QString dir = qEnvironmentVariable("SANE_CONFIG_DIR");
+    auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(dir + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    write("dll.conf", "pnm\ntest\n");
+    write("test.conf", "number_of_devices 1\nscan-source \"Automatic Document Feeder\"\nbr_x 60.0\nbr_y 40.0\n");
+    start(Engine::Real);
+    answerPrompt("");
+    press(Qt::Key_A);
+    const int feeder = log().indexOf(QRegularExpression("^Scanner Nummer \\d+, Noname frontend-tester$"));
+    ASSERT_GE(feeder, 0) << log().join('\n').toStdString();
+    const QString number = log().at(feeder).section(' ', 2, 2).chopped(1);
+    answerPrompt(number);
+    press(Qt::Key_A);
+    ASSERT_EQ(log().last(), "Der Scanner, Noname frontend-tester, wird jetzt verwendet.");
+    clearLog();
+    press(Qt::Key_N);
+    write("dll.conf", "pnm\n");
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 3), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 10"}));
+    EXPECT_TRUE(window->readingMode()) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.join('\n').contains("Fehler")) << lines.join('\n').toStdString();
 }
