@@ -121,6 +121,7 @@ private:
     bool HasImage();
     void RecognizePage();
     void ReadBlocks();
+    bool AnnouncePageFeedback();  // scan/page_feedback.cpp
 
     // Export of text and audio (app/export_command.cpp)
     void acExportExecute();

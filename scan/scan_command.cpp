@@ -126,13 +126,14 @@ void TMainFM::RecognizePage()
             throw RecognitionError(JobFailureMessage(result));
         ReadBlocks();
         SetReadingMode(true);
-        if (TextBuffer.size() < 2)
-            ReadBlock(0);
-        else
+        const bool toldNoText = AnnouncePageFeedback();
+        if (TextBuffer.size() >= 2)
             Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
                                     "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
                          .arg(TextBuffer.size()),
                      true);
+        else if (!toldNoText || !TextBuffer.isEmpty())
+            ReadBlock(0);  // an empty page the user was told about is not read
     } catch (const RecognitionError& e) {
         Announce(QString::fromUtf8(e.what()), true);
     }

@@ -32,15 +32,28 @@ struct BenchPage {
     const char* name;
     pagerender::Layout layout;
     int rotation;
+    int content = 300;  // dpi of the page's pixels
+    int tag = 300;      // dpi its file claims
 };
 
+// Pages at 300 dpi, turned ones, a page truly at 150 dpi, and pages whose files claim a wrong
+// resolution (72 dpi as phones and screenshots write; twice the real one).
 const BenchPage kPages[] = {
     {"single", pagerender::Layout::SingleText, 0},
     {"letter", pagerender::Layout::Letter, 0},
     {"columns", pagerender::Layout::TwoColumns, 0},
     {"letter-180", pagerender::Layout::Letter, 180},
     {"single-90", pagerender::Layout::SingleText, 90},
+    {"single-150", pagerender::Layout::SingleText, 0, 150, 150},
+    {"letter-t72", pagerender::Layout::Letter, 0, 300, 72},
+    {"single-t381", pagerender::Layout::SingleText, 0, 190, 381},
+    {"letter-180-t381", pagerender::Layout::Letter, 180, 190, 381},
 };
+
+// Accuracy bounds every page must keep: the library's character error rate at most 1 %, and
+// at most 0.3 percentage points above the tesseract command's on the same image.
+constexpr double kMaxCer = 0.01;
+constexpr double kMaxAboveCommand = 0.003;
 
 // The document: these pages, in this order, as one multi-page TIFF.
 const char* const kDocumentPages[] = {"letter", "columns", "single", "letter-180"};
@@ -77,7 +90,8 @@ int renderPages(int argc, char** argv, const QString& dir)
         const auto page = pagerender::render(p.layout, p.rotation);
         const QString base = dir + "/" + p.name;
         QFile txt(base + ".txt");
-        if (!pagerender::savePng(page.image, base + ".png") || !txt.open(QIODevice::WriteOnly))
+        const QImage scan = pagerender::atResolution(page.image, p.content, p.tag);
+        if (!pagerender::savePng(scan, base + ".png") || !txt.open(QIODevice::WriteOnly))
             return 1;
         txt.write(page.text().toUtf8());
     }
@@ -266,6 +280,13 @@ struct Row {
     double cerOne = 0, cerPool = 0, cerCmd = 0;
     bool same = true;  // pool blocks identical to the one-worker blocks
     bool failed = false;
+    bool within = true;  // the library keeps the accuracy bounds, with one worker and with the pool
+
+    void judge()
+    {
+        const double worst = std::max(cerOne, cerPool);
+        within = !failed && worst <= kMaxCer && worst - cerCmd <= kMaxAboveCommand;
+    }
 };
 
 Cost best(Cost a, Cost b)
@@ -275,16 +296,16 @@ Cost best(Cost a, Cost b)
 
 void printHeader()
 {
-    std::printf("%-12s %7s %7s %7s | %7s %7s %7s | %9s %9s | %6s %6s %6s %s\n", "page", "1w s", "pool s", "cmd s",
-                "1w cpu", "pool cpu", "cmd cpu", "pool/cmd", "pool/1w", "CER 1w", "pool", "cmd", "blocks");
+    std::printf("%-15s %7s %7s %7s | %7s %7s %7s | %9s %9s | %6s %6s %6s %s %s\n", "page", "1w s", "pool s", "cmd s",
+                "1w cpu", "pool cpu", "cmd cpu", "pool/cmd", "pool/1w", "CER 1w", "pool", "cmd", "blocks", "bounds");
 }
 
 void printRow(const QString& name, const Row& r)
 {
-    std::printf("%-12s %7.2f %7.2f %7.2f | %7.2f %7.2f %7.2f | %9.2f %9.2f | %5.2f%% %5.2f%% %5.2f%% %s%s\n",
+    std::printf("%-15s %7.2f %7.2f %7.2f | %7.2f %7.2f %7.2f | %9.2f %9.2f | %5.2f%% %5.2f%% %5.2f%% %-6s %s%s\n",
                 name.toUtf8().constData(), r.one.wall, r.pool.wall, r.cmd.wall, r.one.cpu, r.pool.cpu, r.cmd.cpu,
                 r.pool.wall / r.cmd.wall, r.pool.wall / r.one.wall, 100 * r.cerOne, 100 * r.cerPool, 100 * r.cerCmd,
-                r.same ? "same" : "DIFFER", r.failed ? "  (library error)" : "");
+                r.same ? "same" : "DIFFER", r.within ? "ok" : "OUTSIDE", r.failed ? "  (library error)" : "");
 }
 
 void printSum(const char* label, const std::vector<Row>& rows)
@@ -300,6 +321,7 @@ void printSum(const char* label, const std::vector<Row>& rows)
         charsPool += r.cerPool;
         charsCmd += r.cerCmd;
         sum.same = sum.same && r.same;
+        sum.within = sum.within && r.within;
     }
     const double n = static_cast<double>(rows.size());
     sum.cerOne = charsOne / n;
@@ -379,6 +401,7 @@ int main(int argc, char** argv)
         row.cerOne = pagerender::charErrorRate(items[i].expected, oneBlocks[i].join("\r\n"));
         row.cerPool = pagerender::charErrorRate(items[i].expected, poolBlocks[i].join("\r\n"));
         row.same = oneBlocks[i] == poolBlocks[i];
+        row.judge();
         if (i + 1 < items.size()) {
             pages.push_back(row);
             printRow(items[i].name, row);
@@ -386,6 +409,12 @@ int main(int argc, char** argv)
     }
     printSum("single pages", pages);
     printSum(kDocumentName, {rows.back()});
+    bool allWithin = true;
+    for (const Row& r : rows)
+        allWithin = allWithin && r.within;
+    std::printf("accuracy: %s (library CER <= %.1f %%, at most %.1f points above the command)\n",
+                allWithin ? "every page within bounds" : "SOME PAGE OUTSIDE BOUNDS", 100 * kMaxCer,
+                100 * kMaxAboveCommand);
 
     std::printf("\npeak memory (VmHWM): bench process %.1f MB", peakMb(QString::number(getpid())));
     double poolMb = 0;

@@ -75,6 +75,8 @@ void TNSOCR::resolve()
     lookup(handle_, "Scan_Rediscover", api_.Scan_Rediscover);
     lookup(handle_, "Scan_GetDeviceId", api_.Scan_GetDeviceId);
     lookup(handle_, "Scan_FindDevice", api_.Scan_FindDevice);
+    lookup(handle_, "Img_GetPageRotation", api_.Img_GetPageRotation);
+    lookup(handle_, "Img_GetPageFlags", api_.Img_GetPageFlags);
 }
 
 int TNSOCR::Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj)
@@ -181,4 +183,14 @@ int TNSOCR::Scan_FindDevice(int ScanObj, const QString& DeviceId)
 {
     return api_.Scan_FindDevice ? api_.Scan_FindDevice(ScanObj, reinterpret_cast<const char16_t*>(DeviceId.utf16()))
                                 : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageRotation(int ImgObj, int PageIndex)
+{
+    return api_.Img_GetPageRotation ? api_.Img_GetPageRotation(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageFlags(int ImgObj, int PageIndex)
+{
+    return api_.Img_GetPageFlags ? api_.Img_GetPageFlags(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
 }

@@ -37,6 +37,9 @@ public:
     int Scan_Rediscover(int ScanObj);
     int Scan_GetDeviceId(int ScanObj, int ScannerIndex, QString& DeviceId);
     int Scan_FindDevice(int ScanObj, const QString& DeviceId);
+    // Extensions: page facts of the last recognition that succeeded.
+    int Img_GetPageRotation(int ImgObj, int PageIndex);
+    int Img_GetPageFlags(int ImgObj, int PageIndex);
 
 private:
     struct Api {
@@ -57,6 +60,8 @@ private:
         decltype(&::Scan_Rediscover) Scan_Rediscover = nullptr;
         decltype(&::Scan_GetDeviceId) Scan_GetDeviceId = nullptr;
         decltype(&::Scan_FindDevice) Scan_FindDevice = nullptr;
+        decltype(&::Img_GetPageRotation) Img_GetPageRotation = nullptr;
+        decltype(&::Img_GetPageFlags) Img_GetPageFlags = nullptr;
     };
 
     void resolve();

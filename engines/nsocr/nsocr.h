@@ -59,6 +59,17 @@ extern "C" {
 #define NSOCR_OCR_PROGRESS             3 /* 0 to 100 */
 #define NSOCR_OCR_CANCEL               4 /* ask the job to stop; it ends with NSOCR_ERROR_CANCELLED */
 
+/* Page facts (extension): what recognition found out about each page, for the pages of the
+ * last recognition that succeeded (an index without facts is NSOCR_ERROR_INVALID_PARAMETER).
+ * Img_GetPageRotation: degrees clockwise the page was turned to be read (0, 90, 180, 270).
+ * Img_GetPageFlags: NSOCR_PAGE_* flags; the edges are those of the page as it was read. */
+#define NSOCR_PAGE_NO_TEXT             0x01 /* no text was found on the page */
+#define NSOCR_PAGE_TEXT_AT_LEFT        0x02 /* a line of text runs into that edge of the image */
+#define NSOCR_PAGE_TEXT_AT_TOP         0x04
+#define NSOCR_PAGE_TEXT_AT_RIGHT       0x08
+#define NSOCR_PAGE_TEXT_AT_BOTTOM      0x10
+#define NSOCR_PAGE_TEXT_AT_EDGE        0x1E /* any of the four */
+
 NSOCR_API int Engine_InitializeAdvanced(int* CfgObj, int* OcrObj, int* ImgObj);
 NSOCR_API int Engine_Uninitialize(void);
 NSOCR_API int Scan_Create(int CfgObj, int* ScanObj);
@@ -73,6 +84,8 @@ NSOCR_API int Img_OCR(int ImgObj, int FirstStep, int LastStep, int Flags);
 NSOCR_API int Img_GetBlockCnt(int ImgObj);
 NSOCR_API int Img_GetBlock(int ImgObj, int BlockIndex, int* BlkObj);
 NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags);
+NSOCR_API int Img_GetPageRotation(int ImgObj, int PageIndex);
+NSOCR_API int Img_GetPageFlags(int ImgObj, int PageIndex);
 
 /* Extension: scanners found anew, and named by their unique device id (the SANE device
  * name) rather than by a position that changes when devices come and go.

@@ -114,16 +114,65 @@ TEST_F(EndToEnd, APageOfOneBlockIsReadAtOnce)
     EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().first()), 0.02);
 }
 
-TEST_F(EndToEnd, AnUpsideDownPageIsReadTheRightWayUp)
+// What the user hears about the page itself, between the page count and the reading: a page
+// lying upside down is turned and read right, a blank one (or one laid the wrong way up) gets
+// advice, a page shifted so that its text is cut by the right edge gets a warning, an upright
+// one nothing.
+namespace {
+
+struct FeedbackCase {
+    const char* name;
+    QImage (*scan)();
+    const char* said;  // the sentence between page count and reading; nullptr: none
+    bool read;         // the page is read aloud
+    bool whole;        // all of the paragraph is on the scan, and is read right
+};
+
+void PrintTo(const FeedbackCase& c, std::ostream* os)
 {
-    const pagerender::Page page = pagerender::renderParagraphs({pagerender::sampleParagraphs().first()}, 180);
-    putOnScanner(page);
+    *os << c.name;
+}
+
+const QString kParagraph = pagerender::sampleParagraphs().first();
+
+const FeedbackCase kFeedback[] = {
+    {"upside_down", [] { return pagerender::renderParagraphs({kParagraph}, 180).image; },
+     "Die Seite lag auf dem Kopf und wurde gedreht.", true, true},
+    {"blank", [] { return pagerender::blank(); },
+     "Auf der Seite wurde kein Text gefunden. Bitte legen Sie die Seite mit der Schrift nach unten auf das Glas.",
+     false, false},
+    {"shifted_right", [] { return pagerender::shiftedRight(pagerender::renderParagraphs({kParagraph}).image, 500); },
+     "Der Text reicht bis an den Rand des Scans, vielleicht liegt die Seite verschoben.", true, false},
+    {"upright", [] { return pagerender::renderParagraphs({kParagraph}).image; }, nullptr, true, true},
+};
+
+}  // namespace
+
+class PageFeedbackEndToEnd : public EndToEnd, public ::testing::WithParamInterface<FeedbackCase> {};
+
+TEST_P(PageFeedbackEndToEnd, IsSaidAfterRecognitionBeforeReading)
+{
+    const FeedbackCase& c = GetParam();
+    ASSERT_TRUE(pagerender::putOnPnmScanner(c.scan()));
     start(Engine::Real);
     chooseFirstScanner();
+    clearLog();
     press(Qt::Key_N);
-    ASSERT_FALSE(window->textBuffer().isEmpty()) << log().join(QLatin1Char(10)).toStdString();
-    EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().join(' ')), 0.02);
+    QStringList expected = {kScanning, kWorking, "Gescannte Seitenanzahl: 1"};
+    if (c.said)
+        expected << QString::fromUtf8(c.said);
+    if (c.read)
+        expected << kWhole;
+    EXPECT_EQ(log(), expected);
+    EXPECT_EQ(window->textBuffer().isEmpty(), !c.read);
+    EXPECT_TRUE(window->readingMode());
+    if (c.whole) {
+        EXPECT_LE(pagerender::charErrorRate(kParagraph, window->textBuffer().join(' ')), 0.02);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, PageFeedbackEndToEnd, ::testing::ValuesIn(kFeedback),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The worker protocol's frame decoder: frames survive any split of the byte stream, and
 // malformed or oversized input is rejected without reading past it.
 #include "common/protocol.h"
+#include "nsocr.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,13 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
     page.job = 7; page.index = 1; page.count = 2; page.width = 3; page.height = 2; page.ppi = 300;
     const auto stream = concat({encode(Type::Ready), encodeJobValue(Type::Progress, 7, 42),
                                 encodeBlock(7, "Grüße\r\naus Köln"), pageFrame(page, 6),
-                                encodeCancel(7), encodeJobValue(Type::JobEnd, 7, 0)});
+                                encodeCancel(7), encodePageFacts({7, 1, 2, NSOCR_PAGE_TEXT_AT_TOP}),
+                                encodeJobValue(Type::JobEnd, 7, 0)});
     for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(7), stream.size()}) {
         SCOPED_TRACE(chunk);
         FrameDecoder::Status last{};
         auto frames = decodeAll(stream, chunk, last);
-        ASSERT_EQ(frames.size(), 6u);
+        ASSERT_EQ(frames.size(), 7u);
         EXPECT_EQ(last, FrameDecoder::Status::NeedMore);
         EXPECT_EQ(frames[0].type, Type::Ready);
         EXPECT_EQ(parseJobValue(frames[1])->value, 42u);
@@ -69,7 +71,12 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
         EXPECT_EQ(p->ppi, 300u);
         EXPECT_EQ(p->pixels.size(), 6u);
         EXPECT_EQ(parseCancel(frames[4]), 7u);
-        EXPECT_EQ(parseJobValue(frames[5])->job, 7u);
+        const auto facts = parsePageFacts(frames[5]);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->index, 1u);
+        EXPECT_EQ(facts->quarters, 2u);
+        EXPECT_EQ(facts->flags, unsigned(NSOCR_PAGE_TEXT_AT_TOP));
+        EXPECT_EQ(parseJobValue(frames[6])->job, 7u);
     }
 }
 
@@ -121,6 +128,8 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         {"cancel empty", encode(Type::Cancel)},
         {"block without job", encode(Type::Block, "ab")},
         {"init failed short", encode(Type::InitFailed, "a")},
+        {"page facts short", encode(Type::PageFacts, std::string(15, '\0'))},
+        {"page facts turned four quarters", encodePageFacts({1, 0, 4, 0})},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -133,6 +142,7 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         EXPECT_FALSE(parseCancel(f));
         EXPECT_FALSE(parseBlock(f));
         EXPECT_FALSE(parseU32(f));
+        EXPECT_FALSE(parsePageFacts(f));
         EXPECT_FALSE(parsePage(std::move(f))) << int(t);
     }
     // The unchanged page is accepted, so the rows above fail for the reason they name.

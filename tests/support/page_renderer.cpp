@@ -205,6 +205,33 @@ Page render(Layout layout, int rotationDegrees)
     return page;
 }
 
+QImage atResolution(const QImage& page, int contentDpi, int taggedDpi)
+{
+    QImage out = contentDpi == kDpi ? page
+                                    : page.scaled(page.width() * contentDpi / kDpi, page.height() * contentDpi / kDpi,
+                                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const int dpm = qRound(taggedDpi / 0.0254);
+    out.setDotsPerMeterX(dpm);
+    out.setDotsPerMeterY(dpm);
+    return out;
+}
+
+QImage shiftedRight(const QImage& page, int pixels)
+{
+    QImage out(page.size(), page.format());
+    out.setDotsPerMeterX(page.dotsPerMeterX());
+    out.setDotsPerMeterY(page.dotsPerMeterY());
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.drawImage(pixels, 0, page);
+    return out;
+}
+
+QImage blank()
+{
+    return finish(blankPage(), 0);
+}
+
 bool savePng(const QImage& image, const QString& path)
 {
     return image.save(path, "PNG");

@@ -42,6 +42,18 @@ Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees = 0);
 // The built-in sample paragraphs (German prose), e.g. for a page of one's own.
 QStringList sampleParagraphs();
 
+// The page as a scanner of `contentDpi` would deliver it (scaled from 300 dpi), its file
+// claiming `taggedDpi`. Wrong tags are common: phones and
+// screenshots write 72 dpi into everything.
+QImage atResolution(const QImage& page, int contentDpi, int taggedDpi);
+
+// The page moved `pixels` to the right on the glass: white comes in on the left, and what
+// passes the right edge is cut off.
+QImage shiftedRight(const QImage& page, int pixels);
+
+// A page with nothing on it, 300 dpi.
+QImage blank();
+
 // Write the image; PNG keeps the resolution, PNM (binary P5) has none. True on success.
 bool savePng(const QImage& image, const QString& path);
 bool savePnm(const QImage& image, const QString& path);

@@ -13,6 +13,7 @@ bool knownType(std::uint8_t t)
     case Type::Progress:
     case Type::Block:
     case Type::JobEnd:
+    case Type::PageFacts:
     case Type::Page:
     case Type::Cancel:
         return true;
@@ -109,6 +110,14 @@ std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code)
     return out;
 }
 
+std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts)
+{
+    auto out = header(Type::PageFacts, 16);
+    for (std::uint32_t v : {facts.job, facts.index, facts.quarters, facts.flags})
+        putU32(out, v);
+    return out;
+}
+
 std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text)
 {
     auto out = header(Type::Block, 4 + text.size());
@@ -176,6 +185,17 @@ std::optional<PageMsg> parsePage(Frame&& f)
         return std::nullopt;
     f.payload.erase(f.payload.begin(), f.payload.begin() + kPageFieldsSize);
     m.pixels = std::move(f.payload);
+    return m;
+}
+
+std::optional<PageFactsMsg> parsePageFacts(const Frame& f)
+{
+    if (f.type != Type::PageFacts || f.payload.size() != 16)
+        return std::nullopt;
+    const std::uint8_t* p = f.payload.data();
+    PageFactsMsg m{getU32(p), getU32(p + 4), getU32(p + 8), getU32(p + 12)};
+    if (m.quarters > 3)
+        return std::nullopt;
     return m;
 }
 

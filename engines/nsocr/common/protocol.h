@@ -28,6 +28,7 @@ enum class Type : std::uint8_t {
     Progress = 3,    // u32 job, u32 percent of the whole job
     Block = 4,       // u32 job, UTF-8 text of one block (lines joined by CR LF)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
+    PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
     // library -> worker
     Page = 16,       // u32 job, u32 index, u32 count, u32 width, u32 height, u32 ppi, pixels
     Cancel = 17,     // u32 job
@@ -52,6 +53,13 @@ struct PageMsg {
 struct JobValue {  // Progress, JobEnd and Cancel carry a job id and (except Cancel) a value
     std::uint32_t job = 0;
     std::uint32_t value = 0;
+};
+
+struct PageFactsMsg {  // what recognition found out about one page
+    std::uint32_t job = 0;
+    std::uint32_t index = 0;
+    std::uint32_t quarters = 0;  // quarter turns clockwise made before reading: 0..3
+    std::uint32_t flags = 0;     // NSOCR_PAGE_* of nsocr.h
 };
 
 struct BlockMsg {
@@ -83,6 +91,7 @@ std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint
 std::vector<std::uint8_t> encodeCancel(std::uint32_t job);
 std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text);
 std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code);
+std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts);
 // Header and page fields only; the caller sends width * height pixel bytes after it.
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page);
 
@@ -91,6 +100,7 @@ std::optional<std::uint32_t> parseU32(const Frame& f);
 std::optional<JobValue> parseJobValue(const Frame& f);
 std::optional<std::uint32_t> parseCancel(const Frame& f);
 std::optional<BlockMsg> parseBlock(const Frame& f);
+std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for quarters above 3
 std::optional<PageMsg> parsePage(Frame&& f);
 
 }  // namespace nsocr::proto

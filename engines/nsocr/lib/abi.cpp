@@ -346,4 +346,22 @@ NSOCR_API int Engine_SetWorkerCount(int Count)
     });
 }
 
+NSOCR_API int Img_GetPageRotation(int ImgObj, int PageIndex)
+{
+    return withImage(ImgObj, [&](Engine& e) {
+        nsocr::proto::PageFactsMsg facts;
+        const int rc = e.pageFacts(PageIndex, facts);
+        return rc != 0 ? rc : static_cast<int>(facts.quarters) * 90;
+    });
+}
+
+NSOCR_API int Img_GetPageFlags(int ImgObj, int PageIndex)
+{
+    return withImage(ImgObj, [&](Engine& e) {
+        nsocr::proto::PageFactsMsg facts;
+        const int rc = e.pageFacts(PageIndex, facts);
+        return rc != 0 ? rc : static_cast<int>(facts.flags & 0xFF);
+    });
+}
+
 }  // extern "C"

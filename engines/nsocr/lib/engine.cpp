@@ -204,6 +204,7 @@ void Engine::dropBlocks()
     for (int h : blockHandles_)
         blocks_.erase(h);
     blockHandles_.clear();
+    facts_.clear();
 }
 
 void Engine::materialiseBlocks()
@@ -211,6 +212,7 @@ void Engine::materialiseBlocks()
     if (!job_ || !job_->finished() || blocksOf_ == job_)
         return;
     blocksOf_ = job_;
+    facts_ = job_->pageFacts();
     for (auto& text : job_->blocks()) {
         const int h = newHandle();
         blocks_.emplace(h, std::move(text));
@@ -230,6 +232,15 @@ int Engine::block(int index, int& handle)
     if (index < 0 || index >= static_cast<int>(blockHandles_.size()))
         return NSOCR_ERROR_INVALID_PARAMETER;
     handle = blockHandles_[static_cast<std::size_t>(index)];
+    return 0;
+}
+
+int Engine::pageFacts(int index, proto::PageFactsMsg& facts)
+{
+    materialiseBlocks();
+    if (index < 0 || index >= static_cast<int>(facts_.size()))
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    facts = facts_[static_cast<std::size_t>(index)];
     return 0;
 }
 

@@ -64,6 +64,9 @@ public:
     int blockCount();
     int block(int index, int& handle);
     const std::u16string* blockText(int handle) const;
+    // Facts of page `index` of the job whose blocks these are; NSOCR_ERROR_INVALID_PARAMETER
+    // for a page without them.
+    int pageFacts(int index, proto::PageFactsMsg& facts);
 
 private:
     explicit Engine(std::shared_ptr<WorkerPool> pool);
@@ -87,6 +90,7 @@ private:
     std::shared_ptr<OcrJob> blocksOf_;  // the job whose blocks have handles (or were dropped)
     std::vector<int> blockHandles_;
     std::map<int, std::u16string> blocks_;
+    std::vector<proto::PageFactsMsg> facts_;  // of the same job as the blocks
 };
 
 }  // namespace nsocr

@@ -55,7 +55,8 @@ struct OcrJob::Lane {
 };
 
 OcrJob::OcrJob(Pages pages, bool open)
-    : pages_(std::move(pages)), open_(open), pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size())
+    : pages_(std::move(pages)), open_(open), pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()),
+      facts_(pages_.size())
 {
 }
 
@@ -265,6 +266,11 @@ bool OcrJob::handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_
             return true;
         }
         setPageProgress(page, static_cast<int>(std::min<std::uint32_t>(v->value, 100)));
+    } else if (auto f = proto::parsePageFacts(frame); f && f->job == id) {
+        // The worker gets one page at a time, so its page index is always 0; this is `page`.
+        std::lock_guard lock(mutex_);
+        facts_[page] = *f;
+        facts_[page].index = static_cast<std::uint32_t>(page);
     } else if (auto b = proto::parseBlock(frame); b && b->job == id) {
         std::u16string text = utf8ToUtf16(b->text);
         std::lock_guard lock(mutex_);
@@ -310,6 +316,7 @@ void OcrJob::addPage(PixPtr page)
         pages_.push_back(std::move(page));
         pageProgress_.push_back(0);
         pageBlocks_.emplace_back();
+        facts_.emplace_back();
     }
     changed_.notify_all();
 }
@@ -351,6 +358,8 @@ void OcrJob::finish(int result)
             progress_.store(100);
         }
         pageBlocks_.clear();
+        if (result != 0)
+            facts_.clear();
         pages_.clear();
         result_.store(result);
     }
@@ -372,6 +381,12 @@ void OcrJob::cancel(bool now)
         cancel_.store(true);
     }
     changed_.notify_all();
+}
+
+std::vector<proto::PageFactsMsg> OcrJob::pageFacts() const
+{
+    std::lock_guard lock(mutex_);
+    return result_.load() == 0 ? facts_ : std::vector<proto::PageFactsMsg>{};
 }
 
 std::vector<std::u16string> OcrJob::blocks() const

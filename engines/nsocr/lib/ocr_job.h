@@ -41,6 +41,8 @@ public:
     bool cancelled() const { return cancel_.load(); }
     // The blocks of a job that ended with result 0, in page order; empty otherwise.
     std::vector<std::u16string> blocks() const;
+    // What the workers found out about each page of a job that ended with result 0.
+    std::vector<proto::PageFactsMsg> pageFacts() const;
 
 private:
     struct Lane;
@@ -77,6 +79,7 @@ private:
     int firstError_ = 0;
     std::vector<int> pageProgress_;
     std::vector<std::vector<std::u16string>> pageBlocks_;
+    std::vector<proto::PageFactsMsg> facts_;  // indexed by page
     std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.

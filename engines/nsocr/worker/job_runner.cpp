@@ -81,7 +81,8 @@ bool JobRunner::handlePage(proto::PageMsg& page)
         return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
 
     std::vector<std::string> blocks;
-    switch (recognizer_.recognise(pix.get(), static_cast<int>(page.ppi), progress, cancelled, blocks)) {
+    Recognizer::PageFacts facts;
+    switch (recognizer_.recognise(pix.get(), static_cast<int>(page.ppi), progress, cancelled, blocks, facts)) {
     case Recognizer::Outcome::Cancelled:
         return endJob(job, NSOCR_ERROR_CANCELLED);
     case Recognizer::Outcome::Failed:
@@ -92,6 +93,9 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     for (const std::string& b : blocks)
         if (!channel_.send(proto::encodeBlock(job, b)))
             return false;
+    const proto::PageFactsMsg pageFacts{job, page.index, static_cast<std::uint32_t>(facts.quarters), facts.flags};
+    if (!channel_.send(proto::encodePageFacts(pageFacts)))
+        return false;
     if (page.index + 1 == page.count)
         return endJob(job, 0);
     return true;

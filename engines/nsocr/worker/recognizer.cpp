@@ -2,11 +2,14 @@
 
 #include "lib/page.h"
 #include "nsocr.h"
+#include "orientation.h"
 
 #include <tesseract/ocrclass.h>
 #include <tesseract/publictypes.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 namespace nsocr::worker {
@@ -14,7 +17,11 @@ namespace {
 
 // Share of a page's progress taken by orientation detection; recognition takes the rest.
 constexpr int kOsdShare = 10;
-constexpr int kHalveOsdFromPpi = 250;
+// A turned page that reads with this mean word confidence or more is taken as it is.
+constexpr float kSureConfidence = 75;
+// A turned page is given up when a quick look at the untouched page reads better by this many
+// points of mean word confidence.
+constexpr float kBetterUntouched = 15;
 
 using nsocr::PixPtr;
 
@@ -22,6 +29,7 @@ using nsocr::PixPtr;
 struct MonitorContext {
     const Recognizer::ProgressFn* progress;
     const Recognizer::CancelFn* cancel;
+    int from = kOsdShare;  // page progress where this reading starts
     bool cancelled = false;
 };
 
@@ -36,7 +44,8 @@ bool onCancelCheck(void* ctx, int /*words*/)
 bool onProgress(tesseract::ETEXT_DESC* monitor, int, int, int, int)
 {
     auto* c = static_cast<MonitorContext*>(monitor->cancel_this);
-    (*c->progress)(kOsdShare + monitor->progress * (100 - kOsdShare) / 100);
+    if (c->progress)
+        (*c->progress)(c->from + monitor->progress * (100 - c->from) / 100);
     return true;
 }
 
@@ -46,6 +55,17 @@ std::string trimRight(const char* s)
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
         t.pop_back();
     return t;
+}
+
+// A line worth calling text: two letters or digits at least (specks and scanner borders are
+// often read as a stray character or two).
+bool isTextLine(const std::string& utf8)
+{
+    int alnum = 0;
+    for (unsigned char c : utf8)
+        if (std::isalnum(c) || c == 0xC3)  // ASCII letters and digits; 0xC3 leads ä, ö, ü, ß and others
+            ++alnum;
+    return alnum >= 2;
 }
 
 }  // namespace
@@ -60,47 +80,68 @@ int Recognizer::init()
     return 0;
 }
 
-// Quarter turns clockwise that bring the page upright; 0 when orientation is unclear.
-int Recognizer::detectRotation(PIX* page, int ppi)
+// Quarter turns clockwise to make: only a confident detection turns the page, and a page of
+// too little text to judge its size is left as it is.
+int Recognizer::turnFor(PIX* page, int glyph, int ppi)
 {
-    // Orientation needs far less detail than recognition: a page of 250 dpi or more is
-    // looked at in half size, which saves about a third of the time.
-    PixPtr half(ppi >= kHalveOsdFromPpi ? pixScaleAreaMap2(page) : nullptr);
-    osd_.SetImage(half ? half.get() : page);
-    if (ppi > 0)
-        osd_.SetSourceResolution(half ? ppi / 2 : ppi);
-    int degrees = 0;
-    float orientConf = 0, scriptConf = 0;
-    const char* script = nullptr;
-    const bool ok = osd_.DetectOrientationScript(&degrees, &orientConf, &script, &scriptConf);
-    osd_.Clear();
-    if (!ok)
+    if (glyph <= 0)
         return 0;
-    // Tesseract reports how far the page is turned clockwise; turning it back is
-    // (360 - degrees) clockwise.
-    return ((360 - degrees) / 90) % 4;
+    const OrientationGuess guess = detectOrientation(osd_, page, glyph, ppi);
+    return guess.confidence >= kTurnConfidence ? guess.quarters : 0;
 }
 
-Recognizer::Outcome Recognizer::recognise(PIX* page, int ppi, const ProgressFn& progress,
-                                          const CancelFn& cancel, std::vector<std::string>& blocks)
+Recognizer::Outcome Recognizer::recognise(PIX* page, int ppi, const ProgressFn& progress, const CancelFn& cancel,
+                                          std::vector<std::string>& blocks, PageFacts& facts)
 {
-    const int quarters = detectRotation(page, ppi);
-    PixPtr upright(quarters ? pixRotateOrth(page, quarters) : pixClone(page));
-    if (!upright)
-        return Outcome::Failed;
+    const int glyph = glyphSize(page);
+    const int readPpi = textPpi(ppi, glyph);
+    const int quarters = turnFor(page, glyph, readPpi);
     progress(kOsdShare);
     if (cancel())
         return Outcome::Cancelled;
 
-    MonitorContext ctx{&progress, &cancel};
+    PixPtr upright(quarters ? pixRotateOrth(page, quarters) : pixClone(page));
+    if (!upright)
+        return Outcome::Failed;
+    Reading reading;
+    Outcome outcome = read(upright.get(), readPpi, progress, kOsdShare, cancel, reading);
+    facts.quarters = quarters;
+    if (outcome == Outcome::Done && quarters != 0 && reading.confidence < kSureConfidence) {
+        // The turn may have been wrong: if the page as it came reads far better at a quick
+        // look, it is read untouched.
+        const float untouched = quickLook(page, readPpi, cancel);
+        if (cancel())
+            return Outcome::Cancelled;
+        if (untouched > reading.confidence + kBetterUntouched) {
+            Reading plain;
+            outcome = read(page, readPpi, progress, kOsdShare, cancel, plain);
+            reading = std::move(plain);
+            facts.quarters = 0;
+        }
+    }
+    if (outcome != Outcome::Done)
+        return outcome;
+    facts.flags = reading.edges;
+    if (reading.blocks.empty())
+        facts.flags |= NSOCR_PAGE_NO_TEXT;
+    for (auto& b : reading.blocks)
+        blocks.push_back(std::move(b));
+    progress(100);
+    return Outcome::Done;
+}
+
+Recognizer::Outcome Recognizer::read(PIX* page, int ppi, const ProgressFn& progress, int from,
+                                     const CancelFn& cancel, Reading& out)
+{
+    MonitorContext ctx{&progress, &cancel, from};
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = &onCancelCheck;
     monitor.cancel_this = &ctx;
     monitor.progress_callback2 = &onProgress;
 
-    ocr_.SetImage(upright.get());
     if (ppi > 0)
-        ocr_.SetSourceResolution(ppi);
+        pixSetResolution(page, ppi, ppi);
+    ocr_.SetImage(page);
     const int rc = ocr_.Recognize(&monitor);
     if (ctx.cancelled || cancel()) {
         ocr_.Clear();
@@ -110,14 +151,44 @@ Recognizer::Outcome Recognizer::recognise(PIX* page, int ppi, const ProgressFn& 
         ocr_.Clear();
         return Outcome::Failed;
     }
-    collectBlocks(blocks);
+    collect(ppi, out);
     ocr_.Clear();
-    progress(100);
     return Outcome::Done;
 }
 
-void Recognizer::collectBlocks(std::vector<std::string>& blocks)
+// Mean word confidence of the middle third of the page as it came, read without progress.
+float Recognizer::quickLook(PIX* page, int ppi, const CancelFn& cancel)
 {
+    const int w = pixGetWidth(page), h = pixGetHeight(page);
+    std::unique_ptr<BOX, void (*)(BOX*)> band(boxCreate(0, h / 3, w, h / 3), [](BOX* b) { boxDestroy(&b); });
+    PixPtr part(band ? pixClipRectangle(page, band.get(), nullptr) : nullptr);
+    if (!part)
+        return 0;
+    MonitorContext ctx{nullptr, &cancel};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &onCancelCheck;
+    monitor.cancel_this = &ctx;
+    if (ppi > 0)
+        pixSetResolution(part.get(), ppi, ppi);
+    ocr_.SetImage(part.get());
+    float confidence = 0;
+    if (ocr_.Recognize(&monitor) == 0 && !ctx.cancelled)
+        confidence = static_cast<float>(ocr_.MeanTextConf());
+    ocr_.Clear();
+    return confidence;
+}
+
+// The blocks of the page just recognised, its mean word confidence, and the image edges its
+// text lines run into (within a quarter millimetre).
+void Recognizer::collect(int ppi, Reading& out)
+{
+    out.confidence = static_cast<float>(ocr_.MeanTextConf());
+    int width = 0, height = 0;
+    if (PIX* img = ocr_.GetInputImage()) {
+        width = pixGetWidth(img);
+        height = pixGetHeight(img);
+    }
+    const int margin = std::max(2, ppi / 100);
     std::unique_ptr<tesseract::ResultIterator> it(ocr_.GetIterator());
     if (!it)
         return;
@@ -130,6 +201,13 @@ void Recognizer::collectBlocks(std::vector<std::string>& blocks)
         for (;;) {
             std::unique_ptr<char[]> line(it->GetUTF8Text(RIL_TEXTLINE));
             std::string t = trimRight(line.get());
+            int l = 0, top = 0, r = 0, b = 0;
+            if (isTextLine(t) && it->BoundingBox(RIL_TEXTLINE, &l, &top, &r, &b)) {
+                out.edges |= (l <= margin ? NSOCR_PAGE_TEXT_AT_LEFT : 0) |
+                             (top <= margin ? NSOCR_PAGE_TEXT_AT_TOP : 0) |
+                             (r >= width - margin ? NSOCR_PAGE_TEXT_AT_RIGHT : 0) |
+                             (b >= height - margin ? NSOCR_PAGE_TEXT_AT_BOTTOM : 0);
+            }
             if (!t.empty()) {
                 if (!text.empty())
                     text += "\r\n";
@@ -139,7 +217,7 @@ void Recognizer::collectBlocks(std::vector<std::string>& blocks)
                 break;
         }
         if (!text.empty())
-            blocks.push_back(std::move(text));
+            out.blocks.push_back(std::move(text));
     } while (it->Next(RIL_BLOCK));
 }
 

@@ -19,18 +19,35 @@ public:
 
     enum class Outcome { Done, Cancelled, Failed };
 
+    // What reading the page found out about it.
+    struct PageFacts {
+        int quarters = 0;       // quarter turns clockwise made before reading
+        unsigned flags = 0;     // NSOCR_PAGE_* of nsocr.h
+    };
+
     // Loads "deu" and "osd" from TESSDATA_PREFIX or Tesseract's default path.
     // 0 or NSOCR_ERROR_LANGUAGE_DATA.
     int init();
 
-    // Turns the page upright, recognises it with automatic page layout and appends the text
-    // blocks in reading order, each block's lines joined by CR LF.
+    // Turns the page upright when its orientation is certain, recognises it with automatic
+    // page layout and appends the text blocks in reading order, each block's lines joined by
+    // CR LF. `ppi` is the resolution the page's file claims (0: none); the text's own size
+    // decides when the two disagree.
     Outcome recognise(PIX* page, int ppi, const ProgressFn& progress, const CancelFn& cancel,
-                      std::vector<std::string>& blocks);
+                      std::vector<std::string>& blocks, PageFacts& facts);
 
 private:
-    int detectRotation(PIX* page, int ppi);
-    void collectBlocks(std::vector<std::string>& blocks);
+    struct Reading {
+        std::vector<std::string> blocks;
+        unsigned edges = 0;     // NSOCR_PAGE_TEXT_AT_* 
+        float confidence = 0;   // mean word confidence, 0..100
+    };
+
+    int turnFor(PIX* page, int glyph, int ppi);
+    Outcome read(PIX* page, int ppi, const ProgressFn& progress, int from, const CancelFn& cancel,
+                 Reading& out);
+    float quickLook(PIX* page, int ppi, const CancelFn& cancel);
+    void collect(int ppi, Reading& out);
 
     tesseract::TessBaseAPI osd_;
     tesseract::TessBaseAPI ocr_;

@@ -1,0 +1,33 @@
+// How a page lies and how large its text is, judged from the page itself: the resolution
+// written into an image file is often wrong (phones and screenshots write 72 dpi into
+// everything, some scanners a multiple of the real one).
+#pragma once
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+
+namespace nsocr::worker {
+
+// Median size in pixels (the longer side) of the page's character-sized ink components:
+// about the height of a capital letter. 0 when the page shows too few of them to say.
+int glyphSize(PIX* page);
+
+// The resolution to hand recognition: the file's own when the text's size agrees with it
+// (body text of 9 to 14 points), else the one the text's size implies. 0 when neither is known.
+int textPpi(int taggedPpi, int glyph);
+
+struct OrientationGuess {
+    int quarters = 0;        // quarter turns clockwise that bring the page upright
+    float confidence = 0;    // Tesseract's orientation confidence; 0 when it found nothing
+};
+
+// Orientation detection with the "osd" data, on the page scaled so that its text is neither
+// too small nor needlessly large for it.
+OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi);
+
+// Confidence from which a detected turn is made. Measured on rendered pages (bench/orientation):
+// pages truly turned are detected with 9 or more, upright ones that were wrongly seen as turned
+// stayed below 3.
+inline constexpr float kTurnConfidence = 5.0f;
+
+}  // namespace nsocr::worker
