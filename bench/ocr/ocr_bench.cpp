@@ -2,6 +2,7 @@
 // rendering does not count towards the bench's own memory), then recognises each page, and a
 // document of several of them, through libnsocr with one worker, through libnsocr with its pool
 // of workers, and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
+// Each page's character error rate is checked against the accuracy bounds (column "bounds").
 //
 //   ocr_bench [repetitions]     (each figure is the best of that many runs)
 #include "nsocr.h"

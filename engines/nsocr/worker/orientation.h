@@ -25,9 +25,12 @@ struct OrientationGuess {
 // too small nor needlessly large for it.
 OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi);
 
-// Confidence from which a detected turn is made. Measured on rendered pages (bench/orientation):
-// pages truly turned are detected with 9 or more, upright ones that were wrongly seen as turned
-// stayed below 3.
-inline constexpr float kTurnConfidence = 5.0f;
+// Confidence from which a detected turn is made, measured with bench/orientation on rendered
+// pages (three layouts and a page of two short lines; upright, turned a quarter either way and
+// upside down; 300 and 150 dpi; files tagged 72 dpi at 300 and 381 dpi at 190): right answers
+// came with 11.7 to 17.8 on full pages and 1.7 to 2.7 on the two-line page; no wrong answer came
+// with any confidence (where detection failed, it reported 0). A wrong turn that slips through
+// is caught afterwards: the untouched page is kept when it reads far better.
+inline constexpr float kTurnConfidence = 1.5f;
 
 }  // namespace nsocr::worker
