@@ -1,4 +1,4 @@
-// The command table: ten Ctrl+letter shortcuts, the enable rule, help, close, update.
+// The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
 
 #include <QAction>
@@ -15,6 +15,7 @@ struct TMainFM::Command {
     const char* caption;
     void (TMainFM::*handler)();  // null: the command does nothing
     bool guarded;                // carries the enable rule acPauseUpdate
+    QList<QKeySequence> alternates = {};  // further keys for the same command
 };
 
 void TMainFM::CreateCommands()
@@ -23,7 +24,7 @@ void TMainFM::CreateCommands()
         {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", &TMainFM::acCloseExecute, true},
         {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", &TMainFM::acHelpExecute, true},
         {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", &TMainFM::acScannerSelectExecute, true},
-        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", nullptr, false},
+        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", &TMainFM::acCancelSpeakExecute, true},
         {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", &TMainFM::acScanExecute, true},
         {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText", &TMainFM::acStopSpeechTextExecute, false},
         {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", &TMainFM::acPauseExecute, true},
@@ -31,13 +32,21 @@ void TMainFM::CreateCommands()
         {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", &TMainFM::acVorspulenExecute, true},
         {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", &TMainFM::acUpdateExecute, false},
         {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", &TMainFM::acExportExecute, true},
+        // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
+        // keyboards where plus needs Shift, its unshifted key "=" serves too.
+        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", &TMainFM::acFasterExecute, false,
+         {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
+        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", &TMainFM::acSlowerExecute, false},
+        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", &TMainFM::acVoiceSelectExecute, true},
     };
     for (const Command& command : table) {
+        const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
         for (const QAction* existing : actions_)
-            Q_ASSERT_X(existing->shortcut() != command.shortcut, command.name, "shortcut used twice");
+            for (const QKeySequence& key : shortcuts)
+                Q_ASSERT_X(!existing->shortcuts().contains(key), command.name, "shortcut used twice");
         auto* action = new QAction(QString::fromLatin1(command.caption), this);
         action->setObjectName(QString::fromLatin1(command.name));
-        action->setShortcut(command.shortcut);
+        action->setShortcuts(shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
         action->setProperty("guarded", command.guarded);
         if (command.handler) {
@@ -119,6 +128,9 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + U um die Update Seite zu besuchen.",
         "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
         "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
+        "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
+        "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
+        "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
     };
     SetReadingMode(false);
     StopSpeech();

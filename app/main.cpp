@@ -72,6 +72,12 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
 
     Speech = new TSpVoice(this);
     connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
+    connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
+        if (!closing_)
+            Announce(QStringLiteral("Der Sprachserver ist nicht erreichbar, es wird die eingebaute Stimme verwendet."),
+                     false);
+    });
+    LoadSpeechSettings();
 
     ConnectExporter();
 

@@ -6,6 +6,7 @@
 #include "TNSOCR.h"
 #include "TSpVoice.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <QVector>
@@ -104,6 +105,16 @@ private:
     void acVorspulenExecute();
     void acStopSpeechTextExecute();
     void SpeechSentence();
+    void acFasterExecute();
+    void acSlowerExecute();
+    void ChangeRate(int percent, const QString& confirmation);
+    void acCancelSpeakExecute();
+    void LoadSpeechSettings();
+
+    // Voice selection (app/voice_select.cpp)
+    void acVoiceSelectExecute();
+    void SelectVoice();
+    QString AskVoiceNumber();
 
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
@@ -151,6 +162,7 @@ private:
     bool LeseModusAn = false;
     bool EingabeStop = false;
     QString currentKeys;
+    QElapsedTimer lastBack_;  // the last Ctrl+B
 
     QString executablePath_;
     bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)

@@ -1,6 +1,9 @@
 // Announcements and speech control: every message is logged and spoken through here.
 #include "main.h"
 
+#include "ClientRoutines.h"
+#include "SpeechRate.h"
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 
@@ -21,6 +24,14 @@ QString trimControls(const QString& text)
 }
 
 const QString kSentence = QStringLiteral("Sentence");
+const QString kRateSetting = QStringLiteral("Speech/Rate");
+const QString kVoiceSetting = QStringLiteral("Speech/Voice");
+const QString kOutputSetting = QStringLiteral("Speech/Output");
+
+// Ctrl+B within this time of the one before goes a further sentence back; so
+// does a Ctrl+B this early in a sentence.
+constexpr qint64 kBackAgainMs = 1000;
+constexpr int kSentenceBeginMs = 500;
 
 }  // namespace
 
@@ -105,3 +116,51 @@ void TMainFM::acStopSpeechTextExecute()
 }
 
 void TMainFM::SpeechSentence() { QCoreApplication::processEvents(); }
+
+// Rate, voice and output the user chose, from the settings file; what is missing or
+// unreadable there leaves the voice's defaults.
+void TMainFM::LoadSpeechSettings()
+{
+    const auto setting = [](const QString& name) { return ReadRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, name); };
+    if (setting(kOutputSetting) == QLatin1String("speech-dispatcher"))
+        Speech->SetOutput(TSpVoice::Output::SpeechServer);
+    bool ok = false;
+    const int rate = setting(kRateSetting).toInt(&ok);
+    Speech->SetRate(ok ? speech::validRatePercent(rate) : speech::kNormalRatePercent);
+    Speech->SetVoice(setting(kVoiceSetting));
+}
+
+void TMainFM::acFasterExecute()
+{
+    const int now = Speech->Rate();
+    const int next = speech::fasterRatePercent(now);
+    ChangeRate(next, next == now ? QStringLiteral("schnellste Stufe") : QStringLiteral("schneller"));
+}
+
+void TMainFM::acSlowerExecute()
+{
+    const int now = Speech->Rate();
+    const int next = speech::slowerRatePercent(now);
+    ChangeRate(next, next == now ? QStringLiteral("langsamste Stufe") : QStringLiteral("langsamer"));
+}
+
+// The confirmation is logged once and spoken at the new rate before the sentence that
+// was interrupted starts again; nothing else is logged or queued anew.
+void TMainFM::ChangeRate(int percent, const QString& confirmation)
+{
+    LogMemo->appendPlainText(confirmation);
+    const bool changed = percent != Speech->Rate();
+    Speech->SetRate(percent, confirmation);
+    if (changed && !WriteRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, kRateSetting, percent))
+        Announce(kSettingsNotSaved, false);
+}
+
+// Ctrl+B, one sentence back: the sentence being spoken starts again; early in a sentence,
+// or pressed again at once, the sentence before it does.
+void TMainFM::acCancelSpeakExecute()
+{
+    const bool again = lastBack_.isValid() && lastBack_.elapsed() < kBackAgainMs;
+    const bool early = Speech->Status().SentenceElapsedMs < kSentenceBeginMs;
+    SkipSentences(again || early ? -1 : 0);
+    lastBack_.start();
+}

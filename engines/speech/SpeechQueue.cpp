@@ -1,5 +1,8 @@
 #include "SpeechQueue.h"
 
+#include "SpeechRate.h"
+#include "TSpVoice.h"
+
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
@@ -11,6 +14,8 @@ constexpr int kPieceMs = 20;
 // A finite skip waits this long at most for the synthesiser to reach the
 // sentence it skips to (it runs far faster than real time).
 constexpr auto kSkipWaitLimit = std::chrono::seconds(2);
+// Spoken streams kept for going back into them.
+constexpr std::size_t kHistoryLimit = 64;
 
 // Reopening a broken sink: the first try soon after the break, then gaps that
 // double up to a second, for this long at least before giving up.
@@ -37,21 +42,26 @@ int utf16Index(const QString& text, int codePoint)
 }  // namespace
 
 struct SpeechQueue::Stream {
-    int number = 0;
+    int number = 0;  // 0: a confirmation spoken between sentences
     QString text;
+    std::string voice;
+    std::vector<int> starts;  // code points where the text's sentences start, as far as known
+    // The rendering: audio from code point renderFrom on.
+    std::uint64_t render = 0;
+    int renderFrom = 0;
     std::vector<std::int16_t> audio;
-    std::vector<SentenceMark> marks;
+    std::vector<SentenceMark> marks;  // samples of the rendering, code points of the whole text
     bool synthDone = false;
     bool dropped = false;
     std::size_t played = 0;    // samples taken by the sink
     std::size_t nextMark = 0;  // first sentence not yet announced
 };
 
-// Hands the synthesiser's output for one stream to the queue.
+// Hands the synthesiser's output for one rendering of a stream to the queue.
 class SpeechQueue::Feed final : public SynthesisTarget {
 public:
     Feed(std::weak_ptr<SpeechQueue> queue, std::shared_ptr<Stream> stream)
-        : queue_(std::move(queue)), stream_(std::move(stream))
+        : queue_(std::move(queue)), stream_(std::move(stream)), render_(stream_->render)
     {
     }
 
@@ -61,21 +71,23 @@ public:
         if (!queue)
             return false;
         std::lock_guard lock(queue->mutex_);
-        if (stream_->dropped)
+        if (stream_->dropped || stream_->render != render_)
             return false;
         queue->deliver(stream_, samples, marks);
         return true;
     }
 
-    void finish(const std::string& error) override
+    void finish(const std::string&) override
     {
+        // A text espeak-ng cannot speak simply ends; what it produced is played.
         if (const auto queue = queue_.lock())
-            queue->finishSynthesis(stream_, error);
+            queue->finishSynthesis(stream_, render_);
     }
 
 private:
     std::weak_ptr<SpeechQueue> queue_;
     std::shared_ptr<Stream> stream_;
+    const std::uint64_t render_;
 };
 
 SpeechQueue::SpeechQueue(SentenceHandler onSentence, Submit submit)
@@ -89,6 +101,20 @@ bool SpeechQueue::connected() const
 {
     std::lock_guard lock(mutex_);
     return sink_ != nullptr;
+}
+
+void SpeechQueue::open()
+{
+    const int rate = Synthesizer::instance().start();
+    try {
+        connect([rate] { return openAudioSink(rate); }, rate);
+    } catch (const SpeechError&) {
+        // Still away: say what broke rather than how the new try failed.
+        const std::string broke = lastBreak();
+        if (!broke.empty())
+            throw SpeechError(broke);
+        throw;
+    }
 }
 
 void SpeechQueue::connect(OpenSink open, int sampleRate)
@@ -127,7 +153,7 @@ void SpeechQueue::install(std::unique_ptr<AudioSink> sink)
         brokenSink_.store(id);
         changed_.notify_all();
     });
-    if (paused_)
+    if (paused_ && !pauseWhenDrained_)
         sink_->pause();
 }
 
@@ -184,24 +210,51 @@ std::string SpeechQueue::lastBreak() const
     return lastBreak_;
 }
 
+// Called with mutex_ held: starts a new rendering of the stream from the code
+// point on. Its synthesis is submitted by submitJobs().
+void SpeechQueue::render(const std::shared_ptr<Stream>& stream, int from)
+{
+    stream->render = ++renders_;
+    stream->renderFrom = from;
+    stream->audio.clear();
+    stream->marks.clear();
+    stream->synthDone = false;
+    stream->dropped = false;
+    stream->played = 0;
+    stream->nextMark = 0;
+    jobs_.emplace_back(SynthesisRequest{stream->text.toStdString(), from, stream->voice, espeakWordsPerMinute(ratePercent_)},
+                       std::make_shared<Feed>(weak_from_this(), stream));
+}
+
+// Submits the renderings begun under the lock, in order, with the lock
+// released: a synthesiser may deliver at once.
+void SpeechQueue::submitJobs(Lock& lock)
+{
+    std::vector<Job> jobs = std::exchange(jobs_, {});
+    lock.unlock();
+    changed_.notify_all();
+    for (Job& job : jobs) {
+        if (submit_)
+            submit_(std::move(job.first), std::move(job.second));
+        else
+            Synthesizer::instance().submit(std::move(job.first), std::move(job.second));
+    }
+}
+
 int SpeechQueue::speak(const QString& text)
 {
+    Lock lock(mutex_);
+    if (shutDown_)
+        return 0;
     auto stream = std::make_shared<Stream>();
-    {
-        std::lock_guard lock(mutex_);
-        if (shutDown_)
-            return 0;
-        stream->number = ++lastNumber_;
-        stream->text = text;
-        queue_.push_back(stream);
-    }
-    changed_.notify_all();
-    auto feed = std::make_shared<Feed>(weak_from_this(), stream);
-    if (submit_)
-        submit_(text.toStdString(), std::move(feed));
-    else
-        Synthesizer::instance().submit(text.toStdString(), std::move(feed));
-    return stream->number;
+    stream->number = ++lastNumber_;
+    stream->text = text;
+    stream->voice = voice_;
+    queue_.push_back(stream);
+    render(stream, 0);
+    const int number = stream->number;
+    submitJobs(lock);
+    return number;
 }
 
 void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
@@ -209,17 +262,22 @@ void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const
 {
     // Called with mutex_ held, on the synthesiser thread.
     stream->audio.insert(stream->audio.end(), samples.begin(), samples.end());
-    stream->marks.insert(stream->marks.end(), marks.begin(), marks.end());
+    for (const SentenceMark& mark : marks) {
+        stream->marks.push_back(mark);
+        const auto at = std::lower_bound(stream->starts.begin(), stream->starts.end(), mark.codePoint);
+        if (at == stream->starts.end() || *at != mark.codePoint)
+            stream->starts.insert(at, mark.codePoint);
+    }
     if (!samples.empty() || !marks.empty())
         changed_.notify_all();
 }
 
-void SpeechQueue::finishSynthesis(const std::shared_ptr<Stream>& stream, const std::string&)
+void SpeechQueue::finishSynthesis(const std::shared_ptr<Stream>& stream, std::uint64_t render)
 {
-    // A text espeak-ng cannot speak simply ends; what it produced is played.
     {
         std::lock_guard lock(mutex_);
-        stream->synthDone = true;
+        if (stream->render == render)
+            stream->synthDone = true;
     }
     changed_.notify_all();
 }
@@ -233,9 +291,29 @@ void SpeechQueue::flushSink()
         sink_->flush();
 }
 
+// A stream spoken to its end, or skipped past, is kept without its audio.
+void SpeechQueue::retire(const std::shared_ptr<Stream>& stream)
+{
+    stream->dropped = true;
+    stream->audio = {};
+    stream->marks.clear();
+    history_.push_back(stream);
+    if (history_.size() > kHistoryLimit)
+        history_.pop_front();
+}
+
+void SpeechQueue::dropInterjection()
+{
+    if (!interjection_)
+        return;
+    interjection_->dropped = true;
+    interjection_.reset();
+    flushSink();
+}
+
 void SpeechQueue::dropFront()
 {
-    queue_.front()->dropped = true;
+    retire(queue_.front());
     queue_.pop_front();
     finished_.reset();
     if (queue_.empty())
@@ -249,8 +327,13 @@ void SpeechQueue::dropAll()
     for (const auto& stream : queue_)
         stream->dropped = true;
     queue_.clear();
+    history_.clear();
     finished_.reset();
+    if (interjection_)
+        interjection_->dropped = true;
+    interjection_.reset();
     needDrain_ = false;
+    pauseWhenDrained_ = false;
     flushSink();
     changed_.notify_all();
 }
@@ -265,7 +348,8 @@ bool SpeechQueue::waitForMarks(Lock& lock, const std::shared_ptr<Stream>& stream
     return !stream->dropped && !queue_.empty() && queue_.front() == stream;
 }
 
-// The sentence that playback of `stream` is in (0 before it has begun).
+// The sentence of the rendering that playback of `stream` is in (0 before it
+// has begun).
 std::size_t SpeechQueue::currentSentence(const Stream& stream)
 {
     std::size_t index = 0;
@@ -274,17 +358,42 @@ std::size_t SpeechQueue::currentSentence(const Stream& stream)
     return index;
 }
 
+// Code point where the sentence being played starts.
+int SpeechQueue::currentStart(const Stream& stream)
+{
+    return stream.marks.empty() ? stream.renderFrom : stream.marks[currentSentence(stream)].codePoint;
+}
+
+// Called with mutex_ held: playback of the stream goes on from the sentence
+// starting at the code point, from its audio if the rendering holds it.
+void SpeechQueue::seek(const std::shared_ptr<Stream>& stream, int codePoint)
+{
+    const auto mark = std::find_if(stream->marks.begin(), stream->marks.end(),
+                                   [&](const SentenceMark& m) { return m.codePoint == codePoint; });
+    if (!stream->dropped && mark != stream->marks.end()) {
+        stream->played = mark->sample;
+        stream->nextMark = std::size_t(mark - stream->marks.begin());
+    } else {
+        render(stream, codePoint);
+    }
+}
+
 // Skips `count` sentences: within the current stream, and past its end on
-// into the streams behind it. The largest count drops everything queued.
+// into the streams behind it. The largest count drops everything queued; 0
+// and less go back (see back()).
 int SpeechQueue::skip(int count)
 {
     Lock lock(mutex_);
-    if (count <= 0)
-        return 0;
     if (count == INT_MAX) {
         const int dropped = int(queue_.size());
         dropAll();
         return dropped;
+    }
+    dropInterjection();
+    if (count <= 0) {
+        const int gone = back(lock, -count);
+        submitJobs(lock);
+        return gone;
     }
     int left = count;
     while (left > 0 && !queue_.empty()) {
@@ -306,10 +415,50 @@ int SpeechQueue::skip(int count)
     return count - std::max(left, 0);
 }
 
+// Called with mutex_ held: goes `count` sentences back from the start of the
+// current one (0: to its start). Before the first sentence of a stream the
+// streams spoken before it are taken up again, last sentence first; with
+// nothing queued the last stream spoken is taken up, from its last sentence for 0
+// and 1. Returns `count`, or 0 when there
+// was nothing to go back to.
+int SpeechQueue::back(Lock&, int count)
+{
+    std::shared_ptr<Stream> stream;
+    long target;
+    if (!queue_.empty()) {
+        stream = queue_.front();
+        const int start = currentStart(*stream);
+        target = std::lower_bound(stream->starts.begin(), stream->starts.end(), start) - stream->starts.begin();
+        target -= count;
+    } else if (!history_.empty()) {
+        stream = history_.back();
+        history_.pop_back();
+        queue_.push_front(stream);
+        target = long(stream->starts.size()) - std::max(count, 1);
+    } else {
+        return 0;
+    }
+    while (target < 0 && !history_.empty()) {
+        // The stream starts again from its beginning once the earlier one is spoken.
+        seek(stream, stream->starts.empty() ? 0 : stream->starts.front());
+        stream = history_.back();
+        history_.pop_back();
+        queue_.push_front(stream);
+        target += long(stream->starts.size());
+    }
+    target = std::max(target, 0L);
+    seek(stream, target < long(stream->starts.size()) ? stream->starts[std::size_t(target)] : 0);
+    needDrain_ = false;
+    flushSink();
+    return count;
+}
+
 void SpeechQueue::pause()
 {
     std::lock_guard lock(mutex_);
     paused_ = true;
+    pauseWhenDrained_ = false;
+    dropInterjection();
     if (sink_)
         sink_->pause();
 }
@@ -319,22 +468,66 @@ void SpeechQueue::resume()
     {
         std::lock_guard lock(mutex_);
         paused_ = false;
+        pauseWhenDrained_ = false;
         if (sink_)
             sink_->resume();
     }
     changed_.notify_all();
 }
 
+// The confirmation is rendered first, so it is heard at once; then the current
+// sentence and every stream queued behind it are rendered at the new rate.
+void SpeechQueue::setRate(int percent, const QString& confirmation)
+{
+    Lock lock(mutex_);
+    ratePercent_ = validRatePercent(percent);
+    dropInterjection();
+    if (!confirmation.isEmpty() && !shutDown_) {
+        interjection_ = std::make_shared<Stream>();
+        interjection_->text = confirmation;
+        interjection_->voice = voice_;
+        render(interjection_, 0);
+    }
+    for (std::size_t i = 0; i < queue_.size(); ++i)
+        render(queue_[i], i == 0 ? currentStart(*queue_[i]) : queue_[i]->renderFrom);
+    flushSink();
+    if (paused_ && interjection_ && sink_) {
+        sink_->resume();  // the confirmation is heard; the pause returns after it
+        pauseWhenDrained_ = true;
+    }
+    submitJobs(lock);
+}
+
+void SpeechQueue::setVoice(const QString& voice)
+{
+    std::lock_guard lock(mutex_);
+    voice_ = voice.toStdString();
+}
+
+std::vector<VoiceChoice> SpeechQueue::voices()
+{
+    std::vector<VoiceChoice> choices;
+    for (const GermanVoice& voice : Synthesizer::instance().germanVoices())
+        choices.push_back({QString::fromStdString(voice.identifier), QString::fromStdString(voice.name)});
+    return choices;
+}
+
 QueueStatus SpeechQueue::status() const
 {
     std::lock_guard lock(mutex_);
-    return {queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_};
+    QueueStatus status{queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_, 0};
+    if (!queue_.empty()) {
+        const Stream& stream = *queue_.front();
+        const std::size_t start = stream.marks.empty() ? 0 : stream.marks[currentSentence(stream)].sample;
+        status.sentenceElapsedMs = int((stream.played - std::min(start, stream.played)) * 1000 / std::size_t(sampleRate_));
+    }
+    return status;
 }
 
 bool SpeechQueue::idle() const
 {
     std::lock_guard lock(mutex_);
-    return queue_.empty() && !needDrain_;
+    return queue_.empty() && !needDrain_ && !interjection_;
 }
 
 void SpeechQueue::waitForChange(std::chrono::milliseconds limit)
@@ -372,10 +565,14 @@ void SpeechQueue::play()
             lostSink(sink_->failure());
         else if (!hasWork())
             changed_.wait_for(lock, kIdleCheck);
-        else if (queue_.empty())
-            drainStep(lock);
-        else
+        else if (interjection_ || (!paused_ && !queue_.empty()))
             playStep(lock);
+        else
+            drainStep(lock);
+        if (!jobs_.empty()) {  // a rendering begun by lostSink()
+            submitJobs(lock);
+            lock.lock();
+        }
     }
     changed_.notify_all();  // a waiter learns of the failure
 }
@@ -385,11 +582,15 @@ void SpeechQueue::play()
 // goes on reopening the sink.
 void SpeechQueue::lostSink(std::string reason)
 {
-    if (finished_ && !finished_->dropped) {  // its end was still in the sink
+    if (finished_ && !history_.empty() && history_.back() == finished_) {  // its end was still in the sink
+        history_.pop_back();
         queue_.push_front(finished_);
         needDrain_ = false;
+        seek(finished_, finished_->starts.empty() ? 0 : finished_->starts.back());
     }
     finished_.reset();
+    if (interjection_)
+        interjection_->played = 0;
     if (!queue_.empty()) {
         Stream& stream = *queue_.front();
         const std::size_t sentence = currentSentence(stream);
@@ -453,8 +654,10 @@ void SpeechQueue::reconnectStep(Lock& lock)
 
 bool SpeechQueue::hasWork() const
 {
+    if (interjection_)  // heard even while paused
+        return interjection_->played < interjection_->audio.size() || interjection_->synthDone;
     if (paused_)
-        return false;
+        return pauseWhenDrained_;
     if (queue_.empty())
         return needDrain_;
     const Stream& stream = *queue_.front();
@@ -473,7 +676,7 @@ std::optional<SentenceEvent> SpeechQueue::takeSentence(Stream& stream) const
         event = SentenceEvent{stream.number, qint64(stream.played) * 2, start, std::max(0, end - start)};
         ++stream.nextMark;
     }
-    return event;
+    return stream.number ? event : std::nullopt;
 }
 
 // A piece is at most 20 ms and never crosses into the next sentence, so the
@@ -488,11 +691,17 @@ std::size_t SpeechQueue::pieceEnd(const Stream& stream) const
 
 void SpeechQueue::playStep(Lock& lock)
 {
-    const auto stream = queue_.front();
+    const auto stream = interjection_ ? interjection_ : queue_.front();
     if (stream->played >= stream->audio.size()) {  // spoken to its end
-        queue_.pop_front();
-        finished_ = stream;
-        needDrain_ = queue_.empty();
+        if (stream == interjection_) {
+            interjection_.reset();
+            needDrain_ = queue_.empty() && !paused_;
+        } else {
+            retire(stream);
+            queue_.pop_front();
+            finished_ = stream;
+            needDrain_ = queue_.empty();
+        }
         changed_.notify_all();
         return;
     }
@@ -528,6 +737,13 @@ void SpeechQueue::drainStep(Lock& lock)
     lock.lock();
     if (!broken.empty()) {
         lostSink(std::move(broken));
+        return;
+    }
+    if (paused_ && pauseWhenDrained_ && !interjection_ && (drained || !halted)) {
+        // The confirmation spoken while paused has been heard: the pause holds again.
+        pauseWhenDrained_ = false;
+        sink_->pause();
+        changed_.notify_all();
         return;
     }
     // Done, or nothing more to wait for (a pause keeps needDrain_ for later).

@@ -1,4 +1,4 @@
-// The stream queue and its player thread.
+// The built-in output: the stream queue and its player thread.
 //
 // Each text handed to speak() becomes a numbered stream. The synthesiser
 // fills a stream's audio and its sentence marks while the player thread
@@ -6,9 +6,16 @@
 // as soon as the first audio exists. The GUI thread's calls (speak, skip,
 // pause, resume, status) change the queue under one mutex and return at
 // once; nothing of the player's blocking work is done under that mutex.
+//
+// A stream's audio is a rendering of its text from one sentence on, at one
+// rate. A rate change renders the current sentence and everything queued
+// anew; going back to a sentence whose audio is gone renders from there.
+// Streams spoken to their end are kept (text only) until the next drop, so
+// going back can cross into them.
 #pragma once
 
 #include "AudioSink.h"
+#include "SpeechOutput.h"
 #include "Synthesizer.h"
 
 #include <QString>
@@ -27,28 +34,13 @@
 
 namespace speech {
 
-struct SentenceEvent {
-    int stream = 0;
-    qint64 streamPosition = 0;  // bytes of audio of the stream before the sentence
-    int characterPosition = 0;  // in the stream's text (UTF-16 index)
-    int length = 0;             // characters up to the next sentence
-};
-
-struct QueueStatus {
-    int current = 0;
-    int last = 0;
-};
-
-class SpeechQueue : public std::enable_shared_from_this<SpeechQueue> {
+class SpeechQueue final : public SpeechOutput, public std::enable_shared_from_this<SpeechQueue> {
 public:
-    // Called on the player thread whenever playback reaches a sentence.
-    using SentenceHandler = std::function<void(const SentenceEvent&)>;
-
     // Hands a text to the synthesiser; replaceable for tests.
-    using Submit = std::function<void(std::string utf8, std::shared_ptr<SynthesisTarget> target)>;
+    using Submit = std::function<void(SynthesisRequest request, std::shared_ptr<SynthesisTarget> target)>;
 
     explicit SpeechQueue(SentenceHandler onSentence, Submit submit = {});
-    ~SpeechQueue();
+    ~SpeechQueue() override;
 
     SpeechQueue(const SpeechQueue&) = delete;
     SpeechQueue& operator=(const SpeechQueue&) = delete;
@@ -57,7 +49,9 @@ public:
     using OpenSink = std::function<std::unique_ptr<AudioSink>()>;
 
     // True from connect() until disconnect(), through a reconnection too.
-    bool connected() const;
+    bool connected() const override;
+    // espeak-ng and the sink PAGEVOX_AUDIO_SINK names, reopened when it breaks.
+    void open() override;
     // Opens a sink with `open` (its SpeechError passes through) and starts the
     // player. When the sink breaks (its server went away), the player opens a
     // new one with `open`: after 50 ms, then with gaps growing to 1 s, for at
@@ -68,40 +62,50 @@ public:
     // A sink that is not reopened: a break ends playback at once.
     void connect(std::unique_ptr<AudioSink> sink, int sampleRate);
     // Stops the player, drops every stream and closes the sink.
-    void disconnect();
+    void disconnect() override;
     // Set when the sink broke and could not be reopened: the queue is dropped,
     // the player has ended, and the voice must connect afresh.
-    std::string failure() const;
+    std::string failure() const override;
     // Between a break and a sink open again.
     bool reconnecting() const;
     // Brings the next try at a new sink forward to now (at most every 50 ms).
-    void retrySoon();
+    void retrySoon() override;
     // The message of the last break until a sink is open again (kept through
     // disconnect, so a failed fresh connection can say what happened).
     std::string lastBreak() const;
 
-    int speak(const QString& text);  // 0 after shutdown()
-    int skip(int count);
-    void pause();
-    void resume();
-    QueueStatus status() const;
+    int speak(const QString& text) override;
+    int skip(int count) override;
+    void pause() override;
+    void resume() override;
+    QueueStatus status() const override;
+    bool idle() const override;
+    void waitForChange(std::chrono::milliseconds limit) override;
 
-    // Nothing queued and every sample heard (or dropped).
-    bool idle() const;
-    // Waits at most `limit` for any change of the queue.
-    void waitForChange(std::chrono::milliseconds limit);
+    void setRate(int percent, const QString& confirmation) override;
+    void setVoice(const QString& voice) override;
+    std::vector<VoiceChoice> voices() override;
 
-    void shutdown();
-    bool isShutDown() const;
+    void shutdown() override;
+    bool isShutDown() const override;
 
 private:
     struct Stream;
     class Feed;
     using Lock = std::unique_lock<std::mutex>;
+    using Job = std::pair<SynthesisRequest, std::shared_ptr<SynthesisTarget>>;
 
     void deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
                  std::span<const SentenceMark> marks);
-    void finishSynthesis(const std::shared_ptr<Stream>& stream, const std::string& error);
+    void finishSynthesis(const std::shared_ptr<Stream>& stream, std::uint64_t render);
+
+    void render(const std::shared_ptr<Stream>& stream, int from);
+    void submitJobs(Lock& lock);
+    int back(Lock& lock, int count);
+    void seek(const std::shared_ptr<Stream>& stream, int codePoint);
+    static int currentStart(const Stream& stream);
+    void retire(const std::shared_ptr<Stream>& stream);
+    void dropInterjection();
 
     void play();
     void install(std::unique_ptr<AudioSink> sink);
@@ -123,6 +127,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Stream>> queue_;
+    std::deque<std::shared_ptr<Stream>> history_;  // spoken streams since the last drop, oldest first
+    std::shared_ptr<Stream> interjection_;         // spoken before the current stream, numberless
+    std::vector<Job> jobs_;                        // renderings to submit once the mutex is released
     std::unique_ptr<AudioSink> sink_;
     OpenSink open_;
     std::uint64_t sinkId_ = 0;                 // counts the sinks installed
@@ -138,9 +145,13 @@ private:
     std::vector<std::int16_t> piece_;  // player thread only
     int sampleRate_ = 22050;
     int lastNumber_ = 0;
+    int ratePercent_ = 100;
+    std::string voice_;
+    std::uint64_t renders_ = 0;
     std::uint64_t generation_ = 0;  // bumped whenever a skip moves playback
     bool paused_ = false;
     bool needDrain_ = false;
+    bool pauseWhenDrained_ = false;  // a confirmation spoken while paused ends in a pause
     bool stopPlayer_ = false;
     bool shutDown_ = false;
     std::string failure_;

@@ -6,6 +6,9 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <future>
+#include <regex>
 #include <vector>
 
 namespace speech {
@@ -24,9 +27,22 @@ std::string statusMessage(espeak_ng_STATUS status)
 // What the synthesiser thread is working on, for the espeak-ng callback.
 struct Current {
     SynthesisTarget* target = nullptr;
+    int from = 0;  // code points of the text before the part synthesised
     bool aborted = false;
     std::vector<SentenceMark> marks;
 };
+
+// Byte offset of code point `codePoint` in UTF-8 text (its end if shorter).
+std::size_t utf8Offset(const std::string& text, int codePoint)
+{
+    std::size_t at = 0;
+    for (; at < text.size() && codePoint > 0; --codePoint) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
 Current* g_current = nullptr;  // used by the synthesiser thread only
 
 int synthCallback(short* wav, int count, espeak_EVENT* events);
@@ -67,13 +83,54 @@ int Synthesizer::start()
     return sampleRate_;
 }
 
-void Synthesizer::submit(std::string utf8, std::shared_ptr<SynthesisTarget> target)
+void Synthesizer::submit(SynthesisRequest request, std::shared_ptr<SynthesisTarget> target)
 {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(Job{std::move(utf8), std::move(target)});
+        jobs_.push_back(Job{std::move(request), std::move(target), {}});
     }
     wake_.notify_all();
+}
+
+std::vector<GermanVoice> Synthesizer::germanVoices()
+{
+    start();
+    std::promise<std::vector<GermanVoice>> promise;
+    auto result = promise.get_future();
+    auto task = [&promise] {
+        std::vector<GermanVoice> voices;
+        for (const espeak_VOICE* const* v = espeak_ListVoices(nullptr); v && *v; ++v) {
+            // languages: a priority byte, then the language name.
+            if ((*v)->languages && std::strcmp((*v)->languages + 1, "de") == 0) {
+                voices.push_back({kVoice, "Standard"});
+                break;
+            }
+        }
+        // The numbered variants "male N" and "female N" are espeak-ng's plain
+        // voices; the other variants imitate characters or other languages.
+        static const std::regex numbered("!v/([mf])([0-9]+)");
+        std::vector<std::pair<std::string, int>> variants;
+        espeak_VOICE variantSpec{};
+        variantSpec.languages = "variant";
+        for (const espeak_VOICE* const* v = espeak_ListVoices(&variantSpec); v && *v; ++v) {
+            std::cmatch match;
+            if ((*v)->identifier && std::regex_match((*v)->identifier, match, numbered))
+                variants.emplace_back(match[1].str(), std::stoi(match[2].str()));
+        }
+        std::sort(variants.begin(), variants.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first == "m" : a.second < b.second;
+        });
+        for (const auto& [kind, number] : variants)
+            voices.push_back({std::string(kVoice) + "+" + kind + std::to_string(number),
+                              (kind == "m" ? "männlich " : "weiblich ") + std::to_string(number)});
+        promise.set_value(std::move(voices));
+    };
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(Job{{}, nullptr, task});
+    }
+    wake_.notify_all();
+    return result.get();
 }
 
 void Synthesizer::run()
@@ -96,7 +153,10 @@ void Synthesizer::run()
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        synthesise(job);
+        if (job.task)
+            job.task();
+        else
+            synthesise(job);
         job.target.reset();  // may release the last reference outside the lock
         lock.lock();
     }
@@ -134,8 +194,11 @@ void Synthesizer::initialise()
     }
     if (stage == 2) {
         status = espeak_ng_SetVoiceByName(kVoice);
-        if (status == ENS_OK)
+        if (status == ENS_OK) {
             stage = 3;
+            voice_ = kVoice;
+            wordsPerMinute_ = espeakRATE_NORMAL;
+        }
         else
             error = std::string("espeak-ng: German voice \"") + kVoice + "\" not found: " + statusMessage(status);
     }
@@ -146,18 +209,39 @@ void Synthesizer::initialise()
     initError_ = error;
 }
 
+// Sets the request's voice and rate unless they are in effect. A voice that
+// espeak-ng does not know falls back to the German voice.
+void Synthesizer::applySettings(const SynthesisRequest& request)
+{
+    const std::string voice = request.voice.empty() ? kVoice : request.voice;
+    if (voice != voice_) {
+        if (espeak_ng_SetVoiceByName(voice.c_str()) != ENS_OK)
+            espeak_ng_SetVoiceByName(kVoice);
+        voice_ = voice;
+        wordsPerMinute_ = 0;  // a voice brings its own rate
+    }
+    if (request.wordsPerMinute != wordsPerMinute_) {
+        espeak_SetParameter(espeakRATE, request.wordsPerMinute, 0);
+        wordsPerMinute_ = request.wordsPerMinute;
+    }
+}
+
 void Synthesizer::synthesise(Job& job)
 {
     Current current;
     current.target = job.target.get();
+    current.from = job.request.from;
     // An empty span check: a target that was dropped before its turn aborts here.
     if (!job.target->deliver({}, {})) {
         job.target->finish({});
         return;
     }
+    applySettings(job.request);
+    const std::string& text = job.request.text;
+    const char* part = text.c_str() + utf8Offset(text, job.request.from);
     g_current = &current;
-    const espeak_ng_STATUS status = espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
-                                                         espeakCHARS_UTF8, nullptr, nullptr);
+    const espeak_ng_STATUS status =
+        espeak_ng_Synthesize(part, std::strlen(part) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
     g_current = nullptr;
     std::string error;
     if (status != ENS_OK && !current.aborted)
@@ -178,7 +262,7 @@ int synthCallback(short* wav, int count, espeak_EVENT* events)
     current->marks.clear();
     for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
         if (e->type == espeakEVENT_SENTENCE)
-            current->marks.push_back({std::size_t(e->sample), std::max(0, e->text_position - 1)});
+            current->marks.push_back({std::size_t(e->sample), current->from + std::max(0, e->text_position - 1)});
     }
     const std::span<const std::int16_t> audio(wav, wav ? std::size_t(count) : 0);
     if (!current->target->deliver(audio, current->marks)) {

@@ -1,18 +1,20 @@
 // The one espeak-ng instance of the process. espeak-ng keeps global state and
 // is not reentrant, so a single thread owns it: it initialises the library
-// (German voice, default rate, synchronous output) and synthesises the
-// submitted texts one after the other.
+// (German voice, synchronous output) and synthesises the submitted texts one
+// after the other, each in its own voice and rate.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace speech {
 
@@ -33,6 +35,23 @@ public:
     virtual void finish(const std::string& error) = 0;
 };
 
+// One text to synthesise: from the code point `from` of `text` (UTF-8) to its
+// end, in the espeak-ng voice `voice` (empty: the German voice) at
+// `wordsPerMinute`. Sentence marks count code points from the start of `text`.
+struct SynthesisRequest {
+    std::string text;
+    int from = 0;
+    std::string voice;
+    int wordsPerMinute = 175;
+};
+
+// A German voice espeak-ng offers: its identifier for the voice setting
+// ("de", "de+f3") and a German name for the listener.
+struct GermanVoice {
+    std::string identifier;
+    std::string name;
+};
+
 class Synthesizer {
 public:
     static Synthesizer& instance();
@@ -42,21 +61,27 @@ public:
     // again.
     int start();
 
-    // Queues a text (UTF-8, plain text) for synthesis.
-    void submit(std::string utf8, std::shared_ptr<SynthesisTarget> target);
+    // Queues a text (plain text) for synthesis.
+    void submit(SynthesisRequest request, std::shared_ptr<SynthesisTarget> target);
+
+    // espeak-ng's German voice and its numbered male and female variants, in
+    // that order. Needs start().
+    std::vector<GermanVoice> germanVoices();
 
     ~Synthesizer();
 
 private:
     struct Job {
-        std::string text;
+        SynthesisRequest request;
         std::shared_ptr<SynthesisTarget> target;
+        std::function<void()> task;  // set: work on the thread instead of a text
     };
 
     Synthesizer() = default;
     void run();
     void initialise();
     void synthesise(Job& job);
+    void applySettings(const SynthesisRequest& request);
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -67,6 +92,8 @@ private:
     bool initRequested_ = false;
     int initStage_ = 0;          // espeak-ng steps done so far; 3 = ready
     int sampleRate_ = 0;
+    std::string voice_;   // synthesiser thread only: voice and rate in effect
+    int wordsPerMinute_ = 0;
     std::string initError_;
     std::uint64_t initAttempts_ = 0;  // requested so far
     std::uint64_t initAnswered_ = 0;  // attempts covered by the last result

@@ -2,7 +2,8 @@
 
 #include "AudioSink.h"
 #include "SpeechQueue.h"
-#include "Synthesizer.h"
+#include "SpeechRate.h"
+#include "SpeechServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,7 +26,13 @@ std::mutex& handOverMutex()
 }  // namespace
 
 struct TSpVoice::Impl {
-    std::shared_ptr<speech::SpeechQueue> queue;
+    std::shared_ptr<speech::SpeechOutput> out;
+    speech::SpeechOutput::SentenceHandler onSentence;
+    Output wanted = Output::Builtin;
+    Output active = Output::Builtin;
+    bool used = false;  // an operation has reached the output
+    int ratePercent = speech::kNormalRatePercent;
+    QString voice;
     int synchronousTimeout = 0;
 };
 
@@ -33,7 +40,7 @@ TSpVoice::TSpVoice(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
 {
     // Sentences reach the GUI thread as queued calls; a voice destroyed before
     // one is delivered simply drops it.
-    d->queue = std::make_shared<speech::SpeechQueue>([this](const speech::SentenceEvent& e) {
+    d->onSentence = [this](const speech::SentenceEvent& e) {
         std::lock_guard postLock(handOverMutex());
         QMetaObject::invokeMethod(
             this,
@@ -42,46 +49,68 @@ TSpVoice::TSpVoice(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
                 emit Sentence(e.stream, e.streamPosition, e.characterPosition, e.length);
             },
             Qt::QueuedConnection);
-    });
+    };
+    d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
 }
 
 TSpVoice::~TSpVoice() { Shutdown(); }
 
-namespace {
-
-// Connects the queue to espeak-ng and a sink unless it is connected or is
-// reconnecting by itself. A queue that gave up reconnecting is closed and
-// connected afresh: an old failure never outlives a server that is back.
-// Returns false after Shutdown.
-bool ensureConnected(speech::SpeechQueue& queue)
+void TSpVoice::SetOutput(Output output)
 {
-    if (queue.isShutDown())
+    if (d->used || output == d->wanted)
+        return;
+    d->wanted = d->active = output;
+    if (output == Output::SpeechServer)
+        d->out = std::make_shared<speech::SpeechServer>(d->onSentence);
+    else
+        d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
+    d->out->setRate(d->ratePercent, {});
+    d->out->setVoice(d->voice);
+}
+
+TSpVoice::Output TSpVoice::output() const { return d->active; }
+
+// Connects the output unless it is connected (or reconnecting by itself). An
+// output that gave up is closed and connected afresh: an old failure never
+// outlives a server that is back. A speech server that cannot be reached is
+// replaced by the built-in output. Returns false after Shutdown.
+bool TSpVoice::ensureConnected()
+{
+    d->used = true;
+    speech::SpeechOutput& out = *d->out;
+    if (out.isShutDown())
         return false;
-    if (queue.connected() && queue.failure().empty()) {
-        queue.retrySoon();  // reconnecting: a call is a good moment to try
+    if (out.connected() && out.failure().empty()) {
+        out.retrySoon();  // reconnecting: a call is a good moment to try
         return true;
     }
-    queue.disconnect();
-    const int rate = speech::Synthesizer::instance().start();
+    out.disconnect();
     try {
-        queue.connect([rate] { return speech::openAudioSink(rate); }, rate);
-    } catch (const SpeechError&) {
-        // Still away: say what broke rather than how the new try failed.
-        const std::string broke = queue.lastBreak();
-        if (!broke.empty())
-            throw SpeechError(broke);
-        throw;
+        out.open();
+    } catch (const SpeechError& e) {
+        if (d->active != Output::SpeechServer)
+            throw;
+        fallBack(QString::fromUtf8(e.what()));
     }
     return true;
 }
 
-}  // namespace
+// The server's voice names mean nothing to espeak-ng: the built-in output
+// speaks with its default German voice.
+void TSpVoice::fallBack(const QString& reason)
+{
+    d->active = Output::Builtin;
+    d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
+    d->out->setRate(d->ratePercent, {});
+    QMetaObject::invokeMethod(this, [this, reason] { emit OutputFellBack(reason); }, Qt::QueuedConnection);
+    d->out->open();
+}
 
 int TSpVoice::Speak(const QString& text, int /*flags: always asynchronous*/)
 {
-    if (!ensureConnected(*d->queue))
+    if (!ensureConnected())
         return 0;
-    return d->queue->speak(text);
+    return d->out->speak(text);
 }
 
 void TSpVoice::setSynchronousSpeakTimeout(int ms) { d->synchronousTimeout = ms; }
@@ -90,63 +119,91 @@ int TSpVoice::synchronousSpeakTimeout() const { return d->synchronousTimeout; }
 
 bool TSpVoice::WaitUntilDone(int msTimeout)
 {
-    // The queue is held by a local reference: a command run from the events
-    // below may even destroy this voice, and the wait then ends as shut down.
-    const std::shared_ptr<speech::SpeechQueue> queue = d->queue;
-    if (!ensureConnected(*queue))
+    if (!ensureConnected())
         return false;
+    // The output is held by a local reference: a command run from the events
+    // below may even destroy this voice, and the wait then ends as shut down.
+    const std::shared_ptr<speech::SpeechOutput> out = d->out;
     const QDeadlineTimer deadline(msTimeout < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msTimeout));
     for (;;) {
-        if (queue->isShutDown())
+        if (out->isShutDown())
             return false;
         // A broken sink is reopened meanwhile; only a server that stays away
         // ends the wait.
-        const std::string broken = queue->failure();
+        const std::string broken = out->failure();
         if (!broken.empty())
             throw SpeechError(broken);
-        if (queue->idle())
+        if (out->idle())
             return true;
         if (deadline.hasExpired())
             return false;
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-        queue->waitForChange(kWaitSlice);
+        out->waitForChange(kWaitSlice);
     }
 }
 
 void TSpVoice::Pause()
 {
-    if (ensureConnected(*d->queue))
-        d->queue->pause();
+    if (ensureConnected())
+        d->out->pause();
 }
 
 void TSpVoice::Resume()
 {
-    if (ensureConnected(*d->queue))
-        d->queue->resume();
+    if (ensureConnected())
+        d->out->resume();
 }
 
 int TSpVoice::Skip(const QString& type, int count)
 {
     if (type.compare(QLatin1String("Sentence"), Qt::CaseInsensitive) != 0)
         throw SpeechError("Skip: unsupported item type \"" + type.toStdString() + "\"; only \"Sentence\" is supported");
-    if (!ensureConnected(*d->queue))
+    if (!ensureConnected())
         return 0;
-    return d->queue->skip(count);
+    return d->out->skip(count);
 }
 
 TSpVoiceStatus TSpVoice::Status()
 {
-    if (!d->queue->isShutDown())
-        ensureConnected(*d->queue);
-    const speech::QueueStatus s = d->queue->status();
-    return {s.current, s.last};
+    if (!d->out->isShutDown())
+        ensureConnected();
+    const speech::QueueStatus s = d->out->status();
+    return {s.current, s.last, s.sentenceElapsedMs};
+}
+
+void TSpVoice::SetRate(int percent, const QString& confirmation)
+{
+    d->ratePercent = speech::validRatePercent(percent);
+    if (confirmation.isEmpty() && !d->out->connected()) {
+        d->out->setRate(d->ratePercent, {});  // taken up by the first text
+        return;
+    }
+    if (ensureConnected())
+        d->out->setRate(d->ratePercent, confirmation);
+}
+
+int TSpVoice::Rate() const { return d->ratePercent; }
+
+void TSpVoice::SetVoice(const QString& identifier)
+{
+    d->voice = identifier;
+    d->out->setVoice(identifier);
+}
+
+QString TSpVoice::Voice() const { return d->voice; }
+
+std::vector<speech::VoiceChoice> TSpVoice::Voices()
+{
+    if (!ensureConnected())
+        return {};
+    return d->out->voices();
 }
 
 void TSpVoice::Shutdown() noexcept
 {
     try {
-        d->queue->shutdown();
+        d->out->shutdown();
     } catch (...) {
         // Nothing left to report to: the voice is going away.
     }

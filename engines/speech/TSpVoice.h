@@ -1,5 +1,6 @@
-// The voice: German speech from espeak-ng, spoken stream by stream and
-// sentence by sentence through an audio sink.
+// The voice: German speech spoken stream by stream and sentence by sentence,
+// from espeak-ng through an audio sink (the built-in output) or through the
+// user's speech server (speech-dispatcher).
 //
 // Every public method is called from the GUI thread. Failures (no audio
 // server, no voice data, a dead synthesiser) throw SpeechError with a
@@ -15,6 +16,12 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
+
+namespace speech {
+class SpeechOutput;
+struct VoiceChoice;
+}  // namespace speech
 
 class SpeechError : public std::runtime_error {
 public:
@@ -24,12 +31,15 @@ public:
 struct TSpVoiceStatus {
     int CurrentStreamNumber = 0;     // stream being spoken, or the last one spoken
     int LastStreamNumberQueued = 0;  // number of the last stream handed to Speak
+    int SentenceElapsedMs = 0;       // how long the current sentence has been heard
 };
 
 class TSpVoice : public QObject {
     Q_OBJECT
 public:
     static constexpr int SVSFlagsAsync = 1;
+
+    enum class Output { Builtin, SpeechServer };
 
     explicit TSpVoice(QObject* parent = nullptr);
     ~TSpVoice() override;
@@ -61,10 +71,33 @@ public:
     // stream; past its end the next queued stream becomes current. Takes
     // effect at once: Status reflects it before Skip returns, and what the
     // sink holds of the dropped audio is flushed. Returns the number skipped.
+    // A count of 0 starts the current sentence again; a negative count goes
+    // back that many sentences before it, into the streams spoken before the
+    // current one (since the last skip of everything), which become current
+    // again.
     int Skip(const QString& type, int count);
 
     TSpVoiceStatus Status();
 
+    // Where speech goes. Set before the first operation; the speech server is
+    // connected once and kept. When it cannot be reached, the voice speaks
+    // with the built-in output from then on and raises OutputFellBack once.
+    void SetOutput(Output output);
+    Output output() const;
+
+    // Rate in percent of the voice's normal rate (80..300). It takes effect at
+    // once: the sentence being spoken starts again at the new rate, after the
+    // confirmation, when given, has been spoken at it (also while paused; the
+    // pause holds afterwards). Stream numbers are not touched.
+    void SetRate(int percent, const QString& confirmation = QString());
+    int Rate() const;
+
+    // Voice of the texts spoken from now on: an identifier from Voices();
+    // empty for the default German voice.
+    void SetVoice(const QString& identifier);
+    QString Voice() const;
+    // The German voices of the output in use.
+    std::vector<speech::VoiceChoice> Voices();
     // Drops everything, stops output at once and makes every later Speak a
     // no-op and every WaitUntilDone return at once. Used when the program
     // closes in the middle of speech. Never throws.
@@ -73,8 +106,14 @@ public:
 signals:
     // Raised on the GUI thread when playback reaches a sentence boundary.
     void Sentence(int streamNumber, qint64 streamPosition, int characterPosition, int length);
+    // The speech server could not be reached; the built-in output speaks
+    // instead. Raised once, on the GUI thread, after the call that found out.
+    void OutputFellBack(const QString& reason);
 
 private:
+    bool ensureConnected();
+    void fallBack(const QString& reason);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

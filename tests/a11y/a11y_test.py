@@ -472,7 +472,8 @@ class Test:
         self.pump()
         self.command("ctrl+h", lambda: (self.log_lines() or [])[len(WELCOME):][:1] == [HELP_FIRST],
                      "the first help line")
-        lines = self.wait_log(lambda lines: len(lines) == len(WELCOME) + HELP_LINES and lines[-1] == HELP_LAST,
+        lines = self.wait_log(lambda lines: len(lines) >= len(WELCOME) + HELP_LINES
+                              and lines[len(WELCOME) + HELP_LINES - 1] == HELP_LAST,
                               "the help lines in the log view")
         if lines[:len(WELCOME)] != WELCOME or lines[len(WELCOME)] != HELP_FIRST:
             raise Failure(f"unexpected log after Ctrl+H: {lines!r}")

@@ -28,7 +28,11 @@ const QStringList kHelp = {
     "Drücken Sie STRG + U um die Update Seite zu besuchen.",
     "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
     "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
+    "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
+    "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
+    "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
 };
+const int kHelpLines = int(kHelp.size());
 
 // Samples the audio sink has been given since the last reset.
 std::atomic<std::size_t> g_written{0};
@@ -81,7 +85,7 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
     EXPECT_EQ(shortcuts.size(), names.size());
 }
 
-TEST_F(AppTest, HelpSpeaksItsTenLinesInOrderAndEndsReadingMode)
+TEST_F(AppTest, HelpSpeaksItsLinesInOrderAndEndsReadingMode)
 {
     start(Engine::Fake);
     press(Qt::Key_S);
@@ -127,11 +131,11 @@ TEST_F(AppTest, StopBetweenTwoHelpLinesDropsOnlyWhatWasQueued)
     QStringList expected = kHelp.mid(0, 3);
     expected << kStopped << kHelp.mid(3);
     EXPECT_EQ(log(), expected);
-    // The first three lines are gone; the confirmation and the seven remaining lines wait
+    // The first three lines are gone; the confirmation and the remaining lines wait
     // (the current stream is the last dropped one or already the confirmation).
     const TSpVoiceStatus status = window->voice()->Status();
     const int waiting = status.LastStreamNumberQueued - status.CurrentStreamNumber;
-    EXPECT_TRUE(waiting == 7 || waiting == 8) << waiting;
+    EXPECT_TRUE(waiting == kHelpLines - 3 || waiting == kHelpLines - 2) << waiting;
     EXPECT_TRUE(window->readingMode());
 }
 
@@ -172,7 +176,7 @@ TEST_F(AppTest, SkipMovesToTheNextText)
     start(Engine::Fake);
     press(Qt::Key_H);
     TSpVoice* voice = window->voice();
-    const int first = voice->Status().LastStreamNumberQueued - 9;
+    const int first = voice->Status().LastStreamNumberQueued - (kHelpLines - 1);
     ASSERT_TRUE(waitFor([&] { return voice->Status().CurrentStreamNumber == first; }));
     press(Qt::Key_W);  // the first help line is a single sentence: the next line starts
     EXPECT_EQ(voice->Status().CurrentStreamNumber, first + 1);
@@ -229,8 +233,6 @@ TEST_F(AppTest, UpdateOpensThePageAndSaysNothing)
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_TRUE(catcher.urls[0].path() == "/pagevox.html") << catcher.urls[0].toString().toStdString();
-    EXPECT_TRUE(log().isEmpty());
-    press(Qt::Key_B);  // bound, does nothing
     EXPECT_TRUE(log().isEmpty());
 }
 

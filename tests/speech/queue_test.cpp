@@ -28,18 +28,36 @@ constexpr std::size_t kSentence = kRate / 2;  // every scripted sentence lasts 0
 std::int16_t scripted(int stream, std::size_t i) { return std::int16_t(stream * 7000 + int(i % 6991)); }
 
 // A synthesiser whose texts are "<n>:<sentences>": n identifies the stream's
-// samples, and each sentence is kSentence samples long.
-void scriptedSynthesis(std::string text, std::shared_ptr<SynthesisTarget> target)
+// samples, and each sentence is kSentence samples long at the normal rate and
+// proportionally shorter at a faster one. Sentence s starts at code point
+// s * 10. Any other text is a word of kWord samples of one value.
+constexpr std::size_t kWord = kRate / 10;
+constexpr std::int16_t kWordSample = -31000;
+
+std::size_t sentenceLength(int wordsPerMinute) { return kSentence * 175 / std::size_t(wordsPerMinute); }
+
+void scriptedSynthesis(SynthesisRequest request, std::shared_ptr<SynthesisTarget> target)
 {
+    const std::string& text = request.text;
     const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        const std::vector<std::int16_t> word(kWord, kWordSample);
+        const SentenceMark mark{0, 0};
+        target->deliver(word, {&mark, 1});
+        target->finish({});
+        return;
+    }
     const int stream = std::stoi(text.substr(0, colon));
     const int sentences = std::stoi(text.substr(colon + 1));
-    std::vector<std::int16_t> audio(kSentence * std::size_t(sentences));
+    const int first = request.from / 10;
+    const std::size_t length = sentenceLength(request.wordsPerMinute);
+    std::vector<std::int16_t> audio;
     std::vector<SentenceMark> marks;
-    for (std::size_t i = 0; i < audio.size(); ++i)
-        audio[i] = scripted(stream, i);
-    for (int s = 0; s < sentences; ++s)
-        marks.push_back({kSentence * std::size_t(s), s * 10});
+    for (int s = first; s < sentences; ++s) {
+        marks.push_back({audio.size(), s * 10});
+        for (std::size_t i = 0; i < length; ++i)
+            audio.push_back(std::int16_t(stream * 7000 + int((std::size_t(s) * length + i) % 6991)));
+    }
     target->deliver(audio, marks);
     target->finish({});
 }
@@ -297,3 +315,121 @@ TEST_P(QueueCut, PlaybackGoesOnFromTheStartOfTheCutSentence)
 
 INSTANTIATE_TEST_SUITE_P(, QueueCut, ::testing::Values(CutCase{"Playing", false}, CutCase{"Paused", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Sentences of the scripted streams, as heard at a rate in words per minute.
+struct Heard {
+    int stream;
+    int sentence;
+};
+
+std::vector<std::int16_t> sentences(std::initializer_list<Heard> parts, int wordsPerMinute = 175)
+{
+    const std::size_t length = sentenceLength(wordsPerMinute);
+    std::vector<std::int16_t> out;
+    for (const Heard& h : parts)
+        for (std::size_t i = 0; i < length; ++i)
+            out.push_back(std::int16_t(h.stream * 7000 + int((std::size_t(h.sentence) * length + i) % 6991)));
+    return out;
+}
+
+struct BackCase {
+    const char* name;
+    std::vector<int> skips;  // applied in order while paused, before anything is heard
+    int current;             // stream current afterwards
+    std::vector<Heard> heard;
+};
+
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
+
+class QueueBack : public QueueTest, public ::testing::WithParamInterface<BackCase> {};
+
+}  // namespace
+
+// Streams "1:3" and "2:2" queued; the skips move playback before it begins.
+TEST_P(QueueBack, GoesBackSentenceBySentenceIntoTheStreamsBefore)
+{
+    connect(0);
+    queue->pause();
+    queue->speak("1:3");
+    queue->speak("2:2");
+    for (int count : GetParam().skips)
+        queue->skip(count);
+    EXPECT_EQ(queue->status().current, GetParam().current);
+    EXPECT_EQ(queue->status().last, 2);
+    queue->resume();
+    waitIdle();
+    std::vector<std::int16_t> want;
+    for (const Heard& h : GetParam().heard) {
+        const auto part = sentences({h});
+        want.insert(want.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(recording() == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QueueBack,
+    ::testing::Values(
+        BackCase{"RestartInTheMiddle", {1, 0}, 1, {{1, 1}, {1, 2}, {2, 0}, {2, 1}}},
+        BackCase{"OneBackInTheStream", {2, -1}, 1, {{1, 1}, {1, 2}, {2, 0}, {2, 1}}},
+        BackCase{"BackAcrossTheStartOfAStream", {3, -1}, 1, {{1, 2}, {2, 0}, {2, 1}}},
+        BackCase{"TwoBackAcrossTheStartOfAStream", {4, -3}, 1, {{1, 1}, {1, 2}, {2, 0}, {2, 1}}},
+        BackCase{"NothingBeforeTheFirstSentence", {-1, -1}, 1, {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}}},
+        BackCase{"NothingBackAfterADrop", {3, INT_MAX, -1}, 2, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueueTest, BackAfterTheEndTakesUpTheLastSentence)
+{
+    connect(0);
+    queue->speak("1:2");
+    waitIdle();
+    EXPECT_EQ(queue->skip(-1), 1);
+    EXPECT_EQ(queue->status().current, 1);
+    waitIdle();
+    EXPECT_TRUE(recording() == sentences({{1, 0}, {1, 1}, {1, 1}}));
+}
+
+// A rate change while a sentence plays: the confirmation at once, then that sentence
+// from its start and everything behind it at the new rate; stream numbers stay.
+TEST_F(QueueTest, RateChangeRestartsTheSentenceAfterTheConfirmation)
+{
+    connect(1.0);
+    queue->speak("1:2");
+    queue->speak("2:1");
+    QThread::msleep(150);  // inside the first sentence
+    queue->setRate(200, "schneller");
+    EXPECT_EQ(queue->status().current, 1);
+    EXPECT_EQ(queue->status().last, 2);
+    waitIdle();
+    const auto heard = recording();
+
+    std::size_t cut = 0;
+    while (cut < heard.size() && cut < kSentence && heard[cut] == scripted(1, cut))
+        ++cut;
+    ASSERT_GT(cut, 0u);
+    ASSERT_LT(cut, kSentence);
+    auto want = expected(1, 0, cut);
+    want.insert(want.end(), kWord, kWordSample);
+    const auto fast = sentences({{1, 0}, {1, 1}, {2, 0}}, 350);
+    want.insert(want.end(), fast.begin(), fast.end());
+    EXPECT_TRUE(heard == want);
+}
+
+// While paused the confirmation is still heard, and the pause holds after it.
+TEST_F(QueueTest, RateChangeWhilePausedConfirmsAndStaysPaused)
+{
+    connect(0);
+    queue->pause();
+    queue->speak("1:2");
+    queue->skip(1);
+    queue->setRate(80, "langsamer");
+    QThread::msleep(300);  // unpaced: the sentence would long be over if the pause did not hold
+    EXPECT_FALSE(queue->idle());
+    queue->resume();
+    waitIdle();
+    auto want = std::vector<std::int16_t>(kWord, kWordSample);
+    const auto slow = sentences({{1, 1}}, 140);
+    want.insert(want.end(), slow.begin(), slow.end());
+    EXPECT_TRUE(recording() == want);
+}

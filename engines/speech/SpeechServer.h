@@ -1,0 +1,124 @@
+// The user's speech server as output: speech-dispatcher through libspeechd,
+// one connection for the output's life.
+//
+// The queue of streams is ours; the server gets one message at a time: the
+// rest of the current stream from its current sentence on, with an SSML mark
+// before every sentence, or, once the server's module has ended a message
+// without reporting a mark, one message a sentence. Everything that moves
+// playback (skip, back, pause, rate) cancels the message in the server and
+// sends the rest anew, so pause and resume work at the sentence: resume
+// starts the sentence that was paused again.
+//
+// A thread of the output owns the sending: libspeechd delivers its events on
+// a thread of its own, from which no request may be made.
+#pragma once
+
+#include "SpeechOutput.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace speech {
+
+// The text's sentences as UTF-16 ranges [first, second), blanks around them
+// left out.
+std::vector<std::pair<int, int>> splitSentences(const QString& text);
+
+class SpeechServer final : public SpeechOutput, public std::enable_shared_from_this<SpeechServer> {
+public:
+    explicit SpeechServer(SentenceHandler onSentence);
+    ~SpeechServer() override;
+
+    SpeechServer(const SpeechServer&) = delete;
+    SpeechServer& operator=(const SpeechServer&) = delete;
+
+    bool connected() const override;
+    // Connects to the server at SPEECHD_ADDRESS (or the user's default).
+    void open() override;
+    void disconnect() override;
+    std::string failure() const override;
+
+    int speak(const QString& text) override;
+    int skip(int count) override;
+    void pause() override;
+    void resume() override;
+    QueueStatus status() const override;
+    bool idle() const override;
+    void waitForChange(std::chrono::milliseconds limit) override;
+
+    void setRate(int percent, const QString& confirmation) override;
+    void setVoice(const QString& voice) override;
+    std::vector<VoiceChoice> voices() override;
+
+    void shutdown() override;
+    bool isShutDown() const override;
+
+    // True while the module reports sentence marks (until it ends a message
+    // without one).
+    bool reportsMarks() const;
+
+    // Called from libspeechd's event thread.
+    enum class EventType { Begin, End, Cancel, Mark };
+    void onEvent(std::size_t message, EventType type, int mark);
+
+private:
+    struct Stream;
+    struct Event {
+        std::size_t message;
+        EventType type;
+        int mark;
+    };
+    struct InFlight {
+        int message = -1;
+        std::uint64_t epoch = 0;
+        std::shared_ptr<Stream> stream;  // null: the confirmation
+        bool withMarks = false;
+        bool sawMark = false;
+    };
+    using Lock = std::unique_lock<std::mutex>;
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    void handle(const Event& event);
+    void sendNext(Lock& lock);
+    bool say(Lock& lock, const std::string& voice, const std::string& ssml);
+    void sentenceBegins(Stream& stream, std::size_t sentence);
+    void retireFront();
+    void dropAll();
+    void changed();
+
+    const SentenceHandler onSentence_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    void* connection_ = nullptr;  // SPDConnection*: libspeechd names an anonymous struct
+    std::thread worker_;
+    std::deque<std::shared_ptr<Stream>> queue_;
+    std::deque<std::shared_ptr<Stream>> history_;
+    std::deque<Event> events_;
+    std::optional<QString> confirmation_;
+    std::optional<InFlight> sent_;
+    std::uint64_t epoch_ = 0;  // moves whenever the message in the server no longer fits
+    int lastNumber_ = 0;
+    int ratePercent_ = 100;
+    int appliedRate_ = 0;
+    std::string voice_;
+    std::string appliedVoice_;
+    Clock::time_point sentenceSince_{};
+    bool paused_ = false;
+    bool marks_ = true;
+    bool stopWorker_ = false;
+    bool shutDown_ = false;
+    std::string failure_;
+};
+
+}  // namespace speech

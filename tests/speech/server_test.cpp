@@ -1,0 +1,243 @@
+// The voice through the user's speech server: a speech-dispatcher of the test's own with
+// its espeak-ng module, speaking into a private PulseAudio server whose null sink is
+// recorded. The speech controls behave as with the built-in output; pause works at the
+// sentence (resume starts the paused sentence again), as the server's messages allow.
+#include "TSpVoice.h"
+
+#include "SpeechOutput.h"
+#include "SpeechServer.h"
+#include "pulse_server.h"
+#include "speech_dispatcher.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <climits>
+
+using testenv::PulseRecorder;
+using testenv::PulseServer;
+using testenv::ScopedEnv;
+using testenv::SpeechDispatcher;
+
+namespace {
+
+const QString kTwoSentences = QStringLiteral("Das ist der erste Satz, er dauert eine Weile. "
+                                             "Das ist der zweite Satz, auch er dauert eine Weile.");
+
+struct Heard {
+    int stream;
+    int character;
+};
+
+class ServerVoice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testenv::installed("speech-dispatcher") || !testenv::installed("pulseaudio"))
+            GTEST_SKIP() << "speech-dispatcher or pulseaudio not installed";
+        pulse = std::make_unique<PulseServer>(testenv::makeDir("pulse"));
+        ASSERT_TRUE(pulse->running()) << pulse->log();
+        server = std::make_unique<SpeechDispatcher>(testenv::makeDir("speechd"), pulse->address());
+        ASSERT_TRUE(server->running()) << server->log();
+        address = std::make_unique<ScopedEnv>("SPEECHD_ADDRESS", server->address());
+        voice = std::make_unique<TSpVoice>();
+        voice->SetOutput(TSpVoice::Output::SpeechServer);
+        QObject::connect(voice.get(), &TSpVoice::Sentence, voice.get(),
+                         [this](int stream, qint64, int character, int) { heard.push_back({stream, character}); });
+        QObject::connect(voice.get(), &TSpVoice::OutputFellBack, voice.get(), [this] { fellBack = true; });
+    }
+
+    void TearDown() override
+    {
+        voice.reset();
+        if (server)
+            server->stop();
+    }
+
+    bool waitFor(const std::function<bool()>& condition, int ms = 20000) { return QTest::qWaitFor(condition, ms); }
+
+    void stopAll()
+    {
+        TSpVoiceStatus s;
+        do {
+            voice->Skip("Sentence", INT_MAX);
+            s = voice->Status();
+        } while (s.CurrentStreamNumber != s.LastStreamNumberQueued);
+    }
+
+    std::unique_ptr<PulseServer> pulse;
+    std::unique_ptr<SpeechDispatcher> server;
+    std::unique_ptr<ScopedEnv> address;
+    std::unique_ptr<TSpVoice> voice;
+    std::vector<Heard> heard;
+    bool fellBack = false;
+};
+
+}  // namespace
+
+TEST(SentenceSplitting, SentencesWithoutTheBlanksAroundThem)
+{
+    const QString text = QStringLiteral("  Guten Tag! Wie geht es Ihnen? Gut.\r\n ");
+    const auto sentences = speech::splitSentences(text);
+    QStringList parts;
+    for (const auto& [first, last] : sentences)
+        parts << text.mid(first, last - first);
+    EXPECT_EQ(parts, QStringList({"Guten Tag!", "Wie geht es Ihnen?", "Gut."}));
+    EXPECT_TRUE(speech::splitSentences(" \r\n ").empty());
+}
+
+TEST_F(ServerVoice, SpeaksThroughTheServerWithOneEventPerSentence)
+{
+    PulseRecorder recorder(*pulse);
+    ASSERT_TRUE(recorder.waitConnected());
+    EXPECT_EQ(voice->Speak(kTwoSentences, 1), 1);
+    EXPECT_EQ(voice->Speak(QStringLiteral("Noch ein Satz."), 1), 2);
+    EXPECT_EQ(voice->Status().LastStreamNumberQueued, 2);
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    const TSpVoiceStatus status = voice->Status();
+    EXPECT_EQ(status.CurrentStreamNumber, 2);
+    EXPECT_EQ(status.LastStreamNumberQueued, 2);
+    EXPECT_FALSE(fellBack);
+    EXPECT_EQ(voice->output(), TSpVoice::Output::SpeechServer);
+
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].stream, 1);
+    EXPECT_EQ(heard[0].character, 0);
+    EXPECT_EQ(heard[1].character, kTwoSentences.indexOf("Das ist der zweite"));
+    EXPECT_EQ(heard[2].stream, 2);
+    QTest::qWait(300);
+    EXPECT_GT(testenv::loudWindows(recorder.stop(), PulseRecorder::kRate), 40) << "nothing came out of the server";
+}
+
+TEST_F(ServerVoice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
+{
+    voice->Speak(kTwoSentences, 1);
+    voice->Speak(QStringLiteral("Dritter Satz."), 1);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    EXPECT_EQ(voice->Skip("Sentence", 1), 1);
+    EXPECT_EQ(voice->Status().CurrentStreamNumber, 1);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard[1].character, kTwoSentences.indexOf("Das ist der zweite"));
+    EXPECT_EQ(voice->Skip("Sentence", 1), 1);
+    EXPECT_EQ(voice->Status().CurrentStreamNumber, 2);
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.back().stream, 2);
+}
+
+TEST_F(ServerVoice, StopLoopDropsEveryQueuedStreamAndFallsSilent)
+{
+    PulseRecorder recorder(*pulse);
+    ASSERT_TRUE(recorder.waitConnected());
+    for (int i = 0; i < 5; ++i)
+        voice->Speak(kTwoSentences, 1);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    QTest::qWait(500);
+    stopAll();
+    EXPECT_EQ(voice->Status().CurrentStreamNumber, 5);
+    EXPECT_TRUE(voice->WaitUntilDone(5000));
+    QTest::qWait(300);  // the server's own buffer runs out
+    const auto before = recorder.stop();
+    PulseRecorder after(*pulse);
+    ASSERT_TRUE(after.waitConnected());
+    QTest::qWait(1000);
+    EXPECT_EQ(testenv::loudWindows(after.stop(), PulseRecorder::kRate), 0) << "speech went on after the stop";
+    EXPECT_GT(testenv::loudWindows(before, PulseRecorder::kRate), 0);
+    for (const Heard& h : heard)
+        EXPECT_EQ(h.stream, 1) << "a dropped stream was heard";
+}
+
+// The server's messages can be stopped but not held mid-sentence: a pause silences at
+// once and resume starts the paused sentence from its beginning.
+TEST_F(ServerVoice, PauseAtTheSentenceResumeStartsThePausedSentenceAgain)
+{
+    voice->Speak(kTwoSentences, 1);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 1; }));
+    QTest::qWait(700);
+    voice->Pause();
+    QTest::qWait(300);
+    PulseRecorder recorder(*pulse);
+    ASSERT_TRUE(recorder.waitConnected());
+    QTest::qWait(1000);
+    EXPECT_EQ(testenv::loudWindows(recorder.stop(), PulseRecorder::kRate), 0) << "speech went on while paused";
+    EXPECT_FALSE(voice->WaitUntilDone(200));
+    EXPECT_EQ(heard.size(), 1u);
+    voice->Resume();
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard[1].stream, 1);
+    EXPECT_EQ(heard[1].character, 0) << "resume starts the paused sentence again";
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+}
+
+TEST_F(ServerVoice, BackStartsTheSentenceAgainAndGoesIntoTheStreamBefore)
+{
+    voice->Speak(QStringLiteral("Erster Text, ein einziger Satz."), 1);
+    voice->Speak(kTwoSentences, 1);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty() && heard.back().stream == 2; }));
+    QTest::qWait(500);
+    voice->Skip("Sentence", 0);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 3; }));
+    EXPECT_EQ(heard[2].stream, 2);
+    EXPECT_EQ(heard[2].character, 0);
+    voice->Skip("Sentence", -1);
+    EXPECT_EQ(voice->Status().CurrentStreamNumber, 1);
+    ASSERT_TRUE(waitFor([&] { return heard.size() >= 5; }));
+    EXPECT_EQ(heard[3].stream, 1);
+    EXPECT_EQ(heard[4].stream, 2);
+    stopAll();
+}
+
+TEST_F(ServerVoice, FasterRateShortensTheSpeechAfterTheConfirmation)
+{
+    auto loudness = [&](int percent) {
+        PulseRecorder recorder(*pulse);
+        EXPECT_TRUE(recorder.waitConnected());
+        voice->SetRate(percent);
+        voice->Speak(kTwoSentences, 1);
+        EXPECT_TRUE(voice->WaitUntilDone(-1));
+        QTest::qWait(300);
+        return testenv::loudWindows(recorder.stop(), PulseRecorder::kRate);
+    };
+    const int normal = loudness(100);
+    const int fastest = loudness(300);
+    EXPECT_GT(normal, 50);
+    EXPECT_LE(fastest, normal * 0.7) << fastest << " of " << normal;
+
+    // A change in the middle: the confirmation, then the sentence again at the new rate.
+    voice->Speak(kTwoSentences, 1);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty() && heard.back().stream == 3; }));
+    const std::size_t seen = heard.size();
+    QTest::qWait(500);
+    voice->SetRate(150, QStringLiteral("langsamer"));
+    EXPECT_EQ(voice->Status().CurrentStreamNumber, 3);
+    ASSERT_TRUE(waitFor([&] { return heard.size() > seen; }));
+    EXPECT_EQ(heard[seen].stream, 3);
+    EXPECT_EQ(heard[seen].character, 0);
+    stopAll();
+}
+
+TEST_F(ServerVoice, OffersTheServersGermanVoices)
+{
+    voice->Status();
+    const std::vector<speech::VoiceChoice> voices = voice->Voices();
+    ASSERT_FALSE(voices.empty());
+    EXPECT_EQ(voices.front().identifier, "German");
+    voice->SetVoice(voices.back().identifier);
+    EXPECT_EQ(voice->Speak(QStringLiteral("Eine andere Stimme."), 1), 1);
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+}
+
+TEST_F(ServerVoice, AServerThatIsGoneMakesTheBuiltInVoiceSpeak)
+{
+    server->stop();
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "null");
+    EXPECT_EQ(voice->Speak(QStringLiteral("Hallo."), 1), 1);
+    EXPECT_EQ(voice->output(), TSpVoice::Output::Builtin);
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fellBack);
+}
