@@ -75,8 +75,6 @@ std::vector<std::int16_t> PulseRecorder::stop()
     return samples;
 }
 
-std::size_t PulseRecorder::recorded() { return parec_.output().size() / 2; }
-
 int loudWindows(const std::vector<std::int16_t>& samples, int rate, double threshold)
 {
     const std::size_t window = static_cast<std::size_t>(rate / 50);

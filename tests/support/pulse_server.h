@@ -50,8 +50,6 @@ public:
     std::size_t recorded();
     // Stops recording and returns the samples recorded.
     std::vector<std::int16_t> stop();
-    // Samples recorded so far.
-    std::size_t recorded();
 
 private:
     ChildProcess parec_;
