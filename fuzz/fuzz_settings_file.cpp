@@ -6,6 +6,7 @@
 #include "SettingsFile.h"
 #include "fuzz_qt.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QFile file(name);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(file.write(bytes) == bytes.size());
+        // QSettings re-reads a file only when its size or modification time changed: give
+        // every input a time of its own, as a file written by another program would have.
+        static qint64 second = 0;
+        FUZZ_CHECK(file.flush());
+        FUZZ_CHECK(file.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++second),
+                                    QFileDevice::FileModificationTime));
     }
     const SettingsCheck check = RepairSettingsFile(kSettingsKey);
     FUZZ_CHECK(check != SettingsCheck::ResetFailed);
