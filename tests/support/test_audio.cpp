@@ -53,7 +53,8 @@ std::optional<Wav> readWav(const QString& path)
     wav.declaredDataBytes = le32(h + 40);
     const qsizetype count = (bytes.size() - 44) / 2;
     wav.samples.resize(std::size_t(count));
-    std::memcpy(wav.samples.data(), h + 44, std::size_t(count) * 2);
+    if (count > 0)  // an empty recording has no buffer to copy into
+        std::memcpy(wav.samples.data(), h + 44, std::size_t(count) * 2);
     return wav;
 }
 
