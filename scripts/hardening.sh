@@ -65,7 +65,8 @@ asan() {
   # its reader thread's buffer when a scan ends, inside a module unloaded before the leak
   # check, which no suppression can name (see sanitize/lsan.supp).
   local rc=0
-  local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]'
+  # Feeder tests (any suite) scan from SANE's test backend as well.
+  local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]|Feeder'
   # The speech-server suite drives a real speech-dispatcher whose answers outlast the test's
   # waits under the sanitizers; it runs in the normal build.
   ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|^ServerVoice[.]|_NOT_BUILT\$" || rc=1
