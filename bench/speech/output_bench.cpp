@@ -45,12 +45,12 @@ class Listener {
 public:
     explicit Listener(const std::string& server)
     {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+        const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = kPiece * 2;
         int error = 0;
-        pa_ = pa_simple_new(server.c_str(), "output_bench", PA_STREAM_RECORD, "auto_null.monitor", "listen", &spec,
+        pa_ = pa_simple_new(server.c_str(), "output_bench", PA_STREAM_RECORD, "auto_null.monitor", "listen", &format,
                             nullptr, &attr, &error);
         if (!pa_) {
             std::fprintf(stderr, "cannot record: %s\n", pa_strerror(error));
