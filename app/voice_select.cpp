@@ -1,6 +1,7 @@
 // Voice selection (Ctrl+T): the German voices of the speech output are read out, each in
 // its own voice, the user types one's number, and the choice is kept.
 #include "main.h"
+#include "number_prompt.h"
 
 #include "ClientRoutines.h"
 #include "SpeechOutput.h"
@@ -78,15 +79,7 @@ QString TMainFM::AskVoiceNumber()
 {
     if (closing_)
         return QString();
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("VoiceInput"));
-    dialog.setWindowTitle(QStringLiteral("Stimme"));
-    dialog.setLabelText(QStringLiteral("Nummer"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setTextValue(QString());
-    dialog.setAccessibleName(QStringLiteral("Stimme"));
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QString answer = AskNumberPrompt(this, QStringLiteral("VoiceInput"), QStringLiteral("Stimme"));
     RegainFocus();
-    return accepted ? dialog.textValue() : QString();
+    return answer;
 }

@@ -1,6 +1,7 @@
 // Scanner selection (Ctrl+A): the scanners are read out with their numbers, the user
 // types one, and the choice is stored.
 #include "main.h"
+#include "number_prompt.h"
 
 #include "ClientRoutines.h"
 #include "scan_text.h"
@@ -116,15 +117,7 @@ QString TMainFM::AskScannerNumber()
 {
     if (closing_)
         return QString();
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("ScannerInput"));
-    dialog.setWindowTitle(QStringLiteral("Scanner"));
-    dialog.setLabelText(QStringLiteral("Nummer"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setTextValue(QString());
-    dialog.setAccessibleName(QStringLiteral("Scanner"));
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QString answer = AskNumberPrompt(this, QStringLiteral("ScannerInput"), QStringLiteral("Scanner"));
     RegainFocus();
-    return accepted ? dialog.textValue() : QString();
+    return answer;
 }
