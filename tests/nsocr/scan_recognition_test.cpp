@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +66,45 @@ TEST_F(ScanRecognition, ImgOcrTakesOverTheRecognitionOfTheScan)
     ASSERT_EQ(waitForJob(s.img, &progress), 0);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
+    EXPECT_LE(pagerender::charErrorRate(letter_.text(), blockTexts(s.img).join("\r\n")), 0.01);
+}
+
+// Sleeps `atLeastMs`, then on until the workers have used no CPU for half a second (at most a
+// minute more): a job the workers had begun is over by then, however loaded the machine is.
+void waitUntilWorkersRest(qint64 atLeastMs)
+{
+    QThread::msleep(static_cast<unsigned long>(atLeastMs));
+    long before = -1;
+    for (int round = 0; round < 120; ++round) {
+        long ticks = 0;
+        for (pid_t pid : workerPids())
+            ticks += cpuTicks(pid);
+        if (ticks == before)
+            return;
+        before = ticks;
+        QThread::msleep(500);
+    }
+}
+
+TEST_F(ScanRecognition, TheScanIsRecognisedBeforeImgOcrIsCalled)
+{
+    // How long the page takes to recognise here and now.
+    const QString dir = testenv::makeDir(QStringLiteral("scan-early"));
+    ASSERT_TRUE(pagerender::savePng(letter_.image, dir + "/letter.png"));
+    ASSERT_EQ(Img_LoadFile(s.img, (dir + "/letter.png").toUtf8().constData()), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const qint64 once = clock.elapsed();
+
+    // Left alone for three times that after the scan, the page is recognised already: the
+    // job Img_OCR starts is done at its very first query.
+    ASSERT_EQ(scanLetter(), 0);
+    waitUntilWorkersRest(3 * once);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), 0) << "the scan was not recognised before Img_OCR";
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_PROGRESS), 100);
+    ASSERT_EQ(waitForJob(s.img), 0);
     EXPECT_LE(pagerender::charErrorRate(letter_.text(), blockTexts(s.img).join("\r\n")), 0.01);
 }
 
