@@ -1,6 +1,7 @@
 // From scanner to speech: Ctrl+A chooses SANE's pnm device, Ctrl+N scans the page the test
 // rendered into the pnm backend's file, the real engine recognises it, and the block
-// reader reads it.
+// reader reads it. Feeder scans come from SANE's test backend and from a backend of the
+// tests that feeds rendered pages.
 #include "app_fixture.h"
 
 #include "page_renderer.h"
@@ -53,6 +54,32 @@ protected:
     }
 
     int queued() const { return window->voice()->Status().LastStreamNumberQueued; }
+
+    void TearDown() override
+    {
+        writeSaneConfig("dll.conf", "pnm\n");
+        AppTest::TearDown();
+    }
+
+    // Writes a file of the private SANE configuration; dll.conf is read at every sane_init.
+    void writeSaneConfig(const QString& name, const QByteArray& text)
+    {
+        QFile file(qEnvironmentVariable("SANE_CONFIG_DIR") + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // Ctrl+A twice: the first lists the scanners, the second chooses the one of that name.
+    void chooseScannerNamed(const QString& name)
+    {
+        answerPrompt("");
+        press(Qt::Key_A);
+        const int line = log().indexOf(QRegularExpression("^Scanner Nummer \\d+, " + QRegularExpression::escape(name) + "$"));
+        ASSERT_GE(line, 0) << log().join('\n').toStdString();
+        answerPrompt(log().at(line).section(' ', 2, 2).chopped(1));
+        press(Qt::Key_A);
+        ASSERT_EQ(log().last(), QString("Der Scanner, %1, wird jetzt verwendet.").arg(name));
+    }
 };
 
 QString blocksSentence(int n)
@@ -328,29 +355,49 @@ TEST_F(EndToEnd, ExportSavesThePageAsTextAndAsAnAudioBook)
 // recognition finds on them.
 TEST_F(EndToEnd, AFeederScanOfTenSheetsGoesThroughTheWholeProgram)
 {
-    const QString dir = qEnvironmentVariable("SANE_CONFIG_DIR");
-    auto write = [&](const QString& name, const QByteArray& text) {
-        QFile file(dir + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
-    };
-    write("dll.conf", "pnm\ntest\n");
-    write("test.conf", "number_of_devices 1\nscan-source \"Automatic Document Feeder\"\nbr_x 60.0\nbr_y 40.0\n");
+    writeSaneConfig("dll.conf", "pnm\ntest\n");
+    writeSaneConfig("test.conf", "number_of_devices 1\nscan-source \"Automatic Document Feeder\"\nbr_x 60.0\nbr_y 40.0\n");
     start(Engine::Real);
-    answerPrompt("");
-    press(Qt::Key_A);
-    const int feeder = log().indexOf(QRegularExpression("^Scanner Nummer \\d+, Noname frontend-tester$"));
-    ASSERT_GE(feeder, 0) << log().join('\n').toStdString();
-    const QString number = log().at(feeder).section(' ', 2, 2).chopped(1);
-    answerPrompt(number);
-    press(Qt::Key_A);
-    ASSERT_EQ(log().last(), "Der Scanner, Noname frontend-tester, wird jetzt verwendet.");
+    chooseScannerNamed("Noname frontend-tester");
     clearLog();
     press(Qt::Key_N);
-    write("dll.conf", "pnm\n");
     const QStringList lines = log();
     ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.mid(0, 3), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 10"}));
     EXPECT_TRUE(window->readingMode()) << lines.join('\n').toStdString();
     EXPECT_FALSE(lines.join('\n').contains("Fehler")) << lines.join('\n').toStdString();
+}
+
+// Pages with text through a feeder: a SANE backend of the tests (sheet_feeder_backend.cpp)
+// feeds three rendered pages, each under a heading of its own. The blocks read cover every
+// page in page order, and the block count the user hears is the number of blocks read.
+TEST_F(EndToEnd, AFeederScanOfPagesWithTextIsReadPageAfterPage)
+{
+    const QString dir = qEnvironmentVariable("SANE_CONFIG_DIR");
+    const QStringList headings = {"Kapitel Eins", "Kapitel Zwei", "Kapitel Drei"};
+    const QStringList paragraphs = pagerender::sampleParagraphs();
+    QStringList sheets, texts;
+    for (int i = 0; i < headings.size(); ++i) {
+        const auto page = pagerender::renderParagraphs({headings[i], paragraphs[i % paragraphs.size()]});
+        sheets << QString("%1/sheet%2.pgm").arg(dir).arg(i + 1);
+        ASSERT_TRUE(pagerender::savePnm(page.image, sheets.last()));
+        texts << page.text();
+    }
+    writeSaneConfig("sheetfeeder.conf", sheets.join('\n').toUtf8() + '\n');
+    writeSaneConfig("dll.conf", "pnm\nsheetfeeder\n");
+    ScopedEnv backends("LD_LIBRARY_PATH", PAGEVOX_SANE_BACKENDS);
+    start(Engine::Real);
+    chooseScannerNamed("Pagevox Test sheet feeder");
+    clearLog();
+    press(Qt::Key_N);
+
+    const QStringList& blocks = window->textBuffer();
+    EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 3", blocksSentence(blocks.size())}));
+    qsizetype previous = -1;
+    for (const QString& heading : headings) {
+        const qsizetype at = blocks.indexOf(QRegularExpression("^" + heading));
+        EXPECT_GT(at, previous) << heading.toStdString() << " in:\n" << blocks.join('\n').toStdString();
+        previous = at;
+    }
+    EXPECT_LE(pagerender::charErrorRate(texts.join(' '), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
 }
