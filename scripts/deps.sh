@@ -15,7 +15,7 @@ PAGEVOX_PACKAGES=(
   libpoppler-cpp-dev poppler-utils qpdf
   libhunspell-dev hunspell-de-de
   libmp3lame-dev mpg123 python3-mutagen
-  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng
+  libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
 pagevox_ensure_packages() {

@@ -67,9 +67,9 @@ asan() {
   local rc=0
   # Feeder tests (any suite) scan from SANE's test backend as well.
   local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]|Feeder'
-  # The speech-server suite drives a real speech-dispatcher whose answers outlast the test's
-  # waits under the sanitizers; it runs in the normal build.
-  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|^ServerVoice[.]|_NOT_BUILT\$" || rc=1
+  # The speech-server suite (Module/ServerVoice.*) drives a real speech-dispatcher whose
+  # answers outlast the test's waits under the sanitizers; it runs in the normal build.
+  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|(^|/)ServerVoice[.]|_NOT_BUILT\$" || rc=1
   ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
   [ $rc -eq 0 ] || return 1
@@ -85,7 +85,7 @@ tsan() {
   # die_after_fork=0: the tests start helper processes (pulseaudio, the worker) from threaded
   # processes; each child execs at once.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan:suppressions=$root/sanitize/tsan.supp" \
-    run_ctest "$dir" -R '[.]' -E '^ServerVoice[.]|_NOT_BUILT$'
+    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|_NOT_BUILT$'
   step_end tsan
 }
 

@@ -140,6 +140,7 @@ void SpeechServer::open()
     stopWorker_ = false;
     appliedRate_ = 0;
     appliedVoice_.clear();
+    marks_ = Marks::Unknown;  // the server may have been set up anew meanwhile
     sent_.reset();
     worker_ = std::thread([this] { run(); });
 }
@@ -175,12 +176,6 @@ std::string SpeechServer::failure() const
 {
     std::lock_guard lock(mutex_);
     return failure_;
-}
-
-bool SpeechServer::reportsMarks() const
-{
-    std::lock_guard lock(mutex_);
-    return marks_;
 }
 
 void SpeechServer::changed()
@@ -421,19 +416,20 @@ void SpeechServer::handle(const Event& event)
     Stream* stream = sent_->stream.get();
     switch (event.type) {
     case EventType::Begin:
-        if (stream && !sent_->withMarks)
+        if (stream && !sent_->wholeStream)
             sentenceBegins(*stream, stream->current);
         break;
     case EventType::Mark:
         sent_->sawMark = true;
-        if (stream)
+        marks_ = Marks::Reported;
+        if (stream && sent_->wholeStream)
             sentenceBegins(*stream, std::size_t(event.mark));
         break;
     case EventType::End:
         if (stream) {
-            if (sent_->withMarks && !sent_->sawMark)
-                marks_ = false;  // the module reports no marks: a message a sentence from now on
-            stream->current = sent_->withMarks ? stream->sentences.size() : stream->current + 1;
+            if (!sent_->sawMark && marks_ == Marks::Unknown)
+                marks_ = Marks::Missing;  // a message a sentence from now on
+            stream->current = sent_->wholeStream ? stream->sentences.size() : stream->current + 1;
             if (stream->current >= stream->sentences.size() && !queue_.empty() && queue_.front().get() == stream)
                 retireFront();
         } else {
@@ -493,18 +489,19 @@ void SpeechServer::sendNext(Lock& lock)
             continue;
         }
         QString ssml = QStringLiteral("<speak>");
-        const std::size_t last = marks_ ? stream->sentences.size() : stream->current + 1;
+        const bool wholeStream = marks_ == Marks::Reported;
+        const std::size_t last = wholeStream ? stream->sentences.size() : stream->current + 1;
         // Each sentence an <s> element: espeak-ng's module loses a mark that
         // follows the end of a sentence inside running text.
         for (std::size_t i = stream->current; i < last; ++i) {
             const auto [first, end] = stream->sentences[i];
             ssml += QStringLiteral("<s>");
-            if (marks_)
+            if (marks_ != Marks::Missing)
                 ssml += QStringLiteral("<mark name=\"s%1\"/>").arg(i);
             ssml += escaped(QStringView(stream->text).mid(first, end - first)) + QStringLiteral("</s> ");
         }
         ssml += QStringLiteral("</speak>");
-        sent_ = InFlight{-1, epoch_, stream, marks_, false};
+        sent_ = InFlight{-1, epoch_, stream, wholeStream, false};
         say(lock, stream->voice, ssml.toStdString());
         return;
     }

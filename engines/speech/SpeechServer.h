@@ -3,8 +3,10 @@
 //
 // The queue of streams is ours; the server gets one message at a time: the
 // rest of the current stream from its current sentence on, with an SSML mark
-// before every sentence, or, once the server's module has ended a message
-// without reporting a mark, one message a sentence. Everything that moves
+// before every sentence, where the server's module reports marks, and one
+// message a sentence where it does not. Until the module has shown which it
+// does, messages are of one sentence with its mark: the first mark heard
+// decides for marks, a message ended without one against them. Everything that moves
 // playback (skip, back, pause, rate) cancels the message in the server and
 // sends the rest anew, so pause and resume work at the sentence: resume
 // starts the sentence that was paused again.
@@ -63,10 +65,6 @@ public:
     void shutdown() override;
     bool isShutDown() const override;
 
-    // True while the module reports sentence marks (until it ends a message
-    // without one).
-    bool reportsMarks() const;
-
     // Called from libspeechd's event thread.
     enum class EventType { Begin, End, Cancel, Mark };
     void onEvent(std::size_t message, EventType type, int mark);
@@ -82,9 +80,10 @@ private:
         int message = -1;
         std::uint64_t epoch = 0;
         std::shared_ptr<Stream> stream;  // null: the confirmation
-        bool withMarks = false;
+        bool wholeStream = false;        // the rest of the stream, told by marks; else one sentence
         bool sawMark = false;
     };
+    enum class Marks { Unknown, Reported, Missing };
     using Lock = std::unique_lock<std::mutex>;
     using Clock = std::chrono::steady_clock;
 
@@ -115,7 +114,7 @@ private:
     std::string appliedVoice_;
     Clock::time_point sentenceSince_{};
     bool paused_ = false;
-    bool marks_ = true;
+    Marks marks_ = Marks::Unknown;
     bool stopWorker_ = false;
     bool shutDown_ = false;
     std::string failure_;

@@ -1,7 +1,9 @@
-// The voice through the user's speech server: a speech-dispatcher of the test's own with
-// its espeak-ng module, speaking into a private PulseAudio server whose null sink is
-// recorded. The speech controls behave as with the built-in output; pause works at the
-// sentence (resume starts the paused sentence again), as the server's messages allow.
+// The voice through the user's speech server: a speech-dispatcher of the test's own,
+// speaking into a private PulseAudio server whose null sink is recorded. Every test runs
+// with espeak-ng's module, which reports SSML marks (the rest of a stream is one message),
+// and with a module that reports none (a message a sentence). The speech controls behave
+// as with the built-in output; pause works at the sentence (resume starts the paused
+// sentence again), as the server's messages allow.
 #include "TSpVoice.h"
 
 #include "SpeechOutput.h"
@@ -32,15 +34,26 @@ struct Heard {
     int character;
 };
 
-class ServerVoice : public ::testing::Test {
+struct ModuleCase {
+    const char* name;
+    SpeechDispatcher::Module module;
+    const char* firstVoice;  // the first German voice the server lists
+};
+
+void PrintTo(const ModuleCase& c, std::ostream* os) { *os << c.name; }
+
+class ServerVoice : public ::testing::TestWithParam<ModuleCase> {
 protected:
     void SetUp() override
     {
         if (!testenv::installed("speech-dispatcher") || !testenv::installed("pulseaudio"))
             GTEST_SKIP() << "speech-dispatcher or pulseaudio not installed";
+        if (GetParam().module == SpeechDispatcher::Module::WithoutMarks &&
+            (!testenv::installed("espeak-ng") || !testenv::installed("paplay")))
+            GTEST_SKIP() << "the espeak-ng program or paplay not installed";
         pulse = std::make_unique<PulseServer>(testenv::makeDir("pulse"));
         ASSERT_TRUE(pulse->running()) << pulse->log();
-        server = std::make_unique<SpeechDispatcher>(testenv::makeDir("speechd"), pulse->address());
+        server = std::make_unique<SpeechDispatcher>(testenv::makeDir("speechd"), pulse->address(), GetParam().module);
         ASSERT_TRUE(server->running()) << server->log();
         address = std::make_unique<ScopedEnv>("SPEECHD_ADDRESS", server->address());
         voice = std::make_unique<TSpVoice>();
@@ -89,11 +102,12 @@ TEST(SentenceSplitting, SentencesWithoutTheBlanksAroundThem)
     EXPECT_TRUE(speech::splitSentences(" \r\n ").empty());
 }
 
-TEST_F(ServerVoice, SpeaksThroughTheServerWithOneEventPerSentence)
+TEST_P(ServerVoice, SpeaksThroughTheServerWithOneEventPerSentence)
 {
     PulseRecorder recorder(*pulse);
     ASSERT_TRUE(recorder.waitConnected());
-    EXPECT_EQ(voice->Speak(kTwoSentences, 1), 1);
+    const QString threeSentences = kTwoSentences + QStringLiteral(" Und ein dritter.");
+    EXPECT_EQ(voice->Speak(threeSentences, 1), 1);
     EXPECT_EQ(voice->Speak(QStringLiteral("Noch ein Satz."), 1), 2);
     EXPECT_EQ(voice->Status().LastStreamNumberQueued, 2);
     EXPECT_TRUE(voice->WaitUntilDone(-1));
@@ -104,16 +118,18 @@ TEST_F(ServerVoice, SpeaksThroughTheServerWithOneEventPerSentence)
     EXPECT_FALSE(fellBack);
     EXPECT_EQ(voice->output(), TSpVoice::Output::SpeechServer);
 
-    ASSERT_EQ(heard.size(), 3u);
+    ASSERT_EQ(heard.size(), 4u);
     EXPECT_EQ(heard[0].stream, 1);
     EXPECT_EQ(heard[0].character, 0);
-    EXPECT_EQ(heard[1].character, kTwoSentences.indexOf("Das ist der zweite"));
-    EXPECT_EQ(heard[2].stream, 2);
+    EXPECT_EQ(heard[1].character, threeSentences.indexOf("Das ist der zweite"));
+    EXPECT_EQ(heard[2].character, threeSentences.indexOf("Und ein dritter"));
+    EXPECT_EQ(heard[2].stream, 1);
+    EXPECT_EQ(heard[3].stream, 2);
     QTest::qWait(300);
     EXPECT_GT(testenv::loudWindows(recorder.stop(), PulseRecorder::kRate), 40) << "nothing came out of the server";
 }
 
-TEST_F(ServerVoice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
+TEST_P(ServerVoice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
 {
     voice->Speak(kTwoSentences, 1);
     voice->Speak(QStringLiteral("Dritter Satz."), 1);
@@ -129,7 +145,7 @@ TEST_F(ServerVoice, SkipGoesSentenceBySentenceAndPastTheEndIntoTheNextStream)
     EXPECT_EQ(heard.back().stream, 2);
 }
 
-TEST_F(ServerVoice, StopLoopDropsEveryQueuedStreamAndFallsSilent)
+TEST_P(ServerVoice, StopLoopDropsEveryQueuedStreamAndFallsSilent)
 {
     PulseRecorder recorder(*pulse);
     ASSERT_TRUE(recorder.waitConnected());
@@ -153,7 +169,7 @@ TEST_F(ServerVoice, StopLoopDropsEveryQueuedStreamAndFallsSilent)
 
 // The server's messages can be stopped but not held mid-sentence: a pause silences at
 // once and resume starts the paused sentence from its beginning.
-TEST_F(ServerVoice, PauseAtTheSentenceResumeStartsThePausedSentenceAgain)
+TEST_P(ServerVoice, PauseAtTheSentenceResumeStartsThePausedSentenceAgain)
 {
     voice->Speak(kTwoSentences, 1);
     ASSERT_TRUE(waitFor([&] { return heard.size() >= 1; }));
@@ -173,7 +189,7 @@ TEST_F(ServerVoice, PauseAtTheSentenceResumeStartsThePausedSentenceAgain)
     EXPECT_TRUE(voice->WaitUntilDone(-1));
 }
 
-TEST_F(ServerVoice, BackStartsTheSentenceAgainAndGoesIntoTheStreamBefore)
+TEST_P(ServerVoice, BackStartsTheSentenceAgainAndGoesIntoTheStreamBefore)
 {
     voice->Speak(QStringLiteral("Erster Text, ein einziger Satz."), 1);
     voice->Speak(kTwoSentences, 1);
@@ -191,7 +207,7 @@ TEST_F(ServerVoice, BackStartsTheSentenceAgainAndGoesIntoTheStreamBefore)
     stopAll();
 }
 
-TEST_F(ServerVoice, FasterRateShortensTheSpeechAfterTheConfirmation)
+TEST_P(ServerVoice, FasterRateShortensTheSpeechAfterTheConfirmation)
 {
     auto loudness = [&](int percent) {
         PulseRecorder recorder(*pulse);
@@ -220,18 +236,18 @@ TEST_F(ServerVoice, FasterRateShortensTheSpeechAfterTheConfirmation)
     stopAll();
 }
 
-TEST_F(ServerVoice, OffersTheServersGermanVoices)
+TEST_P(ServerVoice, OffersTheServersGermanVoices)
 {
     voice->Status();
     const std::vector<speech::VoiceChoice> voices = voice->Voices();
     ASSERT_FALSE(voices.empty());
-    EXPECT_EQ(voices.front().identifier, "German");
+    EXPECT_EQ(voices.front().identifier, GetParam().firstVoice);
     voice->SetVoice(voices.back().identifier);
     EXPECT_EQ(voice->Speak(QStringLiteral("Eine andere Stimme."), 1), 1);
     EXPECT_TRUE(voice->WaitUntilDone(-1));
 }
 
-TEST_F(ServerVoice, AServerThatIsGoneMakesTheBuiltInVoiceSpeak)
+TEST_P(ServerVoice, AServerThatIsGoneMakesTheBuiltInVoiceSpeak)
 {
     server->stop();
     ScopedEnv sink("PAGEVOX_AUDIO_SINK", "null");
@@ -241,3 +257,8 @@ TEST_F(ServerVoice, AServerThatIsGoneMakesTheBuiltInVoiceSpeak)
     QCoreApplication::processEvents();
     EXPECT_TRUE(fellBack);
 }
+
+INSTANTIATE_TEST_SUITE_P(Module, ServerVoice,
+                         ::testing::Values(ModuleCase{"WithMarks", SpeechDispatcher::Module::EspeakNg, "German"},
+                                           ModuleCase{"WithoutMarks", SpeechDispatcher::Module::WithoutMarks, "de"}),
+                         [](const ::testing::TestParamInfo<ModuleCase>& info) { return info.param.name; });

@@ -6,22 +6,52 @@
 
 namespace testenv {
 
-SpeechDispatcher::SpeechDispatcher(const QString& dir, const QString& pulseAddress)
+namespace {
+
+// The generic module's command: $DATA is the text without its SSML, quoted by the module;
+// $RATE is the server's rate (-100..100) / 100 * GenericRateMultiply + GenericRateAdd, in
+// espeak-ng's words per minute.
+const char* const kGenericModule =
+    "GenericExecuteSynth \"printf %s \\'$DATA\\' | espeak-ng -v $VOICE -s $RATE --stdin --stdout | paplay\"\n"
+    "GenericCmdDependency \"espeak-ng\"\n"
+    "GenericCmdDependency \"paplay\"\n"
+    "GenericLanguage \"de\" \"de\" \"utf-8\"\n"
+    "AddVoice \"de\" \"MALE1\" \"de\"\n"
+    "DefaultVoice \"de\"\n"
+    "GenericRateAdd 175\n"
+    "GenericRateMultiply 150\n"
+    "GenericRateForceInteger 1\n";
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+}  // namespace
+
+SpeechDispatcher::SpeechDispatcher(const QString& dir, const QString& pulseAddress, Module module)
     : socket_(dir + "/speechd.sock"), log_(dir + "/speech-dispatcher.log")
 {
     QDir().mkpath(dir + "/conf/modules");
     QDir().mkpath(dir + "/log");
     QDir().mkpath(dir + "/runtime");
     QFile::setPermissions(dir + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile conf(dir + "/conf/speechd.conf");
-    if (conf.open(QIODevice::WriteOnly))
-        conf.write("AudioOutputMethod \"pulse\"\n"
-                   "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
-                   "DefaultModule \"espeak-ng\"\n"
-                   "LanguageDefaultModule \"de\" \"espeak-ng\"\n"
-                   "DefaultLanguage \"de\"\n");
-    conf.close();
-    QFile::copy("/etc/speech-dispatcher/modules/espeak-ng.conf", dir + "/conf/modules/espeak-ng.conf");
+    if (module == Module::EspeakNg) {
+        writeFile(dir + "/conf/speechd.conf", "AudioOutputMethod \"pulse\"\n"
+                                              "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                                              "DefaultModule \"espeak-ng\"\n"
+                                              "LanguageDefaultModule \"de\" \"espeak-ng\"\n"
+                                              "DefaultLanguage \"de\"\n");
+        QFile::copy("/etc/speech-dispatcher/modules/espeak-ng.conf", dir + "/conf/modules/espeak-ng.conf");
+    } else {
+        writeFile(dir + "/conf/speechd.conf", "AudioOutputMethod \"pulse\"\n"
+                                              "AddModule \"plain\" \"sd_generic\" \"plain.conf\"\n"
+                                              "DefaultModule \"plain\"\n"
+                                              "LanguageDefaultModule \"de\" \"plain\"\n"
+                                              "DefaultLanguage \"de\"\n");
+        writeFile(dir + "/conf/modules/plain.conf", kGenericModule);
+    }
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
                                  (dir + "/conf").toStdString(), "--communication-method", "unix_socket",

@@ -1,5 +1,5 @@
-// A speech-dispatcher of the test's own: a private configuration with its espeak-ng
-// module speaking German into a given PulseAudio server, on a private socket.
+// A speech-dispatcher of the test's own: a private configuration with one module speaking
+// German into a given PulseAudio server, on a private socket.
 #pragma once
 
 #include "child_process.h"
@@ -13,8 +13,17 @@ namespace testenv {
 
 class SpeechDispatcher {
 public:
+    enum class Module {
+        // espeak-ng's own module: reports SSML marks.
+        EspeakNg,
+        // The generic module running the espeak-ng program for each message and playing its
+        // output with paplay: strips the SSML and reports no marks, like many synthesisers
+        // a user may have set up.
+        WithoutMarks,
+    };
+
     // Runs in `dir`; its audio goes to the PulseAudio server at pulseAddress.
-    SpeechDispatcher(const QString& dir, const QString& pulseAddress);
+    SpeechDispatcher(const QString& dir, const QString& pulseAddress, Module module = Module::EspeakNg);
     ~SpeechDispatcher();
     bool running();
     // What SPEECHD_ADDRESS takes.
