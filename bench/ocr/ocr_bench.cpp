@@ -185,8 +185,17 @@ struct Cost {
     double cpu = 0;  // of every process involved
 };
 
+// Each page's turn and flags, as "degrees/flags" separated by spaces.
+QString pageFacts(int img)
+{
+    QStringList facts;
+    for (int page = 0; Img_GetPageRotation(img, page) < NSOCR_ERROR_FIRST; ++page)
+        facts << QString("%1/%2").arg(Img_GetPageRotation(img, page)).arg(Img_GetPageFlags(img, page));
+    return facts.join(' ');
+}
+
 // One file through the library (load and synchronous recognition).
-Cost runLibrary(int img, const QString& file, QStringList& blocks, int& result)
+Cost runLibrary(int img, const QString& file, QStringList& blocks, int& result, QString* facts = nullptr)
 {
     const double cpu0 = workersCpu() + ownAndChildrenCpu();
     QElapsedTimer t;
@@ -199,6 +208,8 @@ Cost runLibrary(int img, const QString& file, QStringList& blocks, int& result)
     // A worker that had to be restarted takes its predecessor's time along: the figure is low then.
     const double cpu = workersCpu() + ownAndChildrenCpu() - cpu0;
     blocks = libraryBlocks(img);
+    if (facts)
+        *facts = pageFacts(img);
     return {s, cpu};
 }
 
@@ -279,7 +290,7 @@ struct Item {
 struct Row {
     Cost one{1e9, 1e9}, pool{1e9, 1e9}, cmd{1e9, 1e9};
     double cerOne = 0, cerPool = 0, cerCmd = 0;
-    bool same = true;  // pool blocks identical to the one-worker blocks
+    bool same = true;  // pool blocks and page facts identical to the one-worker ones
     bool failed = false;
     bool within = true;  // the library keeps the accuracy bounds, with one worker and with the pool
 
@@ -369,11 +380,14 @@ int main(int argc, char** argv)
     const int poolSize = Engine_SetWorkerCount(0);
     std::printf("engine start (%d workers, deu + osd each): %.2f s\n", poolSize, t.nsecsElapsed() / 1e9);
     std::printf("1w: library with one worker; pool: library with %d workers; cmd: tesseract command.\n", poolSize);
+    std::printf("A single page is shared by the pool's workers: one decides how it lies, one reads it as it lies.\n");
+    std::printf("blocks \"same\": the pool's blocks and page facts (turn, flags) equal the one worker's.\n");
     std::printf("Wall seconds depend on what else runs; CPU seconds (all processes involved) less so.\n\n");
 
     // Passes over all items, each in one mode, so that the pool is not resized for every page.
     std::vector<Row> rows(items.size());
     std::vector<QStringList> oneBlocks(items.size()), poolBlocks(items.size());
+    std::vector<QString> oneFacts(items.size()), poolFacts(items.size());
     const QString warmup = items.front().file;
     for (int r = 0; r < reps; ++r) {
         for (int workers : {1, 0}) {
@@ -381,8 +395,10 @@ int main(int argc, char** argv)
             for (std::size_t i = 0; i < items.size(); ++i) {
                 QStringList blocks;
                 int result = 0;
-                const Cost c = runLibrary(img, items[i].file, blocks, result);
+                QString facts;
+                const Cost c = runLibrary(img, items[i].file, blocks, result, &facts);
                 Row& row = rows[i];
+                (workers == 1 ? oneFacts : poolFacts)[i] = facts;
                 (workers == 1 ? row.one : row.pool) = best(workers == 1 ? row.one : row.pool, c);
                 (workers == 1 ? oneBlocks : poolBlocks)[i] = blocks;
                 row.failed = row.failed || result != 0;
@@ -401,7 +417,7 @@ int main(int argc, char** argv)
         Row& row = rows[i];
         row.cerOne = pagerender::charErrorRate(items[i].expected, oneBlocks[i].join("\r\n"));
         row.cerPool = pagerender::charErrorRate(items[i].expected, poolBlocks[i].join("\r\n"));
-        row.same = oneBlocks[i] == poolBlocks[i];
+        row.same = oneBlocks[i] == poolBlocks[i] && oneFacts[i] == poolFacts[i];
         row.judge();
         if (i + 1 < items.size()) {
             pages.push_back(row);

@@ -160,4 +160,33 @@ std::vector<pid_t> busyWorkers(int img, std::size_t count)
     return busy;
 }
 
+bool workersIdle()
+{
+    std::vector<std::pair<pid_t, long>> before;
+    for (pid_t pid : workerPids())
+        before.emplace_back(pid, cpuTicks(pid));
+    QThread::msleep(200);
+    for (const auto& [pid, ticks] : before)
+        if (cpuTicks(pid) != ticks)
+            return false;
+    return true;
+}
+
+pid_t soleBusyWorker(int img)
+{
+    // A worker starved of CPU by other processes for one sample would look idle: the same
+    // worker must be the only busy one in three samples running.
+    pid_t last = -1;
+    int runs = 0;
+    while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING) {
+        const auto busy = busyWorkers(img, 1);
+        const bool sole = busy.size() == 1 && Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING;
+        runs = sole && busy.front() == last ? runs + 1 : (sole ? 1 : 0);
+        last = sole ? busy.front() : -1;
+        if (runs == 3)
+            return last;
+    }
+    return -1;
+}
+
 }  // namespace nsocrtest

@@ -61,6 +61,13 @@ long cpuTicks(pid_t pid);
 // of `img` runs, and returns those workers; fewer when the job ended first.
 std::vector<pid_t> busyWorkers(int img, std::size_t count);
 
+// Waits until exactly one worker uses CPU (in three samples of 200 ms running) while the job of
+// `img` runs, and returns it; -1 when the job ended first.
+pid_t soleBusyWorker(int img);
+
+// True when no worker used CPU over 200 ms: every one has loaded its data and waits.
+bool workersIdle();
+
 // Sets the number of workers for the test's lifetime (Engine_SetWorkerCount), then the default.
 struct ScopedWorkers {
     explicit ScopedWorkers(int count) : chosen(Engine_SetWorkerCount(count)) {}

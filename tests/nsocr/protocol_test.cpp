@@ -80,6 +80,31 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
     }
 }
 
+// A page with a turn to make (or to decide) travels as a TurnedPage; the decision comes back
+// as an Orientation.
+TEST(FrameDecoder, TurnedPagesAndOrientationDecisionsKeepTheirFields)
+{
+    for (std::uint32_t turn : {0u, 3u, kTurnDetect, kTurnDecide}) {
+        SCOPED_TRACE(turn);
+        PageMsg m;
+        m.job = 9; m.index = 0; m.count = 1; m.width = 2; m.height = 2; m.ppi = 150; m.turn = turn;
+        FrameDecoder::Status last{};
+        auto frames = decodeAll(concat({pageFrame(m, 4), encodeOrientation({9, 0, turn % 4})}), 3, last);
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].type, turn == kTurnDetect ? Type::Page : Type::TurnedPage);
+        auto p = parsePage(std::move(frames[0]));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->turn, turn);
+        EXPECT_EQ(p->job, 9u);
+        EXPECT_EQ(p->ppi, 150u);
+        EXPECT_EQ(p->pixels.size(), 4u);
+        const auto o = parseOrientation(frames[1]);
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->job, 9u);
+        EXPECT_EQ(o->quarters, turn % 4);
+    }
+}
+
 TEST(FrameDecoder, RejectsOversizedAndUnknownFramesForGood)
 {
     struct Case {
@@ -130,6 +155,10 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         {"init failed short", encode(Type::InitFailed, "a")},
         {"page facts short", encode(Type::PageFacts, std::string(15, '\0'))},
         {"page facts turned four quarters", encodePageFacts({1, 0, 4, 0})},
+        {"turn beyond deciding", page([](PageMsg& m) { m.turn = kTurnDecide + 1; }, 12)},
+        {"turned page header cut", encode(Type::TurnedPage, std::string(27, '\0'))},
+        {"orientation short", encode(Type::Orientation, std::string(11, '\0'))},
+        {"orientation turned four quarters", encodeOrientation({1, 0, 4})},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
@@ -143,6 +172,7 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         EXPECT_FALSE(parseBlock(f));
         EXPECT_FALSE(parseU32(f));
         EXPECT_FALSE(parsePageFacts(f));
+        EXPECT_FALSE(parseOrientation(f));
         EXPECT_FALSE(parsePage(std::move(f))) << int(t);
     }
     // The unchanged page is accepted, so the rows above fail for the reason they name.

@@ -1,6 +1,7 @@
 // Recognition through the C ABI on rendered German pages: text, reading order, orientation,
 // progress, cancel, a worker that dies, shutting down in the middle of a job. The engine runs
-// two workers (where the machine has two cores), so jobs of several pages keep both busy.
+// two workers (where the machine has two cores), so jobs of several pages keep both busy, and
+// a single page is shared by both.
 #include "nsocr_test_util.h"
 #include "page_renderer.h"
 #include "test_env.h"
@@ -206,6 +207,45 @@ TEST_F(Recognition, WorkerDeathEndsTheJobAndANewWorkerTakesOver)
     expectOnePageRecognised();
     for (pid_t pid : idle)
         EXPECT_TRUE(eventually([pid] { return processGone(pid); })) << pid;
+}
+
+// A single page is shared by two workers: one decides how it lies, the other reads it as it lies.
+TEST_F(Recognition, SharedSinglePageEndsOnCancelAndWorkerDeathAsBefore)
+{
+    ASSERT_EQ(s.rc, 0);
+    if (!twoWorkers())
+        GTEST_SKIP() << "one core";
+    load({"columns"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    ASSERT_EQ(busyWorkers(s.img, 2).size(), 2u) << "the page is not shared";
+    EXPECT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_CANCEL), 0);
+    EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_CANCELLED);
+    EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+    EXPECT_TRUE(eventually([&] { return workerPids().size() == 2u; })) << "pool not refilled, or a worker left over";
+
+    // The worker the page waits for is killed once the other is done: the reader of an upright
+    // page, the decider of a turned one (it reads the page turned, the reader was stopped).
+    for (const char* name : {"columns", "letter-90"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(eventually(workersIdle, 20000)) << "the new worker never finished loading";
+        Img_Unload(s.img);
+        load({name});
+        pid_t victim = -1;
+        for (int attempt = 0; attempt < 3 && victim < 0; ++attempt) {  // the job may end before it is seen
+            ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+            victim = soleBusyWorker(s.img);
+            if (victim < 0) {
+                ASSERT_EQ(waitForJob(s.img), 0);
+            }
+        }
+        ASSERT_GT(victim, 0) << "never only one worker busy";
+        ASSERT_EQ(kill(victim, SIGKILL), 0);
+        EXPECT_EQ(waitForJob(s.img), NSOCR_ERROR_WORKER_DIED);
+        EXPECT_EQ(Img_GetBlockCnt(s.img), 0);
+        EXPECT_TRUE(eventually([&] { return processGone(victim); })) << "the dead worker was not reaped";
+        EXPECT_TRUE(eventually([&] { return workerPids().size() == 2u; })) << "the dead worker was not replaced";
+    }
+    expectOnePageRecognised();
 }
 
 TEST_F(Recognition, UninitializeStopsARunningJob)

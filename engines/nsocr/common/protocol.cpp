@@ -14,8 +14,10 @@ bool knownType(std::uint8_t t)
     case Type::Block:
     case Type::JobEnd:
     case Type::PageFacts:
+    case Type::Orientation:
     case Type::Page:
     case Type::Cancel:
+    case Type::TurnedPage:
         return true;
     }
     return false;
@@ -126,10 +128,21 @@ std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text)
     return out;
 }
 
+std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision)
+{
+    auto out = header(Type::Orientation, 12);
+    for (std::uint32_t v : {decision.job, decision.index, decision.quarters})
+        putU32(out, v);
+    return out;
+}
+
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
 {
     const std::size_t pixels = std::size_t(page.width) * page.height;
-    auto out = header(Type::Page, kPageFieldsSize + pixels);
+    const bool turned = page.turn != kTurnDetect;
+    auto out = header(turned ? Type::TurnedPage : Type::Page, (turned ? 4 : 0) + kPageFieldsSize + pixels);
+    if (turned)
+        putU32(out, page.turn);
     for (std::uint32_t v : {page.job, page.index, page.count, page.width, page.height, page.ppi})
         putU32(out, v);
     return out;
@@ -168,10 +181,13 @@ std::optional<BlockMsg> parseBlock(const Frame& f)
 
 std::optional<PageMsg> parsePage(Frame&& f)
 {
-    if (f.type != Type::Page || f.payload.size() < kPageFieldsSize)
+    const std::size_t turnSize = f.type == Type::TurnedPage ? 4 : 0;
+    if ((f.type != Type::Page && f.type != Type::TurnedPage) || f.payload.size() < turnSize + kPageFieldsSize)
         return std::nullopt;
-    const std::uint8_t* p = f.payload.data();
+    const std::uint8_t* p = f.payload.data() + turnSize;
     PageMsg m;
+    if (turnSize > 0)
+        m.turn = getU32(f.payload.data());
     m.job = getU32(p);
     m.index = getU32(p + 4);
     m.count = getU32(p + 8);
@@ -179,11 +195,12 @@ std::optional<PageMsg> parsePage(Frame&& f)
     m.height = getU32(p + 16);
     m.ppi = getU32(p + 20);
     if (m.count == 0 || m.index >= m.count || m.width == 0 || m.height == 0 ||
-        m.width > kMaxSide || m.height > kMaxSide)
+        m.width > kMaxSide || m.height > kMaxSide || m.turn > kTurnDecide)
         return std::nullopt;
-    if (f.payload.size() - kPageFieldsSize != std::size_t(m.width) * m.height)
+    const std::size_t fields = turnSize + kPageFieldsSize;
+    if (f.payload.size() - fields != std::size_t(m.width) * m.height)
         return std::nullopt;
-    f.payload.erase(f.payload.begin(), f.payload.begin() + kPageFieldsSize);
+    f.payload.erase(f.payload.begin(), f.payload.begin() + static_cast<std::ptrdiff_t>(fields));
     m.pixels = std::move(f.payload);
     return m;
 }
@@ -194,6 +211,17 @@ std::optional<PageFactsMsg> parsePageFacts(const Frame& f)
         return std::nullopt;
     const std::uint8_t* p = f.payload.data();
     PageFactsMsg m{getU32(p), getU32(p + 4), getU32(p + 8), getU32(p + 12)};
+    if (m.quarters > 3)
+        return std::nullopt;
+    return m;
+}
+
+std::optional<OrientationMsg> parseOrientation(const Frame& f)
+{
+    if (f.type != Type::Orientation || f.payload.size() != 12)
+        return std::nullopt;
+    const std::uint8_t* p = f.payload.data();
+    OrientationMsg m{getU32(p), getU32(p + 4), getU32(p + 8)};
     if (m.quarters > 3)
         return std::nullopt;
     return m;

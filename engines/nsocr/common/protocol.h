@@ -29,10 +29,20 @@ enum class Type : std::uint8_t {
     Block = 4,       // u32 job, UTF-8 text of one block (lines joined by CR LF)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
     PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
+    Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided (answers kTurnDecide)
     // library -> worker
     Page = 16,       // u32 job, u32 index, u32 count, u32 width, u32 height, u32 ppi, pixels
     Cancel = 17,     // u32 job
+    TurnedPage = 18, // u32 turn (see kTurnDecide), then the payload of Page
 };
+
+// What a worker does about a page's orientation (the `turn` of a TurnedPage). 0..3: reads the
+// page turned that many quarters clockwise, without detecting how it lies (a turned page that
+// reads far worse than the untouched one is read untouched, as after a detection).
+inline constexpr std::uint32_t kTurnDetect = 4;  // detects the orientation, then reads: a Page
+// Detects the orientation and answers with Orientation at once; a page that stays as it lies is
+// not read (its job ends, or the next page follows), a page to turn is read turned.
+inline constexpr std::uint32_t kTurnDecide = 5;
 
 struct Frame {
     Type type;
@@ -47,6 +57,7 @@ struct PageMsg {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t ppi = 0;
+    std::uint32_t turn = kTurnDetect;  // anything else travels as a TurnedPage
     std::vector<std::uint8_t> pixels;
 };
 
@@ -60,6 +71,12 @@ struct PageFactsMsg {  // what recognition found out about one page
     std::uint32_t index = 0;
     std::uint32_t quarters = 0;  // quarter turns clockwise made before reading: 0..3
     std::uint32_t flags = 0;     // NSOCR_PAGE_* of nsocr.h
+};
+
+struct OrientationMsg {  // a worker's decision on how a page lies
+    std::uint32_t job = 0;
+    std::uint32_t index = 0;
+    std::uint32_t quarters = 0;  // quarter turns clockwise to make: 0..3
 };
 
 struct BlockMsg {
@@ -92,7 +109,9 @@ std::vector<std::uint8_t> encodeCancel(std::uint32_t job);
 std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text);
 std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code);
 std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts);
-// Header and page fields only; the caller sends width * height pixel bytes after it.
+std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision);
+// Header and page fields only; the caller sends width * height pixel bytes after it. A page
+// whose `turn` is not kTurnDetect becomes a TurnedPage.
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page);
 
 // Payload parsers: nullopt when the payload does not match the message's layout.
@@ -101,6 +120,8 @@ std::optional<JobValue> parseJobValue(const Frame& f);
 std::optional<std::uint32_t> parseCancel(const Frame& f);
 std::optional<BlockMsg> parseBlock(const Frame& f);
 std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for quarters above 3
+std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
+// A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
 std::optional<PageMsg> parsePage(Frame&& f);
 
 }  // namespace nsocr::proto

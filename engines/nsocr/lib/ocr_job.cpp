@@ -15,6 +15,9 @@ using namespace std::chrono_literals;
 // its cancel flag during page layout, which can take a second or more.
 constexpr auto kCancelGrace = 100ms;
 constexpr auto kStartTimeout = 60s;
+// How long a worker whose reading is no longer needed gets to confirm its cancel: killing it
+// would start a new worker, which loads its data beside the reading that is still going on.
+constexpr auto kDropGrace = 2s;
 constexpr auto kPollSlice = 20ms;
 
 std::vector<std::uint8_t> pixelBytes(PIX* pix)
@@ -33,6 +36,8 @@ std::vector<std::uint8_t> pixelBytes(PIX* pix)
     return out;
 }
 
+}  // namespace
+
 int errorOfCurrentException()
 {
     try {
@@ -43,16 +48,6 @@ int errorOfCurrentException()
         return NSOCR_ERROR_INTERNAL;
     }
 }
-
-}  // namespace
-
-// A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in this
-// job, so a death before its first answer means it died while idle, not of our page.
-struct OcrJob::Lane {
-    std::unique_ptr<WorkerProcess> worker;
-    bool healthy = true;
-    bool mayRetry = false;
-};
 
 OcrJob::OcrJob(Pages pages, bool open)
     : pages_(std::move(pages)), open_(open), pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()),
@@ -96,15 +91,20 @@ void OcrJob::returnWorkers(WorkerPool& pool)
 int OcrJob::execute(WorkerPool& pool)
 {
     int lanes = pool.size();
+    bool split = false;
     {
         std::lock_guard lock(mutex_);
-        if (!open_)
+        if (!open_) {
+            split = lanes > 1 && pages_.size() == 1;
             lanes = std::min(lanes, static_cast<int>(pages_.size()));
+        }
     }
     {
         std::lock_guard lock(mutex_);
-        returns_.reserve(static_cast<std::size_t>(std::max(lanes, 1)));  // giveBack cannot fail then
+        returns_.reserve(static_cast<std::size_t>(std::max(lanes, split ? 2 : 1)));  // giveBack cannot fail then
     }
+    if (split)
+        return executeSplit(pool);
     std::vector<std::thread> extra;
     for (int i = 1; i < lanes; ++i) {
         try {
@@ -125,13 +125,26 @@ int OcrJob::execute(WorkerPool& pool)
 void OcrJob::runLane(WorkerPool& pool, bool first)
 {
     Lane lane;
+    int rc = 0;
     try {
-        const int rc = acquire(pool, lane, first);
-        if (rc != 0) {
-            if (first || rc != NSOCR_ERROR_CANCELLED)
-                fail(rc);
-            return;
-        }
+        rc = acquire(pool, lane, first);
+    } catch (...) {
+        rc = errorOfCurrentException();
+        lane.healthy = false;
+    }
+    if (rc == 0) {
+        serve(pool, lane);
+        return;
+    }
+    if (first || rc != NSOCR_ERROR_CANCELLED)
+        fail(rc);
+    giveBack(std::move(lane.worker), lane.healthy);
+}
+
+// Recognises pages on the lane's worker (if it got one) until none is left, then gives it back.
+void OcrJob::serve(WorkerPool& pool, Lane& lane)
+{
+    try {
         std::size_t page = 0;
         while (lane.worker && claimPage(page)) {
             if (const int prc = recognise(pool, lane, page); prc != 0) {
@@ -167,7 +180,7 @@ int OcrJob::recognise(WorkerPool& pool, Lane& lane, std::size_t page)
 {
     bool heard = false;
     int rc = attempt(pool, lane, page, heard);
-    if (rc == NSOCR_ERROR_WORKER_DIED && !heard && lane.mayRetry && !stopRequested()) {
+    if (rc == NSOCR_ERROR_WORKER_DIED && !heard && lane.mayRetry && !laneStopped(lane)) {
         // A kept worker that died while idle (and was not yet seen to have ended) fails
         // before it answers: the page goes to a new one.
         pool.put(std::move(lane.worker), false);
@@ -212,6 +225,7 @@ int OcrJob::sendPage(Lane& lane, std::uint32_t id, std::size_t page)
     msg.width = static_cast<std::uint32_t>(pixGetWidth(pix));
     msg.height = static_cast<std::uint32_t>(pixGetHeight(pix));
     msg.ppi = static_cast<std::uint32_t>(std::max(0, pixGetXRes(pix)));
+    msg.turn = lane.turn;
     const auto header = proto::encodePageHeader(msg);
     const auto pixels = pixelBytes(pix);
     auto abort = [this] { return stopRequested(); };
@@ -226,16 +240,27 @@ int OcrJob::sendPage(Lane& lane, std::uint32_t id, std::size_t page)
 int OcrJob::collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard)
 {
     WorkerProcess& worker = *lane.worker;
-    bool cancelSent = false;
+    bool cancelSent = false, stopSeen = false;
     WorkerProcess::Clock::time_point killAt{};
     for (;;) {
-        if (stopRequested() && !cancelSent) {
-            const auto frame = proto::encodeCancel(id);
-            worker.send(frame.data(), frame.size());
-            cancelSent = true;
-            killAt = WorkerProcess::Clock::now() + (cancelNow_.load() ? 0ms : kCancelGrace);
+        // A stopped job gives the worker a moment to confirm; a reading no longer needed (its
+        // lane dropped) may take longer, but not beyond the reading that replaced it.
+        const bool stop = stopRequested();
+        if ((stop && !stopSeen) || (!cancelSent && dropped(lane))) {
+            const auto now = WorkerProcess::Clock::now();
+            if (!cancelSent) {
+                const auto frame = proto::encodeCancel(id);
+                worker.send(frame.data(), frame.size());
+                cancelSent = true;
+                killAt = now + kDropGrace;
+            }
+            if (stop) {
+                stopSeen = true;
+                killAt = std::min(killAt, now + (cancelNow_.load() ? 0ms : kCancelGrace));
+            }
         }
-        if (cancelSent && (cancelNow_.load() || WorkerProcess::Clock::now() >= killAt)) {
+        if (cancelSent && (cancelNow_.load() || WorkerProcess::Clock::now() >= killAt ||
+                           (!stopSeen && deciderDone_.load()))) {
             lane.healthy = false;
             return NSOCR_ERROR_CANCELLED;
         }
@@ -252,13 +277,14 @@ int OcrJob::collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard)
         }
         heard = true;
         int result = 0;
-        if (handleFrame(frame, id, page, result))
+        if (handleFrame(frame, lane, id, page, result))
             return stopRequested() ? NSOCR_ERROR_CANCELLED : result;
     }
 }
 
 // True when the frame ended the page's job, with its result in `result`.
-bool OcrJob::handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_t page, int& result)
+bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page,
+                         int& result)
 {
     if (auto v = proto::parseJobValue(frame); v && v->job == id) {
         if (frame.type == proto::Type::JobEnd) {
@@ -269,12 +295,15 @@ bool OcrJob::handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_
     } else if (auto f = proto::parsePageFacts(frame); f && f->job == id) {
         // The worker gets one page at a time, so its page index is always 0; this is `page`.
         std::lock_guard lock(mutex_);
-        facts_[page] = *f;
-        facts_[page].index = static_cast<std::uint32_t>(page);
+        auto& facts = lane.role < 0 ? facts_[page] : splitFacts_[lane.role];
+        facts = *f;
+        facts.index = static_cast<std::uint32_t>(page);
     } else if (auto b = proto::parseBlock(frame); b && b->job == id) {
         std::u16string text = utf8ToUtf16(b->text);
         std::lock_guard lock(mutex_);
-        pageBlocks_[page].push_back(std::move(text));
+        (lane.role < 0 ? pageBlocks_[page] : splitBlocks_[lane.role]).push_back(std::move(text));
+    } else if (auto o = proto::parseOrientation(frame); o && o->job == id && lane.role == kDecider) {
+        splitTurn_.store(static_cast<int>(o->quarters));
     }
     return false;
 }

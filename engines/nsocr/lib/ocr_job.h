@@ -4,6 +4,8 @@
 // page order. A job may be opened before its pages are all there (a feeder still scanning):
 // the lanes wait for each next page until the job is closed. Queries and cancel are safe from
 // any thread while the job runs.
+// A job of a single page is shared by two workers when the pool has them: one decides how the
+// page lies while the other reads it as it lies (page_split.cpp).
 #pragma once
 
 #include "nsocr.h"
@@ -20,8 +22,12 @@
 
 namespace nsocr {
 
+// The NSOCR_ERROR_* for the exception being handled (only inside a catch block).
+int errorOfCurrentException();
+
 class OcrJob {
 public:
+
     // `open`: more pages follow through addPage until close().
     explicit OcrJob(Pages pages, bool open = false);
 
@@ -45,16 +51,34 @@ public:
     std::vector<proto::PageFactsMsg> pageFacts() const;
 
 private:
-    struct Lane;
+    // A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in
+    // this job, so a death before its first answer means it died while idle, not of our page.
+    // `turn` is what the worker is asked to do about the page's orientation; `role` is the
+    // lane's part in a shared single page (kDecider, kReader), -1 for a page of its own.
+    struct Lane {
+        std::unique_ptr<WorkerProcess> worker;
+        bool healthy = true;
+        bool mayRetry = false;
+        std::uint32_t turn = proto::kTurnDetect;
+        int role = -1;
+    };
+    static constexpr int kDecider = 0, kReader = 1;
 
     int execute(WorkerPool& pool);
     void runLane(WorkerPool& pool, bool first);
+    void serve(WorkerPool& pool, Lane& lane);
+    int executeSplit(WorkerPool& pool);  // page_split.cpp
+    void takeReader(WorkerPool& pool, Lane& reader);
+    void runSplitLane(WorkerPool& pool, Lane& lane);
+    void settleSplit();
+    bool dropped(const Lane& lane) const;
+    bool laneStopped(const Lane& lane) const { return stopRequested() || dropped(lane); }
     int acquire(WorkerPool& pool, Lane& lane, bool first);
     int recognise(WorkerPool& pool, Lane& lane, std::size_t page);
     int attempt(WorkerPool& pool, Lane& lane, std::size_t page, bool& heard);
     int sendPage(Lane& lane, std::uint32_t id, std::size_t page);
     int collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard);
-    bool handleFrame(const proto::Frame& frame, std::uint32_t id, std::size_t page, int& result);
+    bool handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page, int& result);
     bool claimPage(std::size_t& page);
     void pageDone(std::size_t page);
     void setPageProgress(std::size_t page, int percent);
@@ -80,6 +104,13 @@ private:
     std::vector<int> pageProgress_;
     std::vector<std::vector<std::u16string>> pageBlocks_;
     std::vector<proto::PageFactsMsg> facts_;  // indexed by page
+    // A single page shared by two workers: the decider's answer (quarter turns, or kUndecided)
+    // and what each of the two read, until one reading becomes the page's.
+    static constexpr int kUndecided = -1;
+    std::atomic<int> splitTurn_{kUndecided};
+    std::atomic<bool> deciderDone_{false};
+    std::vector<std::u16string> splitBlocks_[2];
+    proto::PageFactsMsg splitFacts_[2];
     std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.

@@ -80,9 +80,23 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     if (!pix)
         return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
 
+    const bool detect = page.turn == proto::kTurnDetect || page.turn == proto::kTurnDecide;
+    Recognizer::Orientation how = recognizer_.orient(pix.get(), static_cast<int>(page.ppi), detect);
+    if (!detect)
+        how.quarters = static_cast<int>(page.turn);
+    if (page.turn == proto::kTurnDecide) {
+        if (cancelled())
+            return endJob(job, NSOCR_ERROR_CANCELLED);
+        const proto::OrientationMsg decision{job, page.index, static_cast<std::uint32_t>(how.quarters)};
+        if (!channel_.send(proto::encodeOrientation(decision)))
+            return false;
+        if (how.quarters == 0)  // the page is read as it lies, by whoever asked
+            return page.index + 1 == page.count ? endJob(job, 0) : true;
+    }
+
     std::vector<std::string> blocks;
     Recognizer::PageFacts facts;
-    switch (recognizer_.recognise(pix.get(), static_cast<int>(page.ppi), progress, cancelled, blocks, facts)) {
+    switch (recognizer_.recogniseAs(pix.get(), how, progress, cancelled, blocks, facts)) {
     case Recognizer::Outcome::Cancelled:
         return endJob(job, NSOCR_ERROR_CANCELLED);
     case Recognizer::Outcome::Failed:

@@ -1,6 +1,7 @@
-// The worker's main loop: takes pages from the channel, recognises each, and reports
-// progress, blocks and the end of every job. A job ends after its last page, at its first
-// failure, or when it is cancelled; later pages of an ended job are dropped.
+// The worker's main loop: takes pages from the channel, recognises each (or, when asked, first
+// decides how it lies), and reports progress, blocks and the end of every job. A job ends after
+// its last page, at its first failure, or when it is cancelled; later pages of an ended job are
+// dropped.
 #pragma once
 
 #include "channel.h"

@@ -90,12 +90,21 @@ int Recognizer::turnFor(PIX* page, int glyph, int ppi)
     return guess.confidence >= kTurnConfidence ? guess.quarters : 0;
 }
 
-Recognizer::Outcome Recognizer::recognise(PIX* page, int ppi, const ProgressFn& progress, const CancelFn& cancel,
-                                          std::vector<std::string>& blocks, PageFacts& facts)
+Recognizer::Orientation Recognizer::orient(PIX* page, int ppi, bool detect)
 {
     const int glyph = glyphSize(page);
-    const int readPpi = textPpi(ppi, glyph);
-    const int quarters = turnFor(page, glyph, readPpi);
+    Orientation how;
+    how.ppi = textPpi(ppi, glyph);
+    if (detect)
+        how.quarters = turnFor(page, glyph, how.ppi);
+    return how;
+}
+
+Recognizer::Outcome Recognizer::recogniseAs(PIX* page, const Orientation& how, const ProgressFn& progress,
+                                            const CancelFn& cancel, std::vector<std::string>& blocks,
+                                            PageFacts& facts)
+{
+    const int readPpi = how.ppi, quarters = how.quarters;
     progress(kOsdShare);
     if (cancel())
         return Outcome::Cancelled;

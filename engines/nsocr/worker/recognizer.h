@@ -25,16 +25,26 @@ public:
         unsigned flags = 0;     // NSOCR_PAGE_* of nsocr.h
     };
 
+    // How to read a page: the turn to make and the resolution of its text.
+    struct Orientation {
+        int quarters = 0;  // quarter turns clockwise
+        int ppi = 0;       // 0: unknown
+    };
+
     // Loads "deu" and "osd" from TESSDATA_PREFIX or Tesseract's default path.
     // 0 or NSOCR_ERROR_LANGUAGE_DATA.
     int init();
 
-    // Turns the page upright when its orientation is certain, recognises it with automatic
-    // page layout and appends the text blocks in reading order, each block's lines joined by
-    // CR LF. `ppi` is the resolution the page's file claims (0: none); the text's own size
-    // decides when the two disagree.
-    Outcome recognise(PIX* page, int ppi, const ProgressFn& progress, const CancelFn& cancel,
-                      std::vector<std::string>& blocks, PageFacts& facts);
+    // How to read the page: the resolution of its text (`ppi` is the one its file claims, 0:
+    // none; the text's own size decides when the two disagree) and, when `detect`, the turn
+    // that makes it upright. Only a confident detection turns it; otherwise the turn is 0.
+    Orientation orient(PIX* page, int ppi, bool detect);
+
+    // Recognises the page turned as `how` says, with automatic page layout, and appends the
+    // text blocks in reading order, each block's lines joined by CR LF. A turned page that
+    // reads far worse than the untouched one is read untouched (the turn may have been wrong).
+    Outcome recogniseAs(PIX* page, const Orientation& how, const ProgressFn& progress, const CancelFn& cancel,
+                        std::vector<std::string>& blocks, PageFacts& facts);
 
 private:
     struct Reading {

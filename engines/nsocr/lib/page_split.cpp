@@ -1,0 +1,111 @@
+// A job of a single page on two workers. Orientation detection takes about a third of a page's
+// time, so the decider only detects how the page lies while the reader reads it as it lies.
+// When the page stays as it is, the reader's result is the page's: the same reading of the same
+// untouched image a single worker would have made after its detection. When the page is to be
+// turned, the reader is stopped and the decider reads the turned page, exactly as a single
+// worker does after deciding that turn (including going back to the untouched page when the
+// turned one reads far worse).
+#include "ocr_job.h"
+
+#include <system_error>
+#include <thread>
+
+namespace nsocr {
+
+int OcrJob::executeSplit(WorkerPool& pool)
+{
+    Lane decider, reader;
+    int rc = 0;
+    try {
+        rc = acquire(pool, decider, true);
+        if (rc == 0)
+            takeReader(pool, reader);
+    } catch (...) {
+        rc = errorOfCurrentException();
+        decider.healthy = reader.healthy = false;
+    }
+    if (rc != 0) {
+        fail(rc);
+        giveBack(std::move(decider.worker), decider.healthy);
+        giveBack(std::move(reader.worker), reader.healthy);
+    } else if (!reader.worker) {
+        serve(pool, decider);
+    } else {
+        decider.turn = proto::kTurnDecide;
+        decider.role = kDecider;
+        reader.turn = 0;
+        reader.role = kReader;
+        std::thread readerThread;
+        try {
+            readerThread = std::thread([this, &pool, &reader] { runSplitLane(pool, reader); });
+        } catch (const std::system_error&) {
+            giveBack(std::move(reader.worker), true);
+            decider.turn = proto::kTurnDetect;
+            decider.role = -1;
+            serve(pool, decider);
+        }
+        if (readerThread.joinable()) {
+            runSplitLane(pool, decider);
+            readerThread.join();
+            settleSplit();
+        }
+    }
+    std::lock_guard lock(mutex_);
+    return cancelRequested() ? NSOCR_ERROR_CANCELLED : firstError_;
+}
+
+// A second worker for the page, if one has its data loaded now: waiting for one still loading
+// would cost more than sharing the page saves.
+void OcrJob::takeReader(WorkerPool& pool, Lane& reader)
+{
+    reader.worker = pool.take(false);
+    if (!reader.worker)
+        return;
+    reader.mayRetry = reader.worker->ready();
+    int looks = 0;  // one look for its Ready message, then no more waiting
+    const int rc = reader.worker->waitReady(std::chrono::seconds(1), [&] { return stopRequested() || ++looks > 1; });
+    if (rc != 0)  // not ready (given back as it is) or broken (replaced)
+        pool.put(std::move(reader.worker), rc == NSOCR_ERROR_CANCELLED);
+}
+
+void OcrJob::runSplitLane(WorkerPool& pool, Lane& lane)
+{
+    try {
+        // A failure of a reading no longer needed does not fail the job.
+        if (const int rc = recognise(pool, lane, 0); rc != 0 && !dropped(lane))
+            fail(rc);
+    } catch (...) {
+        fail(errorOfCurrentException());
+        lane.healthy = false;
+    }
+    if (lane.role == kDecider)
+        deciderDone_.store(true);
+    giveBack(std::move(lane.worker), lane.healthy);
+}
+
+// The reader's reading is dropped once the decider has decided to turn the page.
+bool OcrJob::dropped(const Lane& lane) const
+{
+    return lane.role == kReader && splitTurn_.load() > 0;
+}
+
+// Makes the needed reading the page's, once both lanes have ended.
+void OcrJob::settleSplit()
+{
+    const int turn = splitTurn_.load();
+    if (turn == kUndecided && !stopRequested()) {
+        fail(NSOCR_ERROR_INTERNAL);  // the decider ended without its answer
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (stopRequested())
+            return;
+        const int chosen = turn == 0 ? kReader : kDecider;
+        pageBlocks_[0] = std::move(splitBlocks_[chosen]);
+        facts_[0] = splitFacts_[chosen];
+    }
+    pageDone(0);
+}
+
+}  // namespace nsocr
