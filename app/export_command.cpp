@@ -3,6 +3,7 @@
 #include "main.h"
 
 #include "Exporter.h"
+#include "SpeechRate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,16 +11,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-constexpr int kNormalWordsPerMinute = 175;  // espeak-ng's normal rate (espeakRATE_NORMAL)
-
-// The rate setting (percent of the normal rate, 80 to 300) in words per minute.
-int WordsPerMinute(const QSettings& settings)
-{
-    bool ok = false;
-    const int percent = settings.value(QStringLiteral("Speech/Rate")).toInt(&ok);
-    return qRound(kNormalWordsPerMinute * (ok ? qBound(80, percent, 300) : 100) / 100.0);
-}
 
 // The voice for espeak-ng; a speech server's voice names mean nothing to it, so with the
 // server the file gets the German voice.
@@ -66,7 +57,7 @@ void TMainFM::acExportExecute()
     request.helperProgram =
         ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
     request.voice = EspeakVoice(settings);
-    request.wordsPerMinute = WordsPerMinute(settings);
+    request.wordsPerMinute = speech::espeakWordsPerMinute(Speech->Rate());  // the rate the user hears
     request.when = QDateTime::currentDateTime();
     AnnounceExport(QStringLiteral("Der Text wird gespeichert."));
     exporter_->start(request);

@@ -13,6 +13,7 @@ namespace speech {
 namespace {
 
 std::atomic<SinkProbe> g_probe{nullptr};
+std::atomic<SampleProbe> g_sampleProbe{nullptr};
 
 std::string_view env(const char* name, std::string_view fallback)
 {
@@ -59,6 +60,14 @@ void notifySinkProbe(SinkEvent event, std::size_t samples)
 {
     if (SinkProbe probe = g_probe.load(std::memory_order_relaxed))
         probe(event, samples);
+}
+
+void setSampleProbe(SampleProbe probe) { g_sampleProbe.store(probe); }
+
+void notifySampleProbe(std::span<const std::int16_t> samples, std::uint64_t epoch)
+{
+    if (SampleProbe probe = g_sampleProbe.load(std::memory_order_relaxed))
+        probe(samples, epoch);
 }
 
 }  // namespace speech

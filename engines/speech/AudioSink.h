@@ -66,4 +66,11 @@ using SinkProbe = void (*)(SinkEvent event, std::size_t samples);
 void setSinkProbe(SinkProbe probe);
 void notifySinkProbe(SinkEvent event, std::size_t samples = 0);
 
+// Instrumentation for benchmarks that find the sink's samples in a recording:
+// called with the samples a sink has just taken and the epoch they were
+// written in (it moves with every pause() and flush()). PulseSink reports them.
+using SampleProbe = void (*)(std::span<const std::int16_t> samples, std::uint64_t epoch);
+void setSampleProbe(SampleProbe probe);
+void notifySampleProbe(std::span<const std::int16_t> samples, std::uint64_t epoch);
+
 }  // namespace speech

@@ -232,6 +232,7 @@ std::size_t PulseSink::write(std::span<const std::int16_t> samples, std::uint64_
         if (pa_stream_write(stream_, samples.data() + taken, n * sizeof(std::int16_t), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0)
             break;
+        notifySampleProbe(samples.subspan(taken, n), epoch);
         taken += n;
         notifySinkProbe(SinkEvent::Written, n);
     }

@@ -4,9 +4,12 @@
 
 #include "Exporter.h"
 
+#include "test_audio.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -156,4 +159,30 @@ TEST_F(ExportTest, ProgressIsSpokenWhileTheVoiceIsFree)
         destroyWindow();
         QDir(folder()).removeRecursively();
     }
+}
+
+// The audio book is spoken at the rate the voice speaks: a stored rate the voice does not
+// take is the normal rate there too, and the rate keys' steps hold for it.
+TEST_F(ExportTest, TheAudioIsSpokenAtTheRateTheVoiceSpeaks)
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Velbrook", "Pagevox").setValue("Speech/Rate", 1000);
+    start(Engine::Fake);
+    ASSERT_EQ(window->voice()->Rate(), 100);
+    scanBlocks(kLetter);
+    auto exportedSeconds = [&] {
+        QDir(folder()).removeRecursively();
+        clearLog();
+        press(Qt::Key_E);
+        EXPECT_TRUE(waitAudioReady()) << log().join('\n').toStdString();
+        const QStringList mp3 = QDir(folder()).entryList({"*.mp3"}, QDir::Files);
+        const auto wav = mp3.size() == 1 ? testenv::decodeMp3(folder() + "/" + mp3.first()) : std::nullopt;
+        return wav ? double(wav->samples.size()) / wav->rate : 0.0;
+    };
+    const double normal = exportedSeconds();
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Plus);
+    ASSERT_EQ(window->voice()->Rate(), 200);
+    const double twice = exportedSeconds();
+    ASSERT_GT(normal, 1.0) << "no audio book";
+    EXPECT_NEAR(twice, normal / 2, 0.15 * normal / 2) << twice << " s at 200 % against " << normal << " s";
 }
