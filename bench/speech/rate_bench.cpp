@@ -7,7 +7,8 @@
 // Printed, from the key press (before Qt delivers it) to the monitor's delivery of the 5 ms
 // piece that holds it:
 //   - the first sample of the new rendering (where the old sentence was cut off),
-//   - the first loud 5 ms of the confirmation: the new rate is heard.
+//   - the first loud 5 ms of the confirmation: the new rate is heard (an upper bound in the
+//     runs marked "loud 20 ms no. N", see below).
 //
 //   rate_bench [runs]
 #include "AudioSink.h"
@@ -156,11 +157,16 @@ int main(int argc, char** argv)
 
         const std::optional<std::size_t> loud = firstLoud(written);
         const std::size_t needle = 4 * monitor::kPiece;  // 20 ms
-        const std::optional<monitor::Listener::Match> match =
-            loud && *loud + needle <= written.size()
-                ? ear.find(std::span(written).subspan(*loud, needle), key)
-                : std::nullopt;
-        const auto start = match && match->index >= *loud ? ear.arrival(match->index - *loud) : std::nullopt;
+        // The first loud 20 ms, or, should those not be in the recording as they were written
+        // (the server's rewind at the flush can change the first samples after the cut), the
+        // first of the next ones that is: then the figure is when those were heard, later
+        // than the first loud sound, and the new rendering's start is counted back from them.
+        std::optional<monitor::Listener::Match> match;
+        std::size_t later = 0;
+        for (; loud && !match && later < 10 && *loud + (later + 1) * needle <= written.size(); ++later)
+            match = ear.find(std::span(written).subspan(*loud + later * needle, needle), key);
+        const std::size_t back = match ? *loud + (later - 1) * needle : 0;
+        const auto start = match && match->index >= back ? ear.arrival(match->index - back) : std::nullopt;
         const auto sound = match ? ear.arrival(match->index) : std::nullopt;
         if (!start || !sound) {
             ++missed;
@@ -170,9 +176,10 @@ int main(int argc, char** argv)
         }
         cut.push_back(ms(key, *start));
         heard.push_back(ms(key, *sound));
-        std::printf("run %2d (%s): new rendering at the monitor %.1f ms, confirmation heard %.1f ms (%s match)\n",
+        std::printf("run %2d (%s): new rendering at the monitor %.1f ms, confirmation heard %.1f ms (%s match%s)\n",
                     run + 1, faster ? "Ctrl+Plus" : "Ctrl+Minus", cut.back(), heard.back(),
-                    match->exact ? "exact" : "closest");
+                    match->exact ? "exact" : "closest",
+                    later > 1 ? qPrintable(QStringLiteral(", loud 20 ms no. %1").arg(later)) : "");
     }
     report("rate key -> first sample of the new rendering at the monitor", cut);
     report("rate key -> confirmation heard at the new rate (first loud 5 ms)", heard);
