@@ -39,7 +39,15 @@ void checkParsers(const Frame& f, const std::vector<std::uint8_t>& bytes)
     if (auto job = parseCancel(f))
         FUZZ_CHECK(encodeCancel(*job) == bytes);
     if (auto block = parseBlock(f))
-        FUZZ_CHECK(encodeBlock(block->job, block->text) == bytes);
+        FUZZ_CHECK(encodeBlock(block->job, block->page, block->text) == bytes);
+    if (auto info = parseDocInfo(f))
+        FUZZ_CHECK(encodeDocInfo(*info) == bytes);
+    if (auto page = parseDocRequest(f))
+        FUZZ_CHECK(encodeDocRequest(*page) == bytes);
+    if (auto text = parseDocText(f))
+        FUZZ_CHECK(encodeDocText(*text) == bytes);
+    if (auto failed = parseDocFailed(f))
+        FUZZ_CHECK(encodeDocFailed(failed->job, failed->value) == bytes);
 
     Frame copy = f;
     if (auto page = parsePage(std::move(copy))) {

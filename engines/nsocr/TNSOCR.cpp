@@ -77,6 +77,9 @@ void TNSOCR::resolve()
     lookup(handle_, "Scan_FindDevice", api_.Scan_FindDevice);
     lookup(handle_, "Img_GetPageRotation", api_.Img_GetPageRotation);
     lookup(handle_, "Img_GetPageFlags", api_.Img_GetPageFlags);
+    lookup(handle_, "Img_OpenDocument", api_.Img_OpenDocument);
+    lookup(handle_, "Img_PageHasText", api_.Img_PageHasText);
+    lookup(handle_, "Blk_GetPage", api_.Blk_GetPage);
 }
 
 int TNSOCR::Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj)
@@ -193,4 +196,20 @@ int TNSOCR::Img_GetPageRotation(int ImgObj, int PageIndex)
 int TNSOCR::Img_GetPageFlags(int ImgObj, int PageIndex)
 {
     return api_.Img_GetPageFlags ? api_.Img_GetPageFlags(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_OpenDocument(int ImgObj, const QString& FileName)
+{
+    return api_.Img_OpenDocument ? api_.Img_OpenDocument(ImgObj, QFile::encodeName(FileName).constData())
+                                 : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_PageHasText(int ImgObj, int PageIndex)
+{
+    return api_.Img_PageHasText ? api_.Img_PageHasText(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Blk_GetPage(int BlkObj)
+{
+    return api_.Blk_GetPage ? api_.Blk_GetPage(BlkObj) : NSOCR_ERROR_NOT_LOADED;
 }

@@ -40,6 +40,9 @@ public:
     // Extensions: page facts of the last recognition that succeeded.
     int Img_GetPageRotation(int ImgObj, int PageIndex);
     int Img_GetPageFlags(int ImgObj, int PageIndex);
+    int Img_OpenDocument(int ImgObj, const QString& FileName);
+    int Img_PageHasText(int ImgObj, int PageIndex);
+    int Blk_GetPage(int BlkObj);
 
 private:
     struct Api {
@@ -62,6 +65,9 @@ private:
         decltype(&::Scan_FindDevice) Scan_FindDevice = nullptr;
         decltype(&::Img_GetPageRotation) Img_GetPageRotation = nullptr;
         decltype(&::Img_GetPageFlags) Img_GetPageFlags = nullptr;
+        decltype(&::Img_OpenDocument) Img_OpenDocument = nullptr;
+        decltype(&::Img_PageHasText) Img_PageHasText = nullptr;
+        decltype(&::Blk_GetPage) Blk_GetPage = nullptr;
     };
 
     void resolve();

@@ -43,6 +43,10 @@ extern "C" {
 #define NSOCR_ERROR_NO_JOB             0x70000011 /* Img_OCR query without a started job */
 #define NSOCR_ERROR_BUSY               0x70000012 /* a recognition job is already running */
 #define NSOCR_ERROR_PAGE_TOO_LARGE     0x70000013 /* a page is too large to be recognised */
+/* Documents (Img_OpenDocument) */
+#define NSOCR_ERROR_FILE_NOT_FOUND     0x70000030 /* no file of that name (any more) */
+#define NSOCR_ERROR_ENCRYPTED          0x70000031 /* the PDF needs a password to be read */
+#define NSOCR_ERROR_TOO_MANY_PAGES     0x70000032 /* more pages than NSOCR_MAX_DOCUMENT_PAGES */
 #define NSOCR_ERROR_PENDING            0x7000001B /* recognition job still running */
 #define NSOCR_ERROR_CANCELLED          0x7000001C /* job cancelled by the user */
 #define NSOCR_ERROR_NOT_LOADED         0x70010002 /* binding: library not loaded or lacks the function */
@@ -106,6 +110,21 @@ NSOCR_API int Scan_FindDevice(int ScanObj, const char16_t* DeviceId);
  * workers. Applies to a running engine from its next job on, and to engines initialised later.
  * Returns the number of workers now chosen. */
 NSOCR_API int Engine_SetWorkerCount(int Count);
+
+/* Documents. Img_OpenDocument opens a PDF or an image file (PNG, JPEG, TIFF with all its
+ * pages, PNM, WebP where supported) into the image object in place of what it held, and
+ * returns its page count. The file is parsed and its pages rendered (PDF pages at 300 dpi)
+ * only in a worker process: a file that crashes the parser ends that process, and the call
+ * (or the recognition job) fails with NSOCR_ERROR_WORKER_DIED. A PDF page with a text layer
+ * is read from it instead of being recognised. Errors: NSOCR_ERROR_FILE_NOT_FOUND,
+ * NSOCR_ERROR_LOAD_FAILED (damaged or of no known kind), NSOCR_ERROR_ENCRYPTED,
+ * NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE; the image object is unchanged then. */
+#define NSOCR_MAX_DOCUMENT_PAGES       500
+NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName); /* UTF-8 path */
+/* 1 when the page (from 0) carries a text layer, 0 when it is recognised from its picture. */
+NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
+/* The page (from 0) of the image that the block was found on. */
+NSOCR_API int Blk_GetPage(int BlkObj);
 
 #ifdef __cplusplus
 }

@@ -53,7 +53,8 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
     PageMsg page;
     page.job = 7; page.index = 1; page.count = 2; page.width = 3; page.height = 2; page.ppi = 300;
     const auto stream = concat({encode(Type::Ready), encodeJobValue(Type::Progress, 7, 42),
-                                encodeBlock(7, "Grüße\r\naus Köln"), pageFrame(page, 6),
+                                encodeBlock(7, 1, "Grüße
+aus Köln"), pageFrame(page, 6),
                                 encodeCancel(7), encodePageFacts({7, 1, 2, NSOCR_PAGE_TEXT_AT_TOP}),
                                 encodeJobValue(Type::JobEnd, 7, 0)});
     for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(7), stream.size()}) {
@@ -65,6 +66,7 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
         EXPECT_EQ(frames[0].type, Type::Ready);
         EXPECT_EQ(parseJobValue(frames[1])->value, 42u);
         EXPECT_EQ(parseBlock(frames[2])->text, "Grüße\r\naus Köln");
+        EXPECT_EQ(parseBlock(frames[2])->page, 1u);
         auto p = parsePage(std::move(frames[3]));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->index, 1u);
@@ -152,6 +154,7 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         {"job end long", encode(Type::JobEnd, std::string(9, '\0'))},
         {"cancel empty", encode(Type::Cancel)},
         {"block without job", encode(Type::Block, "ab")},
+        {"block without page", encode(Type::Block, std::string(7, '\0'))},
         {"init failed short", encode(Type::InitFailed, "a")},
         {"page facts short", encode(Type::PageFacts, std::string(15, '\0'))},
         {"page facts turned four quarters", encodePageFacts({1, 0, 4, 0})},

@@ -18,6 +18,10 @@ bool knownType(std::uint8_t t)
     case Type::Page:
     case Type::Cancel:
     case Type::TurnedPage:
+    case Type::DocInfo:
+    case Type::DocRequest:
+    case Type::DocText:
+    case Type::DocFailed:
         return true;
     }
     return false;
@@ -120,10 +124,11 @@ std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts)
     return out;
 }
 
-std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text)
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, std::string_view text)
 {
-    auto out = header(Type::Block, 4 + text.size());
+    auto out = header(Type::Block, 8 + text.size());
     putU32(out, job);
+    putU32(out, page);
     out.insert(out.end(), text.begin(), text.end());
     return out;
 }
@@ -171,11 +176,12 @@ std::optional<std::uint32_t> parseCancel(const Frame& f)
 
 std::optional<BlockMsg> parseBlock(const Frame& f)
 {
-    if (f.type != Type::Block || f.payload.size() < 4)
+    if (f.type != Type::Block || f.payload.size() < 8)
         return std::nullopt;
     BlockMsg b;
     b.job = getU32(f.payload.data());
-    b.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 4, f.payload.size() - 4);
+    b.page = getU32(f.payload.data() + 4);
+    b.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 8, f.payload.size() - 8);
     return b;
 }
 
@@ -225,6 +231,114 @@ std::optional<OrientationMsg> parseOrientation(const Frame& f)
     if (m.quarters > 3)
         return std::nullopt;
     return m;
+}
+
+std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info)
+{
+    const std::size_t size = info.result == 0 ? 8 + 12 * info.pages.size() : 4;
+    auto out = header(Type::DocInfo, size);
+    putU32(out, info.result);
+    if (info.result != 0)
+        return out;
+    putU32(out, static_cast<std::uint32_t>(info.pages.size()));
+    for (const DocPageFacts& p : info.pages)
+        for (std::uint32_t v : {p.width, p.height, p.flags})
+            putU32(out, v);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page)
+{
+    auto out = header(Type::DocRequest, 4);
+    putU32(out, page);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text)
+{
+    std::size_t size = 8;
+    for (const std::string& b : text.blocks)
+        size += 4 + b.size();
+    auto out = header(Type::DocText, size);
+    putU32(out, text.page);
+    putU32(out, static_cast<std::uint32_t>(text.blocks.size()));
+    for (const std::string& b : text.blocks) {
+        putU32(out, static_cast<std::uint32_t>(b.size()));
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result)
+{
+    auto out = header(Type::DocFailed, 8);
+    putU32(out, page);
+    putU32(out, result);
+    return out;
+}
+
+std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
+{
+    if (f.type != Type::DocInfo || f.payload.size() < 4)
+        return std::nullopt;
+    const std::uint8_t* p = f.payload.data();
+    DocInfoMsg m;
+    m.result = getU32(p);
+    if (m.result != 0)
+        return f.payload.size() == 4 ? std::optional(m) : std::nullopt;
+    if (f.payload.size() < 8)
+        return std::nullopt;
+    const std::uint32_t count = getU32(p + 4);
+    if (count == 0 || count > kMaxDocumentPages || f.payload.size() != 8 + 12 * std::size_t(count))
+        return std::nullopt;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* q = p + 8 + 12 * std::size_t(i);
+        DocPageFacts page{getU32(q), getU32(q + 4), getU32(q + 8)};
+        if (page.width == 0 || page.height == 0 || page.width > kMaxSide || page.height > kMaxSide ||
+            (page.flags & ~kPageHasText) != 0)
+            return std::nullopt;
+        m.pages.push_back(page);
+    }
+    return m;
+}
+
+std::optional<std::uint32_t> parseDocRequest(const Frame& f)
+{
+    if (f.type != Type::DocRequest || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
+}
+
+std::optional<DocTextMsg> parseDocText(const Frame& f)
+{
+    if (f.type != Type::DocText || f.payload.size() < 8)
+        return std::nullopt;
+    const std::uint8_t* p = f.payload.data();
+    const std::size_t size = f.payload.size();
+    DocTextMsg m;
+    m.page = getU32(p);
+    const std::uint32_t count = getU32(p + 4);
+    std::size_t pos = 8;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (size - pos < 4)
+            return std::nullopt;
+        const std::size_t len = getU32(p + pos);
+        pos += 4;
+        if (size - pos < len)
+            return std::nullopt;
+        m.blocks.emplace_back(reinterpret_cast<const char*>(p + pos), len);
+        pos += len;
+    }
+    if (pos != size)
+        return std::nullopt;
+    return m;
+}
+
+std::optional<JobValue> parseDocFailed(const Frame& f)
+{
+    if (f.type != Type::DocFailed || f.payload.size() != 8)
+        return std::nullopt;
+    return JobValue{getU32(f.payload.data()), getU32(f.payload.data() + 4)};
 }
 
 }  // namespace nsocr::proto

@@ -20,13 +20,14 @@ inline constexpr std::size_t kMaxPayload = 96u * 1024 * 1024;
 inline constexpr std::uint32_t kMaxSide = 20000;  // pixels on one side of a page
 inline constexpr std::size_t kHeaderSize = 5;
 inline constexpr std::size_t kPageFieldsSize = 24;  // the u32 fields before a page's pixels
+inline constexpr std::uint32_t kMaxDocumentPages = 500;  // pages of one opened document
 
 enum class Type : std::uint8_t {
     // worker -> library
     Ready = 1,       // data loaded; no payload
     InitFailed = 2,  // u32 error code
     Progress = 3,    // u32 job, u32 percent of the whole job
-    Block = 4,       // u32 job, UTF-8 text of one block (lines joined by CR LF)
+    Block = 4,       // u32 job, u32 page (index in the job), UTF-8 text of one block (lines joined by CR LF)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
     PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
     Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided (answers kTurnDecide)
@@ -34,6 +35,12 @@ enum class Type : std::uint8_t {
     Page = 16,       // u32 job, u32 index, u32 count, u32 width, u32 height, u32 ppi, pixels
     Cancel = 17,     // u32 job
     TurnedPage = 18, // u32 turn (see kTurnDecide), then the payload of Page
+    // document server (a worker started with --document) <-> library
+    DocInfo = 20,     // u32 result (0 or an NSOCR_ERROR_*); on 0: u32 count, then per page
+                      // u32 width, u32 height (pixels at the rendering resolution), u32 flags
+    DocRequest = 21,  // u32 page: its text layer (DocText) or its rendered pixels (a Page frame)
+    DocText = 22,     // u32 page, u32 block count, per block u32 length and UTF-8 text
+    DocFailed = 23,   // u32 page, u32 result: the page could not be rendered
 };
 
 // What a worker does about a page's orientation (the `turn` of a TurnedPage). 0..3: reads the
@@ -43,6 +50,9 @@ inline constexpr std::uint32_t kTurnDetect = 4;  // detects the orientation, the
 // Detects the orientation and answers with Orientation at once; a page that stays as it lies is
 // not read (its job ends, or the next page follows), a page to turn is read turned.
 inline constexpr std::uint32_t kTurnDecide = 5;
+
+// DocInfo page flags
+inline constexpr std::uint32_t kPageHasText = 1;  // the page carries a text layer
 
 struct Frame {
     Type type;
@@ -81,7 +91,24 @@ struct OrientationMsg {  // a worker's decision on how a page lies
 
 struct BlockMsg {
     std::uint32_t job = 0;
+    std::uint32_t page = 0;
     std::string text;
+};
+
+struct DocPageFacts {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t flags = 0;
+};
+
+struct DocInfoMsg {
+    std::uint32_t result = 0;
+    std::vector<DocPageFacts> pages;  // empty unless result is 0
+};
+
+struct DocTextMsg {
+    std::uint32_t page = 0;
+    std::vector<std::string> blocks;
 };
 
 // Splits a byte stream into frames. Feed it whatever arrived; take frames with next().
@@ -106,13 +133,17 @@ private:
 std::vector<std::uint8_t> encode(Type type, std::string_view payload = {});
 std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint32_t value);
 std::vector<std::uint8_t> encodeCancel(std::uint32_t job);
-std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::string_view text);
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, std::string_view text);
 std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code);
 std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts);
 std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision);
 // Header and page fields only; the caller sends width * height pixel bytes after it. A page
 // whose `turn` is not kTurnDetect becomes a TurnedPage.
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page);
+std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info);
+std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page);
+std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text);
+std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result);
 
 // Payload parsers: nullopt when the payload does not match the message's layout.
 std::optional<std::uint32_t> parseU32(const Frame& f);
@@ -123,5 +154,9 @@ std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for
 std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
 // A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
 std::optional<PageMsg> parsePage(Frame&& f);
+std::optional<DocInfoMsg> parseDocInfo(const Frame& f);  // at most kMaxDocumentPages pages
+std::optional<std::uint32_t> parseDocRequest(const Frame& f);
+std::optional<DocTextMsg> parseDocText(const Frame& f);
+std::optional<JobValue> parseDocFailed(const Frame& f);  // job = page, value = result
 
 }  // namespace nsocr::proto

@@ -1,6 +1,7 @@
 // The exported C functions. Each takes the engine mutex, checks its handles and arguments,
 // and turns every C++ exception into an error result. Calls that wait long (device discovery,
 // scanning, a synchronous recognition) release the mutex while they wait.
+#include "document_source.h"
 #include "engine.h"
 #include "image_io.h"
 #include "nsocr.h"
@@ -214,18 +215,12 @@ NSOCR_API int Img_GetSize(int ImgObj, int* Width, int* Height)
         return NSOCR_ERROR_INVALID_PARAMETER;
     *Width = 0;
     *Height = 0;
-    return withImage(ImgObj, [&](Engine& e) {
-        if (e.pages().empty())
-            return NSOCR_ERROR_NO_IMAGE;
-        *Width = pixGetWidth(e.pages().front().get());
-        *Height = pixGetHeight(e.pages().front().get());
-        return 0;
-    });
+    return withImage(ImgObj, [&](Engine& e) { return e.firstPageSize(*Width, *Height) ? 0 : NSOCR_ERROR_NO_IMAGE; });
 }
 
 NSOCR_API int Img_GetPageCount(int ImgObj)
 {
-    return withImage(ImgObj, [](Engine& e) { return static_cast<int>(e.pages().size()); });
+    return withImage(ImgObj, [](Engine& e) { return e.pageCount(); });
 }
 
 NSOCR_API int Img_Unload(int ImgObj)
@@ -362,6 +357,38 @@ NSOCR_API int Img_GetPageFlags(int ImgObj, int PageIndex)
         const int rc = e.pageFacts(PageIndex, facts);
         return rc != 0 ? rc : static_cast<int>(facts.flags & 0xFF);
     });
+}
+
+NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName)
+{
+    if (!FileName)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    if (const int rc = withImage(ImgObj, [](Engine&) { return 0; }); rc != 0)
+        return rc;
+    std::shared_ptr<nsocr::DocumentSource> document;
+    // Outside the mutex: the worker may take seconds to parse a long document.
+    if (const int rc = guarded([&] { return nsocr::DocumentSource::open(FileName, document); }); rc != 0)
+        return rc;
+    const int pages = document->pageCount();
+    const int rc = withImage(ImgObj, [&](Engine& e) {
+        e.openDocument(std::move(document));
+        return pages;
+    });
+    guarded([&] {
+        document.reset();  // when the engine went away meanwhile: its worker ends outside the mutex
+        return 0;
+    });
+    return rc;
+}
+
+NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex)
+{
+    return withImage(ImgObj, [&](Engine& e) { return e.pageHasText(PageIndex); });
+}
+
+NSOCR_API int Blk_GetPage(int BlkObj)
+{
+    return withEngine([&](Engine& e) { return e.blockPage(BlkObj); });
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "document_source.h"
 #include "image_io.h"
 #include "nsocr.h"
 #include "sane_scanner.h"
@@ -80,13 +81,51 @@ std::shared_ptr<SaneScanners> Engine::removeScanner(int handle)
 void Engine::unload()
 {
     pages_.clear();
+    document_.reset();
     pagesChanged();
     dropBlocks();
     blocksOf_ = job_;  // blocks of a job still running are dropped too
 }
 
+void Engine::openDocument(std::shared_ptr<DocumentSource> document)
+{
+    pages_.clear();
+    document_ = std::move(document);
+    pagesChanged();
+    dropBlocks();
+    blocksOf_ = job_;
+}
+
+int Engine::pageCount() const
+{
+    return document_ ? document_->pageCount() : static_cast<int>(pages_.size());
+}
+
+bool Engine::firstPageSize(int& width, int& height) const
+{
+    if (document_) {
+        width = static_cast<int>(document_->page(0).width);
+        height = static_cast<int>(document_->page(0).height);
+        return true;
+    }
+    if (pages_.empty())
+        return false;
+    width = pixGetWidth(pages_.front().get());
+    height = pixGetHeight(pages_.front().get());
+    return true;
+}
+
+int Engine::pageHasText(int index) const
+{
+    if (index < 0 || index >= pageCount())
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return document_ && document_->hasText(index) ? 1 : 0;
+}
+
 void Engine::pagesChanged()
 {
+    if (!pages_.empty())
+        document_.reset();  // pages were loaded or scanned in place of the document
     ++pagesVersion_;
     if (running_ && speculative_)
         running_->cancel(true);  // its pages are gone; nobody has seen it
@@ -94,6 +133,11 @@ void Engine::pagesChanged()
 
 int Engine::launch(std::shared_ptr<OcrJob>& job)
 {
+    if (document_) {
+        startThread(std::make_shared<OcrJob>(document_));
+        job = running_;
+        return 0;
+    }
     for (const auto& p : pages_)
         if (!fitsWorker(p.get()))
             return NSOCR_ERROR_PAGE_TOO_LARGE;
@@ -150,6 +194,7 @@ void Engine::endScan(bool ok, Pages pages, const std::shared_ptr<OcrJob>& feed)
         return;
     }
     pages_ = std::move(pages);
+    document_.reset();  // the scan takes the place of an opened document
     ++pagesVersion_;
     if (feeding && feed->pageCount() == pages_.size() && !feed->cancelled()) {
         feed->close();
@@ -188,7 +233,7 @@ int Engine::startJob(std::shared_ptr<OcrJob>& job)
     }
     if (running_ && !running_->finished())
         return NSOCR_ERROR_BUSY;
-    if (pages_.empty())
+    if (pages_.empty() && !document_)
         return NSOCR_ERROR_NO_IMAGE;
     const int rc = launch(job);
     if (rc != 0)
@@ -201,8 +246,10 @@ int Engine::startJob(std::shared_ptr<OcrJob>& job)
 
 void Engine::dropBlocks()
 {
-    for (int h : blockHandles_)
+    for (int h : blockHandles_) {
         blocks_.erase(h);
+        blockPages_.erase(h);
+    }
     blockHandles_.clear();
     facts_.clear();
 }
@@ -213,9 +260,12 @@ void Engine::materialiseBlocks()
         return;
     blocksOf_ = job_;
     facts_ = job_->pageFacts();
-    for (auto& text : job_->blocks()) {
+    auto texts = job_->blocks();
+    const auto pages = job_->blockPages();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         const int h = newHandle();
-        blocks_.emplace(h, std::move(text));
+        blocks_.emplace(h, std::move(texts[i]));
+        blockPages_.emplace(h, i < pages.size() ? pages[i] : 0);
         blockHandles_.push_back(h);
     }
 }
@@ -248,6 +298,12 @@ const std::u16string* Engine::blockText(int handle) const
 {
     auto it = blocks_.find(handle);
     return it == blocks_.end() ? nullptr : &it->second;
+}
+
+int Engine::blockPage(int handle) const
+{
+    auto it = blockPages_.find(handle);
+    return it == blockPages_.end() ? NSOCR_ERROR_INVALID_HANDLE : it->second;
 }
 
 }  // namespace nsocr

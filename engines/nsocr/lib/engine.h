@@ -16,6 +16,7 @@
 
 namespace nsocr {
 
+class DocumentSource;
 class SaneScanners;
 
 class Engine {
@@ -40,6 +41,14 @@ public:
     Pages& pages() { return pages_; }
     void pagesChanged();
     void unload();
+    // An opened document in place of the pages (and of an earlier document).
+    void openDocument(std::shared_ptr<DocumentSource> document);
+    // What the image holds, pages or a document: the page count, the first page's size
+    // (false when there is none), whether a page carries a text layer (an error when the
+    // index is out of range).
+    int pageCount() const;
+    bool firstPageSize(int& width, int& height) const;
+    int pageHasText(int index) const;
 
     // Workers for the next job (the pool grows or shrinks at once).
     void setWorkerCount(int count) { pool_->resize(count); }
@@ -67,6 +76,7 @@ public:
     // Facts of page `index` of the job whose blocks these are; NSOCR_ERROR_INVALID_PARAMETER
     // for a page without them.
     int pageFacts(int index, proto::PageFactsMsg& facts);
+    int blockPage(int handle) const;  // an error for an unknown handle
 
 private:
     explicit Engine(std::shared_ptr<WorkerPool> pool);
@@ -77,6 +87,7 @@ private:
 
     const int cfg_, ocr_, img_;
     Pages pages_;
+    std::shared_ptr<DocumentSource> document_;  // set only while pages_ is empty
     std::map<int, std::shared_ptr<SaneScanners>> scanners_;
 
     std::shared_ptr<WorkerPool> pool_;
@@ -91,6 +102,7 @@ private:
     std::vector<int> blockHandles_;
     std::map<int, std::u16string> blocks_;
     std::vector<proto::PageFactsMsg> facts_;  // of the same job as the blocks
+    std::map<int, int> blockPages_;
 };
 
 }  // namespace nsocr

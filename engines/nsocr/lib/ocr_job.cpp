@@ -55,6 +55,8 @@ OcrJob::OcrJob(Pages pages, bool open)
 {
 }
 
+OcrJob::OcrJob(std::shared_ptr<DocumentSource> document) : open_(true), document_(std::move(document)) {}
+
 void OcrJob::run(WorkerPool& pool)
 {
     int result = NSOCR_ERROR_INTERNAL;
@@ -106,6 +108,8 @@ int OcrJob::execute(WorkerPool& pool)
     if (split)
         return executeSplit(pool);
     std::vector<std::thread> extra;
+    if (document_)
+        extra.emplace_back([this, lanes] { feedDocument(static_cast<std::size_t>(lanes) + 1); });
     for (int i = 1; i < lanes; ++i) {
         try {
             extra.emplace_back([this, &pool] { runLane(pool, false); });
@@ -312,7 +316,13 @@ bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint3
 bool OcrJob::claimPage(std::size_t& page)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stopRequested() || next_ < pages_.size() || !open_; });
+    // Pages without a picture (a document's text-layer pages) are done already.
+    auto skipDone = [this] {
+        while (next_ < pages_.size() && !pages_[next_])
+            ++next_;
+        return next_ < pages_.size();
+    };
+    changed_.wait(lock, [&] { return stopRequested() || skipDone() || !open_; });
     if (stopRequested() || next_ >= pages_.size())
         return false;
     page = next_++;
@@ -321,9 +331,12 @@ bool OcrJob::claimPage(std::size_t& page)
 
 void OcrJob::pageDone(std::size_t page)
 {
-    std::lock_guard lock(mutex_);
-    pages_[page].reset();  // the worker is done with it; no retry needs it any more
-    pageProgress_[page] = 100;
+    {
+        std::lock_guard lock(mutex_);
+        pages_[page].reset();  // the worker is done with it; no retry needs it any more
+        pageProgress_[page] = 100;
+    }
+    changed_.notify_all();  // a document's feeder may render the next page
 }
 
 void OcrJob::setPageProgress(std::size_t page, int percent)
@@ -333,7 +346,8 @@ void OcrJob::setPageProgress(std::size_t page, int percent)
     long sum = 0;
     for (int p : pageProgress_)
         sum += p;
-    const int whole = static_cast<int>(sum / static_cast<long>(pageProgress_.size()));
+    const auto pages = std::max(pageProgress_.size(), expectedPages_);
+    const int whole = static_cast<int>(sum / static_cast<long>(pages));
     if (whole > progress_.load())  // pages added to an open job may lower the quotient
         progress_.store(whole);
 }
@@ -381,9 +395,11 @@ void OcrJob::finish(int result)
     {
         std::lock_guard lock(mutex_);
         if (result == 0) {
-            for (auto& page : pageBlocks_)
-                for (auto& b : page)
+            for (std::size_t p = 0; p < pageBlocks_.size(); ++p)
+                for (auto& b : pageBlocks_[p]) {
                     blocks_.push_back(std::move(b));
+                    blockPages_.push_back(static_cast<int>(p));
+                }
             progress_.store(100);
         }
         pageBlocks_.clear();
@@ -422,6 +438,12 @@ std::vector<std::u16string> OcrJob::blocks() const
 {
     std::lock_guard lock(mutex_);
     return result_.load() == 0 ? blocks_ : std::vector<std::u16string>{};
+}
+
+std::vector<int> OcrJob::blockPages() const
+{
+    std::lock_guard lock(mutex_);
+    return result_.load() == 0 ? blockPages_ : std::vector<int>{};
 }
 
 }  // namespace nsocr

@@ -25,11 +25,17 @@ namespace nsocr {
 // The NSOCR_ERROR_* for the exception being handled (only inside a catch block).
 int errorOfCurrentException();
 
+class DocumentSource;
+
 class OcrJob {
 public:
 
     // `open`: more pages follow through addPage until close().
     explicit OcrJob(Pages pages, bool open = false);
+    // A job over an opened document: its pages are taken from the document's worker one by
+    // one (document_job.cpp); a page's text layer becomes its blocks, a rendered page is
+    // recognised like any other.
+    explicit OcrJob(std::shared_ptr<DocumentSource> document);
 
     void run(WorkerPool& pool);  // on the job's thread; ends the job
 
@@ -49,6 +55,8 @@ public:
     std::vector<std::u16string> blocks() const;
     // What the workers found out about each page of a job that ended with result 0.
     std::vector<proto::PageFactsMsg> pageFacts() const;
+    // The page (index in the job, from 0) of each of blocks(), in the same order.
+    std::vector<int> blockPages() const;
 
 private:
     // A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in
@@ -88,6 +96,9 @@ private:
     void returnWorkers(WorkerPool& pool);
     bool cancelRequested() const { return cancel_.load(); }
     bool stopRequested() const { return cancel_.load() || failed_.load(); }
+    void feedDocument(std::size_t ahead);   // document_job.cpp
+    void addTextPage(std::vector<std::u16string> blocks);
+    std::size_t pagesWaiting() const;       // rendered pages not yet recognised; mutex_ held
 
     std::atomic<int> result_{NSOCR_ERROR_PENDING};
     std::atomic<int> progress_{0};
@@ -115,6 +126,9 @@ private:
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.
     std::vector<std::pair<std::unique_ptr<WorkerProcess>, bool>> returns_;
+    std::vector<int> blockPages_;         // the page of each of blocks_
+    std::shared_ptr<DocumentSource> document_;
+    std::size_t expectedPages_ = 0;       // a document's page count, for the progress
 };
 
 }  // namespace nsocr

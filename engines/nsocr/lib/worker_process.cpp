@@ -21,6 +21,7 @@ namespace nsocr {
 namespace {
 
 constexpr int kWorkerFd = 3;
+constexpr int kDocumentFd = 4;
 
 // Owns a file descriptor until released.
 struct Fd {
@@ -79,7 +80,7 @@ std::string workerPath()
     return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/nsocr-worker";
 }
 
-std::unique_ptr<WorkerProcess> WorkerProcess::start()
+std::unique_ptr<WorkerProcess> WorkerProcess::start(int documentFd)
 {
     const std::string path = workerPath();
     int sv[2];
@@ -90,12 +91,18 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start()
     SpawnActions actions;
     // The child gets the socket as fd 3, its stdout goes to stderr (nothing Tesseract prints
     // can reach the socket), and no other descriptor of the host program is inherited.
+    const bool document = documentFd >= 0;
     if (posix_spawn_file_actions_adddup2(&actions.a, theirs.fd, kWorkerFd) != 0 ||
         posix_spawn_file_actions_adddup2(&actions.a, STDERR_FILENO, STDOUT_FILENO) != 0 ||
-        posix_spawn_file_actions_addclosefrom_np(&actions.a, kWorkerFd + 1) != 0)
+        (document && posix_spawn_file_actions_adddup2(&actions.a, documentFd, kDocumentFd) != 0) ||
+        posix_spawn_file_actions_addclosefrom_np(&actions.a, (document ? kDocumentFd : kWorkerFd) + 1) != 0)
         return nullptr;
 
     std::vector<std::string> args{path, "--fd", std::to_string(kWorkerFd)};
+    if (document) {
+        args.emplace_back("--document");
+        args.emplace_back(std::to_string(kDocumentFd));
+    }
     std::vector<std::string> env = workerEnvironment();
     auto argv = pointers(args);
     auto envp = pointers(env);

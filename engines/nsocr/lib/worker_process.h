@@ -22,8 +22,9 @@ public:
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
-    // Starts the worker. nullptr when it could not be started.
-    static std::unique_ptr<WorkerProcess> start();
+    // Starts the worker. nullptr when it could not be started. With a document descriptor,
+    // the worker serves that open file in document mode instead of recognising.
+    static std::unique_ptr<WorkerProcess> start(int documentFd = -1);
 
     // Waits for the worker to load its data: 0, NSOCR_ERROR_LANGUAGE_DATA or
     // NSOCR_ERROR_WORKER_START. `abort` is polled while waiting; true gives up with

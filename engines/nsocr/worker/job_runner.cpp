@@ -105,7 +105,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
         break;
     }
     for (const std::string& b : blocks)
-        if (!channel_.send(proto::encodeBlock(job, b)))
+        if (!channel_.send(proto::encodeBlock(job, page.index, b)))
             return false;
     const proto::PageFactsMsg pageFacts{job, page.index, static_cast<std::uint32_t>(facts.quarters), facts.flags};
     if (!channel_.send(proto::encodePageFacts(pageFacts)))

@@ -1,8 +1,10 @@
 // nsocr-worker: recognises pages for libnsocr. The library starts it with the socket to talk
 // over as a file descriptor ("--fd N"), loads the language data once, then serves jobs until
-// the library closes its end. Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
+// the library closes its end. Started with "--document M" as well, it serves the document
+// file open on descriptor M instead (no language data is loaded). Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
 // library), so a crash or abort inside Tesseract ends only this process.
 #include "channel.h"
+#include "document_server.h"
 #include "job_runner.h"
 #include "recognizer.h"
 
@@ -15,10 +17,10 @@
 
 namespace {
 
-int fdFromArgs(int argc, char** argv)
+int fdFromArgs(int argc, char** argv, const char* option)
 {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--fd") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return std::atoi(argv[i + 1]);
     return -1;
 }
@@ -27,10 +29,12 @@ int fdFromArgs(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const int fd = fdFromArgs(argc, argv);
+    const int fd = fdFromArgs(argc, argv, "--fd");
     if (fd < 0)
         return 2;
     std::signal(SIGPIPE, SIG_IGN);
+    if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0)
+        return nsocr::worker::serveDocument(fd, document);
 
     nsocr::worker::Channel channel(fd);
     nsocr::worker::Recognizer recognizer;

@@ -1,0 +1,67 @@
+// The recognition job of an opened document: a feeder takes the pages from the document's
+// worker in order, a few ahead of recognition. A page's text layer becomes its blocks at
+// once; a rendered page goes to the job's lanes like a scanned one. Blocks keep page order.
+#include "ocr_job.h"
+
+#include "document_source.h"
+
+namespace nsocr {
+
+void OcrJob::addTextPage(std::vector<std::u16string> blocks)
+{
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(mutex_);
+        index = pages_.size();
+        pages_.emplace_back();  // no picture: nothing for a lane to do
+        pageProgress_.push_back(0);
+        pageBlocks_.push_back(std::move(blocks));
+    }
+    setPageProgress(index, 100);
+    changed_.notify_all();
+}
+
+std::size_t OcrJob::pagesWaiting() const
+{
+    std::size_t n = 0;
+    for (const auto& p : pages_)
+        n += p ? 1 : 0;
+    return n;
+}
+
+// Runs beside the lanes; `ahead`: rendered pages that may wait for recognition at once.
+void OcrJob::feedDocument(std::size_t ahead)
+{
+    try {
+        const int count = document_->pageCount();
+        {
+            std::lock_guard lock(mutex_);
+            expectedPages_ = static_cast<std::size_t>(count);
+        }
+        auto stop = [this] { return stopRequested(); };
+        for (int i = 0; i < count; ++i) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopRequested() || pagesWaiting() < ahead; });
+                if (stopRequested())
+                    break;
+            }
+            PixPtr pix;
+            std::vector<std::u16string> text;
+            if (const int rc = document_->fetch(i, pix, text, stop); rc != 0) {
+                if (!cancelRequested())
+                    fail(rc);
+                break;
+            }
+            if (pix)
+                addPage(std::move(pix));
+            else
+                addTextPage(std::move(text));
+        }
+    } catch (...) {
+        fail(NSOCR_ERROR_INTERNAL);
+    }
+    close();
+}
+
+}  // namespace nsocr

@@ -1,0 +1,28 @@
+#include "document.h"
+
+#include "image_document.h"
+#include "nsocr.h"
+#include "pdf_document.h"
+
+#include <string_view>
+
+namespace nsocr::worker {
+
+bool pageFits(std::uint64_t width, std::uint64_t height)
+{
+    return width > 0 && height > 0 && width <= proto::kMaxSide && height <= proto::kMaxSide &&
+           width * height + proto::kPageFieldsSize <= proto::kMaxPayload;
+}
+
+int openDocument(const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc)
+{
+    if (!data || size == 0)
+        return NSOCR_ERROR_LOAD_FAILED;
+    // A PDF may carry bytes before its header; readers look for it in the first kilobyte.
+    const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 1024));
+    if (head.find("%PDF-") != std::string_view::npos)
+        return openPdf(data, size, doc);
+    return openImage(data, size, doc);
+}
+
+}  // namespace nsocr::worker

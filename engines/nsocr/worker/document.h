@@ -1,0 +1,46 @@
+// A document opened in the worker from untrusted bytes: a PDF (poppler) or an image file of
+// one or more pages (Leptonica). Tells each page's size at the rendering resolution and
+// whether it carries a text layer, gives a text layer's blocks and renders a page as 8-bit grey.
+#pragma once
+
+#include "common/protocol.h"
+#include "lib/page.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nsocr::worker {
+
+// Resolution pages without one of their own (PDF pages) are rendered at.
+inline constexpr int kRenderDpi = 300;
+
+class Document {
+public:
+    virtual ~Document() = default;
+
+    int pageCount() const { return static_cast<int>(facts_.size()); }
+    const proto::DocPageFacts& facts(int page) const { return facts_.at(static_cast<std::size_t>(page)); }
+    bool hasText(int page) const { return (facts(page).flags & proto::kPageHasText) != 0; }
+
+    // The blocks of the page's text layer in reading order, each block's lines joined by
+    // CR LF; empty for a page without one.
+    virtual std::vector<std::string> textBlocks(int page) = 0;
+    // The page as 8-bit grey carrying its resolution; nullptr when it cannot be rendered.
+    virtual PixPtr render(int page) = 0;
+
+protected:
+    std::vector<proto::DocPageFacts> facts_;
+};
+
+// Opens a document from bytes that stay valid as long as it: 0 and `doc` set, or
+// NSOCR_ERROR_LOAD_FAILED (not a readable PDF or image), NSOCR_ERROR_ENCRYPTED,
+// NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE.
+int openDocument(const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc);
+
+// True when a page of this many pixels fits the limits of a recognition page.
+bool pageFits(std::uint64_t width, std::uint64_t height);
+
+}  // namespace nsocr::worker

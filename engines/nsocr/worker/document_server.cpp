@@ -1,0 +1,140 @@
+#include "document_server.h"
+
+#include "document.h"
+#include "nsocr.h"
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nsocr::worker {
+namespace {
+
+// The file's bytes, mapped read-only for the life of the document.
+class Mapping {
+public:
+    explicit Mapping(int fd)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+            return;
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p == MAP_FAILED)
+            return;
+        data_ = static_cast<const std::uint8_t*>(p);
+        size_ = static_cast<std::size_t>(st.st_size);
+    }
+    ~Mapping()
+    {
+        if (data_)
+            ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+bool sendAll(int fd, const void* data, std::size_t size)
+{
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sendFrame(int fd, const std::vector<std::uint8_t>& frame)
+{
+    return sendAll(fd, frame.data(), frame.size());
+}
+
+bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
+{
+    proto::PageMsg msg;
+    msg.index = index;
+    msg.count = count;
+    msg.width = static_cast<std::uint32_t>(pixGetWidth(pix));
+    msg.height = static_cast<std::uint32_t>(pixGetHeight(pix));
+    msg.ppi = static_cast<std::uint32_t>(std::max(0, pixGetXRes(pix)));
+    if (!sendFrame(fd, proto::encodePageHeader(msg)))
+        return false;
+    std::vector<std::uint8_t> row(msg.width);
+    const l_int32 wpl = pixGetWpl(pix);
+    const l_uint32* data = pixGetData(pix);
+    for (std::uint32_t y = 0; y < msg.height; ++y) {
+        const l_uint32* line = data + y * wpl;
+        for (std::uint32_t x = 0; x < msg.width; ++x)
+            row[x] = static_cast<std::uint8_t>(GET_DATA_BYTE(line, x));
+        if (!sendAll(fd, row.data(), row.size()))
+            return false;
+    }
+    return true;
+}
+
+bool answer(int fd, Document& doc, std::uint32_t page)
+{
+    const auto count = static_cast<std::uint32_t>(doc.pageCount());
+    if (page >= count)
+        return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));
+    const int index = static_cast<int>(page);
+    if (doc.hasText(index))
+        return sendFrame(fd, proto::encodeDocText({page, doc.textBlocks(index)}));
+    PixPtr pix = doc.render(index);
+    if (!pix || pixGetDepth(pix.get()) != 8 ||
+        !pageFits(static_cast<std::uint64_t>(pixGetWidth(pix.get())), static_cast<std::uint64_t>(pixGetHeight(pix.get()))))
+        return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_LOAD_FAILED));
+    return sendRendering(fd, page, count, pix.get());
+}
+
+}  // namespace
+
+int serveDocument(int socketFd, int fileFd)
+{
+    Mapping file(fileFd);
+    ::close(fileFd);
+    std::unique_ptr<Document> doc;
+    proto::DocInfoMsg info;
+    info.result = static_cast<std::uint32_t>(file.data() ? openDocument(file.data(), file.size(), doc)
+                                                         : NSOCR_ERROR_LOAD_FAILED);
+    if (doc)
+        for (int i = 0; i < doc->pageCount(); ++i)
+            info.pages.push_back(doc->facts(i));
+    if (!sendFrame(socketFd, proto::encodeDocInfo(info)) || !doc)
+        return 0;
+
+    proto::FrameDecoder decoder;
+    std::vector<std::uint8_t> buf(4096);
+    for (;;) {
+        const ssize_t n = ::read(socketFd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        decoder.feed(buf.data(), static_cast<std::size_t>(n));
+        proto::Frame frame;
+        proto::FrameDecoder::Status st;
+        while ((st = decoder.next(frame)) == proto::FrameDecoder::Status::Frame) {
+            const auto page = proto::parseDocRequest(frame);
+            if (!page || !answer(socketFd, *doc, *page))
+                return 1;
+        }
+        if (st == proto::FrameDecoder::Status::Error)
+            return 1;
+    }
+}
+
+}  // namespace nsocr::worker

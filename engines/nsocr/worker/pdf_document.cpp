@@ -1,0 +1,204 @@
+#include "pdf_document.h"
+
+#include "nsocr.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-image.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <climits>
+#include <cmath>
+#include <map>
+
+namespace nsocr::worker {
+namespace {
+
+// poppler reports every oddity of a damaged file on stderr; what matters reaches the
+// library as a result.
+void quiet(const std::string&, void*) {}
+
+// The page's words in poppler's reading order, grouped by their positions: a word left of
+// where the previous one ended, or off its line, starts a new line; a line that starts above
+// the previous one (a new column) or further below it than kBlockGap of a line's height starts
+// a new block. Lines of a block are joined by CR LF.
+constexpr double kBlockGap = 0.7;
+
+class BlockBuilder {
+public:
+    void add(const poppler::rectf& box, const std::string& word, bool spaceAfter)
+    {
+        const double h = std::max(box.height(), 1.0);
+        const bool sameLine = !line_.empty() && box.left() >= right_ - h * 0.5 &&
+                              box.top() < bottom_ - h * 0.3 && box.bottom() > top_ + h * 0.3;
+        if (!sameLine) {
+            endLine();
+            top_ = box.top();
+            bottom_ = box.bottom();
+        }
+        line_ += word;
+        if (spaceAfter)
+            line_ += ' ';
+        right_ = box.right();
+        top_ = std::min(top_, box.top());
+        bottom_ = std::max(bottom_, box.bottom());
+    }
+
+    std::vector<std::string> finish()
+    {
+        endLine();
+        endBlock();
+        return std::move(blocks_);
+    }
+
+private:
+    void endLine()
+    {
+        while (!line_.empty() && line_.back() == ' ')
+            line_.pop_back();
+        if (line_.empty())
+            return;
+        if (!block_.empty()) {
+            const double h = std::max(lastBottom_ - lastTop_, 1.0);
+            if (top_ < lastTop_ || top_ - lastBottom_ > kBlockGap * h)
+                endBlock();
+        }
+        if (!block_.empty())
+            block_ += "\r\n";
+        block_ += line_;
+        lastTop_ = top_;
+        lastBottom_ = bottom_;
+        line_.clear();
+    }
+
+    void endBlock()
+    {
+        if (!block_.empty())
+            blocks_.push_back(std::move(block_));
+        block_.clear();
+    }
+
+    std::vector<std::string> blocks_;
+    std::string block_, line_;
+    double top_ = 0, bottom_ = 0, right_ = 0;  // the line being built
+    double lastTop_ = 0, lastBottom_ = 0;      // the last line of the block
+};
+
+std::vector<std::string> textBlocksOf(const poppler::page& page)
+{
+    BlockBuilder builder;
+    for (const poppler::text_box& box : page.text_list()) {
+        const poppler::byte_array utf8 = box.text().to_utf8();
+        std::string word(utf8.begin(), utf8.end());
+        if (word.find_first_not_of(" \t\r\n") == std::string::npos)
+            continue;
+        builder.add(box.bbox(), word, box.has_space_after());
+    }
+    return builder.finish();
+}
+
+std::uint64_t pixelsAt300(double points)
+{
+    return static_cast<std::uint64_t>(std::ceil(std::max(points, 0.0) * kRenderDpi / 72.0));
+}
+
+class PdfDocument : public Document {
+public:
+    int open(const std::uint8_t* data, std::size_t size)
+    {
+        poppler::set_debug_error_function(&quiet, nullptr);
+        if (size > static_cast<std::size_t>(INT_MAX))
+            return NSOCR_ERROR_LOAD_FAILED;
+        doc_.reset(poppler::document::load_from_raw_data(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+        if (!doc_)
+            return NSOCR_ERROR_LOAD_FAILED;
+        if (doc_->is_locked())
+            return NSOCR_ERROR_ENCRYPTED;
+        const int count = doc_->pages();
+        if (count <= 0)
+            return NSOCR_ERROR_LOAD_FAILED;
+        if (count > static_cast<int>(proto::kMaxDocumentPages))
+            return NSOCR_ERROR_TOO_MANY_PAGES;
+        for (int i = 0; i < count; ++i)
+            if (const int rc = addPage(i); rc != 0)
+                return rc;
+        return 0;
+    }
+
+    std::vector<std::string> textBlocks(int page) override
+    {
+        auto it = text_.find(page);
+        return it == text_.end() ? std::vector<std::string>{} : it->second;
+    }
+
+    PixPtr render(int index) override
+    {
+        std::unique_ptr<poppler::page> page(doc_->create_page(index));
+        if (!page)
+            return nullptr;
+        poppler::page_renderer renderer;
+        renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
+        renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+        renderer.set_image_format(poppler::image::format_gray8);
+        renderer.set_paper_color(0xFFFFFFFF);
+        const poppler::image image = renderer.render_page(page.get(), kRenderDpi, kRenderDpi);
+        if (!image.is_valid() || image.format() != poppler::image::format_gray8 ||
+            !pageFits(static_cast<std::uint64_t>(image.width()), static_cast<std::uint64_t>(image.height())))
+            return nullptr;
+        PixPtr pix(pixCreate(image.width(), image.height(), 8));
+        if (!pix)
+            return nullptr;
+        const l_int32 wpl = pixGetWpl(pix.get());
+        l_uint32* data = pixGetData(pix.get());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* src = reinterpret_cast<const std::uint8_t*>(image.const_data()) +
+                              static_cast<std::size_t>(y) * static_cast<std::size_t>(image.bytes_per_row());
+            l_uint32* line = data + y * wpl;
+            for (int x = 0; x < image.width(); ++x)
+                SET_DATA_BYTE(line, x, src[x]);
+        }
+        pixSetResolution(pix.get(), kRenderDpi, kRenderDpi);
+        return pix;
+    }
+
+private:
+    int addPage(int index)
+    {
+        std::unique_ptr<poppler::page> page(doc_->create_page(index));
+        if (!page)
+            return NSOCR_ERROR_LOAD_FAILED;
+        const poppler::rectf box = page->page_rect(poppler::crop_box);
+        std::uint64_t w = pixelsAt300(box.width());
+        std::uint64_t h = pixelsAt300(box.height());
+        const auto turn = page->orientation();
+        if (turn == poppler::page::landscape || turn == poppler::page::seascape)
+            std::swap(w, h);
+        if (!pageFits(w, h))
+            return w == 0 || h == 0 ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_PAGE_TOO_LARGE;
+        proto::DocPageFacts facts{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0};
+        std::vector<std::string> blocks = textBlocksOf(*page);
+        if (!blocks.empty()) {
+            facts.flags |= proto::kPageHasText;
+            text_.emplace(index, std::move(blocks));
+        }
+        facts_.push_back(facts);
+        return 0;
+    }
+
+    std::unique_ptr<poppler::document> doc_;
+    std::map<int, std::vector<std::string>> text_;
+};
+
+}  // namespace
+
+int openPdf(const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc)
+{
+    auto pdf = std::make_unique<PdfDocument>();
+    if (const int rc = pdf->open(data, size); rc != 0)
+        return rc;
+    doc = std::move(pdf);
+    return 0;
+}
+
+}  // namespace nsocr::worker

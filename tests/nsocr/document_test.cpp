@@ -1,0 +1,235 @@
+// Documents through the C ABI: PDFs with and without a text layer, multi-page TIFFs and
+// single pictures opened into the image object, read in page order with each block's page;
+// files that cannot be read answer with their own error and leave the image as it was.
+#include "document_files.h"
+#include "nsocr_test_util.h"
+#include "page_renderer.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <functional>
+
+using namespace nsocrtest;
+
+namespace {
+
+const QStringList kLetter = {
+    QStringLiteral("Sehr geehrte Frau Köhler,"),
+    QStringLiteral("Ihr Antrag auf Erstattung der Fahrtkosten ist bei uns eingegangen. Wir prüfen die Unterlagen "
+                   "und melden uns innerhalb von drei Wochen bei Ihnen."),
+    QStringLiteral("Mit freundlichen Grüßen"),
+};
+
+// A short page to recognise: one paragraph, so recognition stays quick.
+pagerender::Page shortPage(int n)
+{
+    return pagerender::renderParagraphs({pagerender::sampleParagraphs().at(n)});
+}
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+int open(int img, const QString& path) { return Img_OpenDocument(img, path.toUtf8().constData()); }
+
+std::vector<int> blockPages(int img)
+{
+    std::vector<int> pages;
+    const int n = Img_GetBlockCnt(img);
+    for (int i = 0; i < n; ++i) {
+        int blk = 0;
+        if (Img_GetBlock(img, i, &blk) == 0)
+            pages.push_back(Blk_GetPage(blk));
+    }
+    return pages;
+}
+
+std::vector<int> textFlags(int img)
+{
+    std::vector<int> flags;
+    const int n = Img_GetPageCount(img);
+    for (int i = 0; i < n; ++i)
+        flags.push_back(Img_PageHasText(img, i));
+    return flags;
+}
+
+QString normalised(const QString& s) { return s.simplified(); }
+
+class Documents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(s.rc, 0);
+        dir = testenv::makeDir(QStringLiteral("documents"));
+    }
+    QString path(const char* name) const { return dir + "/" + name; }
+
+    Session s;
+    QString dir;
+};
+
+}  // namespace
+
+// Each page's text layer is read exactly, block by block, with its page; nothing is recognised.
+TEST_F(Documents, ATextLayerIsReadExactlyPageByPage)
+{
+    const QStringList second = {QStringLiteral("Seite zwei: Die Rechnung über 47,11 € ist fällig."),
+                                QStringLiteral("Bitte überweisen Sie den Betrag bis zum 3. März.")};
+    const QString pdf = path("brief.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage(kLetter), docfiles::textPage(second),
+                                         docfiles::textPage({QStringLiteral("Anlage: Übersicht")})}));
+    ASSERT_EQ(open(s.img, pdf), 3);
+    EXPECT_EQ(Img_GetPageCount(s.img), 3);
+    EXPECT_EQ(textFlags(s.img), std::vector<int>({1, 1, 1}));
+    int w = 0, h = 0;
+    ASSERT_EQ(Img_GetSize(s.img, &w, &h), 0);
+    EXPECT_NEAR(w, 2480, 2);  // A4 at 300 dpi
+    EXPECT_NEAR(h, 3508, 2);
+
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    QStringList blocks = blockTexts(s.img);
+    QStringList expected = kLetter + second + QStringList{QStringLiteral("Anlage: Übersicht")};
+    ASSERT_EQ(blocks.size(), expected.size()) << utf8(blocks.join('|'));
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(normalised(blocks[i]), expected[i]);
+    EXPECT_EQ(blockPages(s.img), std::vector<int>({0, 0, 0, 1, 1, 2}));
+}
+
+// Pages without a text layer are rendered and recognised; a mixed document keeps page order.
+TEST_F(Documents, PagesWithoutTextAreRecognisedInPageOrder)
+{
+    const pagerender::Page scanned = shortPage(0);
+    const QString pdf = path("gemischt.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage(kLetter), docfiles::imagePage(scanned.image)}));
+    ASSERT_EQ(open(s.img, pdf), 2);
+    EXPECT_EQ(textFlags(s.img), std::vector<int>({1, 0}));
+    std::vector<int> progress;
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    ASSERT_EQ(waitForJob(s.img, &progress), 0);
+    const QStringList blocks = blockTexts(s.img);
+    ASSERT_GE(blocks.size(), 4) << utf8(blocks.join('|'));
+    EXPECT_EQ(normalised(blocks[0]), kLetter[0]);
+    EXPECT_LE(pagerender::charErrorRate(scanned.text(), blocks.mid(3).join(' ')), 0.02) << utf8(blocks.join('|'));
+    const std::vector<int> pages = blockPages(s.img);
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), 0), 3);
+    EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.back(), 100);
+}
+
+// Every page of a TIFF is read, as a document and as loaded pages alike, each block with its page.
+TEST_F(Documents, EveryPageOfATiffIsReadWithItsPage)
+{
+    const pagerender::Page one = shortPage(1), two = shortPage(2);
+    const QString tiff = path("zwei.tif");
+    ASSERT_TRUE(docfiles::writeTiff(tiff, {one.image, two.image}));
+    const std::vector<std::pair<const char*, std::function<int()>>> ways = {
+        {"Img_OpenDocument", [&] { return open(s.img, tiff) == 2 ? 0 : -1; }},
+        {"Img_LoadFile", [&] { return Img_LoadFile(s.img, tiff.toUtf8().constData()); }},
+    };
+    for (const auto& [name, load] : ways) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Img_Unload(s.img), 0);
+        ASSERT_EQ(load(), 0);
+        EXPECT_EQ(textFlags(s.img), std::vector<int>({0, 0}));
+        ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+        const QStringList blocks = blockTexts(s.img);
+        const std::vector<int> pages = blockPages(s.img);
+        ASSERT_EQ(pages.size(), std::size_t(blocks.size()));
+        QStringList first, secondPage;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            (pages[i] == 0 ? first : secondPage) << blocks[qsizetype(i)];
+        EXPECT_LE(pagerender::charErrorRate(one.text(), first.join(' ')), 0.02) << utf8(first.join('|'));
+        EXPECT_LE(pagerender::charErrorRate(two.text(), secondPage.join(' ')), 0.02) << utf8(secondPage.join('|'));
+    }
+}
+
+// A file removed after opening is still read: the library holds it open.
+TEST_F(Documents, ARemovedFileIsStillReadOnceOpened)
+{
+    const QString pdf = path("weg.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage(kLetter)}));
+    ASSERT_EQ(open(s.img, pdf), 1);
+    ASSERT_TRUE(QFile::remove(pdf));
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(blockTexts(s.img).size(), kLetter.size());
+}
+
+// Files that cannot be read give their own error; the image keeps the document it held.
+TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
+{
+    const QString good = path("gut.pdf");
+    ASSERT_TRUE(docfiles::writePdf(good, {docfiles::textPage(kLetter), docfiles::textPage(kLetter)}));
+
+    const QString truncated = path("abgeschnitten.pdf");
+    ASSERT_TRUE(docfiles::writePdf(truncated, {docfiles::imagePage(shortPage(0).image)}));
+    ASSERT_TRUE(docfiles::truncate(truncated, 0.5));
+
+    const QString encrypted = path("geschuetzt.pdf");
+    ASSERT_EQ(QProcess::execute("qpdf", {"--encrypt", "geheim", "besitzer", "256", "--", good, encrypted}), 0);
+
+    const QString badPng = path("kaputt.png");
+    ASSERT_TRUE(pagerender::savePng(shortPage(0).image, badPng));
+    {
+        QFile f(badPng);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        f.seek(0);
+        f.write(bytes);
+    }
+
+    const QString manyPages = path("lang.pdf");
+    ASSERT_TRUE(docfiles::writePdf(manyPages, QList<docfiles::PdfPage>(501, docfiles::textPage({"x"}))));
+    const QString justEnough = path("fuenfhundert.pdf");
+    ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(500, docfiles::textPage({"x"}))));
+
+    const QString poster = path("plakat.pdf");
+    ASSERT_TRUE(docfiles::writePdf(poster, {docfiles::textPage({"Groß"})}, QSizeF(1800, 1800)));
+    const QString hugePng = path("riesig.png");
+    QImage wide(20001, 8, QImage::Format_Grayscale8);
+    wide.fill(255);
+    ASSERT_TRUE(pagerender::savePng(wide, hugePng));
+
+    const QString text = path("notiz.pdf");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Nur eine Notiz, kein Dokument.\n");
+    }
+    const QString empty = path("leer.png");
+    QFile(empty).open(QIODevice::WriteOnly);
+
+    const struct {
+        const char* name;
+        QString file;
+        int expected;
+    } cases[] = {
+        {"missing", path("gibt-es-nicht.pdf"), NSOCR_ERROR_FILE_NOT_FOUND},
+        {"folder", dir, NSOCR_ERROR_LOAD_FAILED},
+        {"empty", empty, NSOCR_ERROR_LOAD_FAILED},
+        {"not a document", text, NSOCR_ERROR_LOAD_FAILED},
+        {"truncated pdf", truncated, NSOCR_ERROR_LOAD_FAILED},
+        {"png with a corrupt body", badPng, NSOCR_ERROR_LOAD_FAILED},
+        {"encrypted pdf", encrypted, NSOCR_ERROR_ENCRYPTED},
+        {"501 pages", manyPages, NSOCR_ERROR_TOO_MANY_PAGES},
+        {"page of 1.8 m", poster, NSOCR_ERROR_PAGE_TOO_LARGE},
+        {"picture 20001 wide", hugePng, NSOCR_ERROR_PAGE_TOO_LARGE},
+    };
+    ASSERT_EQ(open(s.img, good), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(open(s.img, c.file), c.expected);
+        EXPECT_EQ(Img_GetPageCount(s.img), 2);
+    }
+    EXPECT_EQ(open(s.img, justEnough), 500);
+    EXPECT_EQ(Img_OpenDocument(s.img, nullptr), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Img_OpenDocument(s.cfg, good.toUtf8().constData()), NSOCR_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(Img_PageHasText(s.img, 500), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Img_PageHasText(s.img, -1), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Blk_GetPage(s.img), NSOCR_ERROR_INVALID_HANDLE);
+}

@@ -1,0 +1,104 @@
+#include "document_files.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <leptonica/allheaders.h>
+
+namespace docfiles {
+namespace {
+
+constexpr int kDpi = 300;
+constexpr int kMargin = 250;
+
+QStringList wrap(const QString& text, const QFontMetrics& fm, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.horizontalAdvance(candidate) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(12);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    const QFontMetrics fm(font, p.device());
+    int y = kMargin;
+    for (const QString& para : paragraphs) {
+        for (const QString& line : wrap(para, fm, page.width() - 2 * kMargin)) {
+            p.drawText(kMargin, y + fm.ascent(), line);
+            y += fm.lineSpacing();
+        }
+        y += fm.lineSpacing();
+    }
+}
+
+}  // namespace
+
+bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pageMillimetres)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(pageMillimetres, QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(kDpi);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    const QSize size(writer.width(), writer.height());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !writer.newPage())
+            return false;
+        if (pages[i].image.isNull())
+            drawText(painter, pages[i].paragraphs, size);
+        else
+            painter.drawImage(QRect(QPoint(0, 0), size), pages[i].image);
+    }
+    return painter.end();
+}
+
+bool writeTiff(const QString& path, const QList<QImage>& pages)
+{
+    QFile::remove(path);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QImage grey = pages[i].convertToFormat(QImage::Format_Grayscale8);
+        PIX* pix = pixCreate(grey.width(), grey.height(), 8);
+        if (!pix)
+            return false;
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar* src = grey.constScanLine(y);
+            l_uint32* line = pixGetData(pix) + y * pixGetWpl(pix);
+            for (int x = 0; x < grey.width(); ++x)
+                SET_DATA_BYTE(line, x, src[x]);
+        }
+        pixSetResolution(pix, kDpi, kDpi);
+        const int rc = pixWriteTiff(QFile::encodeName(path).constData(), pix, IFF_TIFF_ZIP, i == 0 ? "w" : "a");
+        pixDestroy(&pix);
+        if (rc != 0)
+            return false;
+    }
+    return !pages.isEmpty();
+}
+
+bool truncate(const QString& path, double fraction)
+{
+    QFile file(path);
+    return file.resize(static_cast<qint64>(static_cast<double>(file.size()) * fraction));
+}
+
+}  // namespace docfiles

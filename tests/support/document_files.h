@@ -1,0 +1,33 @@
+// Document files for the tests, made the way users receive them: PDFs with a text layer (as
+// office programs write them), PDFs of scanned pictures only, multi-page TIFFs.
+//
+//   docfiles::writePdf(dir + "/brief.pdf", {docfiles::textPage(paragraphs), docfiles::imagePage(scan)});
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace docfiles {
+
+// One PDF page: running text (a text layer, one block a paragraph) or a picture filling
+// an A4 page (no text layer).
+struct PdfPage {
+    QStringList paragraphs;
+    QImage image;
+};
+
+inline PdfPage textPage(const QStringList& paragraphs) { return {paragraphs, QImage()}; }
+inline PdfPage imagePage(const QImage& image) { return {QStringList(), image}; }
+
+// Pages of the given size (A4 when not given), text in DejaVu Sans 12 pt. True on success.
+bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pageMillimetres = QSizeF(210, 297));
+
+// A TIFF holding the pictures as its pages (8-bit grey, 300 dpi). True on success.
+bool writeTiff(const QString& path, const QList<QImage>& pages);
+
+// The file cut to `fraction` of its length. True on success.
+bool truncate(const QString& path, double fraction);
+
+}  // namespace docfiles
