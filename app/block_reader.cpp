@@ -32,10 +32,15 @@ void TMainFM::ReadBlock(int n)
     StopSpeech();
     if (n == 0) {
         Announce(QStringLiteral("Lese den gesamten Text."), false);
-        // A copy: a command nested in the speaking may refill the list.
+        // Copies: a command nested in the speaking may refill the lists.
         const QStringList blocks = TextBuffer;
-        for (const QString& block : blocks)
-            SpeakText(block, false);
+        const QVector<int> pages = TextBufferPages;
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            // Where the text passes on to the next page, the page is named first.
+            if (i > 0 && i < pages.size() && pages[i] != pages[i - 1])
+                Announce(QStringLiteral("Seite %1").arg(pages[i]), false);
+            SpeakText(blocks[i], false);
+        }
     } else if (n >= 1 && n <= count) {
         const QString block = TextBuffer.at(n - 1);  // a nested command may empty the list
         Announce(QStringLiteral("Lese Block %1").arg(n), false);

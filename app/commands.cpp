@@ -31,6 +31,7 @@ void TMainFM::CreateCommands()
         {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", &TMainFM::acResumeExecute, true},
         {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", &TMainFM::acVorspulenExecute, true},
         {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", &TMainFM::acUpdateExecute, false},
+        {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", &TMainFM::acOpenFileExecute, true},
         {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", &TMainFM::acExportExecute, true},
         // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
         // keyboards where plus needs Shift, its unshifted key "=" serves too.
@@ -127,6 +128,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Q, um das Programm zu beenden.",
         "Drücken Sie STRG + U um die Update Seite zu besuchen.",
         "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
+        "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen.",
         "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
         "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
         "Drücken Sie STRG + T, um eine Stimme auszuwählen.",

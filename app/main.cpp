@@ -116,6 +116,11 @@ void TMainFM::Timer1Timer()
     timerFired_ = true;
     const bool ok = StartEngine();
     emit startupFinished(ok);
+    if (ok && !startupFile_.isEmpty() && !closing_)
+        RunCommand([this] {
+            InputStopGuard stop(*this);
+            OpenDocument(startupFile_);
+        });
     // A failed start ends the program: closing the only window ends the message loop,
     // and the window's destruction shuts the engine down.
     if (!ok && !closing_)
@@ -182,6 +187,7 @@ void TMainFM::FormDestroy()
     if (!startupRan_)
         return;
     TextBuffer.clear();
+    TextBufferPages.clear();
     if (NSOCR) {
         NSOCR->Scan_Destroy(ScanObj);
         NSOCR->Engine_Uninitialize();

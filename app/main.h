@@ -51,6 +51,9 @@ public:
 
     void ReadBlock(int n);
 
+    // A document file to open once start-up has succeeded (the program's command line).
+    void OpenOnStartup(const QString& file) { startupFile_ = file; }
+
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
     QStringList logLines() const;
@@ -131,6 +134,8 @@ private:
     void ScanPage();
     bool HasImage();
     void RecognizePage();
+    void RecognizeDocument();
+    void RecognizeAndRead(bool document);
     void ReadBlocks();
     bool AnnouncePageFeedback();  // scan/page_feedback.cpp
 
@@ -139,6 +144,12 @@ private:
     void ConnectExporter();
     void AnnounceExport(const QString& text);
     void ExportProgress(int percent);
+
+    // Documents (documents/open_command.cpp)
+    void acOpenFileExecute();
+    void SelectFile();
+    QString AskFileNumber();
+    void OpenDocument(const QString& path);
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
@@ -165,6 +176,7 @@ private:
     QElapsedTimer lastBack_;  // the last Ctrl+B
 
     QString executablePath_;
+    QString startupFile_;
     bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)
     bool startupRan_ = false;   // the block list and the engine binding exist
     bool closing_ = false;      // the window is closing: nothing new is started

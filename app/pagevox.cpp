@@ -1,8 +1,10 @@
 // Pagevox: a reading aid that scans a page, recognises it and reads it aloud.
-// Command-line arguments have no effect.
+// "pagevox FILE" opens and reads the document FILE after the welcome (how a file manager's
+// "Open with" starts it); other arguments have no effect.
 #include "main.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
@@ -17,6 +19,9 @@ int main(int argc, char** argv)
     QApplication::setPalette(QApplication::style()->standardPalette());
 
     TMainFM window;
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-')))
+        window.OpenOnStartup(QFileInfo(args.at(1)).absoluteFilePath());
     window.show();
     window.activateWindow();
     return app.exec();

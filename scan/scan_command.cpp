@@ -3,6 +3,7 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
+#include "document_messages.h"
 #include "fmWaitU.h"
 #include "scan_text.h"
 
@@ -27,6 +28,8 @@ QString JobFailureMessage(int result)
         return QStringLiteral("Anwender Abbruch!");
     if (result == NSOCR_ERROR_WORKER_DIED)
         return QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.");
+    if (result == NSOCR_ERROR_LOAD_FAILED)  // a page of a document could not be rendered
+        return DocumentOpenFailure(result);
     return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
 }
 
@@ -102,41 +105,65 @@ void TMainFM::RecognizePage()
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
         Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
-        // A refused start (page too large, out of memory) must not leave the wait dialog
-        // reporting the previous page's job.
-        if (const int started = NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
-            throw RecognitionError(JobFailureMessage(started));
-        int result = 0;
-        {
-            if (!fmWait)
-                fmWait = new TfmWait(this);
-            std::unique_ptr<TfmWait> dialog(fmWait);
-            struct ResetGlobal {
-                ~ResetGlobal() { fmWait = nullptr; }
-            } resetGlobal;
-            if (closing_)
-                dialog->CancelJob();
-            else
-                dialog->exec();
-            dialog->EnsureJobEnded();
-            result = dialog->res;
-        }
-        RegainFocus();
-        if (IsEngineError(result))
-            throw RecognitionError(JobFailureMessage(result));
-        ReadBlocks();
-        SetReadingMode(true);
-        const bool toldNoText = AnnouncePageFeedback();
-        if (TextBuffer.size() >= 2)
-            Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
-                                    "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
-                         .arg(TextBuffer.size()),
-                     true);
-        else if (!toldNoText || !TextBuffer.isEmpty())
-            ReadBlock(0);  // an empty page the user was told about is not read
+        RecognizeAndRead(false);
     } catch (const RecognitionError& e) {
         Announce(QString::fromUtf8(e.what()), true);
     }
+}
+
+// The flow of a scanned page after its page count, for an opened document.
+void TMainFM::RecognizeDocument()
+{
+    SetReadingMode(false);
+    TextBuffer.clear();
+    TextBufferPages.clear();
+    try {
+        RecognizeAndRead(true);
+    } catch (const RecognitionError& e) {
+        Announce(QString::fromUtf8(e.what()), true);
+    }
+}
+
+// Recognises the image behind the wait dialog, fills the block list and reads it or
+// announces its blocks. A failure is thrown with its sentence.
+void TMainFM::RecognizeAndRead(bool document)
+{
+    // A refused start (page too large, out of memory) must not leave the wait dialog
+    // reporting the previous page's job.
+    if (const int started = NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
+        throw RecognitionError(JobFailureMessage(started));
+    int result = 0;
+    {
+        if (!fmWait)
+            fmWait = new TfmWait(this);
+        std::unique_ptr<TfmWait> dialog(fmWait);
+        struct ResetGlobal {
+            ~ResetGlobal() { fmWait = nullptr; }
+        } resetGlobal;
+        if (closing_)
+            dialog->CancelJob();
+        else
+            dialog->exec();
+        dialog->EnsureJobEnded();
+        result = dialog->res;
+    }
+    RegainFocus();
+    if (IsEngineError(result))
+        throw RecognitionError(JobFailureMessage(result));
+    ReadBlocks();
+    SetReadingMode(true);
+    // How the page lay on the glass matters for scans only; a document's pages are as they are.
+    const bool toldNoText = !document && AnnouncePageFeedback();
+    if (TextBuffer.size() < 2) {
+        if (!toldNoText || !TextBuffer.isEmpty())
+            ReadBlock(0);  // an empty page the user was told about is not read
+    } else if (document)
+        Announce(DocumentBlocksSentence(static_cast<int>(TextBuffer.size())), true);
+    else
+        Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
+                                "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+                     .arg(TextBuffer.size()),
+                 true);
 }
 
 // Fills the block list; a block that can't be fetched or is empty is left out. An error
@@ -153,10 +180,11 @@ void TMainFM::ReadBlocks()
         QString text;
         NSOCR->Blk_GetText(block, text, 0);
         text = JoinLines(text);
-        if (!text.isEmpty()) {
-            TextBuffer.append(text);
-            TextBufferPages.append(1);
-        }
+        if (text.isEmpty())
+            continue;
+        const int page = NSOCR->Blk_GetPage(block);
+        TextBuffer.append(text);
+        TextBufferPages.append(IsEngineError(page) || page < 0 ? 1 : page + 1);
     }
 }
 

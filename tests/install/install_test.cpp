@@ -202,7 +202,10 @@ void expectLayout(const QString& prefix)
     EXPECT_EQ(entry.value("Type"), "Application");
     EXPECT_EQ(entry.value("Name"), "Pagevox");
     EXPECT_EQ(entry.value("Comment[de]"), "Seiten scannen und vorlesen lassen");
-    EXPECT_EQ(entry.value("Exec"), "pagevox");
+    // A file manager's "Open with" hands the chosen file to the program.
+    EXPECT_EQ(entry.value("Exec"), "pagevox %f");
+    for (const char* type : {"application/pdf", "image/png", "image/jpeg", "image/tiff", "image/webp", "image/x-portable-anymap"})
+        EXPECT_TRUE(entry.value("MimeType").split(';').contains(type)) << type;
     EXPECT_EQ(entry.value("Icon"), "pagevox");
     EXPECT_TRUE(entry.value("Categories").split(';').contains("Accessibility"));
     const ToolRun desktopCheck = run("desktop-file-validate", {prefix + "/share/applications/" + kAppId + ".desktop"});

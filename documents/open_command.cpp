@@ -1,0 +1,101 @@
+// Opening a document (Ctrl+O): the readable files of the documents and downloads folders are
+// read out, newest first, the user types one's number, and the document is recognised and
+// read as a scanned page is. A file that cannot be opened is named in words, and what was
+// read before stays readable.
+#include "main.h"
+
+#include "ClientRoutines.h"
+#include "document_messages.h"
+#include "file_list.h"
+
+#include <QDateTime>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace {
+const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
+}  // namespace
+
+void TMainFM::acOpenFileExecute()
+{
+    InputStopGuard stop(*this);
+    const bool wasReading = LeseModusAn;
+    SetReadingMode(false);
+    StopSpeech();
+    SelectFile();
+    // A selection that opened nothing leaves the previous text as it was, readable.
+    if (wasReading && !LeseModusAn && !TextBuffer.isEmpty() && !closing_)
+        SetReadingMode(true);
+}
+
+void TMainFM::SelectFile()
+{
+    const QList<DocumentFile> files = ListDocumentFiles(DocumentFolders());
+    if (files.isEmpty()) {
+        Announce(QStringLiteral("Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder "
+                                "Downloads."),
+                 true);
+        return;
+    }
+    Announce(QStringLiteral("Die Dateien werden jetzt vorgelesen, die neueste zuerst, anschließend werden Sie "
+                            "aufgefordert, die Nummer einzugeben."),
+             true);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int i = 0; i < files.size() && !closing_; ++i)
+        Announce(FileAnnouncement(i, files.at(i), now), true);
+    Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
+             false);
+    const QString answer = AskFileNumber();
+    if (answer.isEmpty()) {
+        Announce(kRepeatHint, true);
+        return;
+    }
+    if (!IsNumber(answer)) {
+        Announce(QStringLiteral("Die Eingabe ist keine Zahl, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
+        Announce(kRepeatHint, true);
+        return;
+    }
+    bool fits = false;
+    const int n = answer.toInt(&fits, 10);  // digits beyond 32 bits count as too large
+    if (!fits || n >= files.size()) {
+        Announce(QStringLiteral("Die eingegebene Zahl ist zu groß, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
+        Announce(kRepeatHint, true);
+        return;
+    }
+    OpenDocument(files.at(n).path);
+}
+
+// The modal number prompt; empty when cancelled or when the window is closing.
+QString TMainFM::AskFileNumber()
+{
+    if (closing_)
+        return QString();
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FileInput"));
+    dialog.setWindowTitle(QStringLiteral("Datei"));
+    dialog.setLabelText(QStringLiteral("Nummer"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    dialog.setTextValue(QString());
+    dialog.setAccessibleName(QStringLiteral("Datei"));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    RegainFocus();
+    return accepted ? dialog.textValue() : QString();
+}
+
+// Opens the file in the engine (parsed in its worker, not here) and reads it. On failure
+// the image and the block list keep what they held.
+void TMainFM::OpenDocument(const QString& path)
+{
+    if (closing_)
+        return;
+    const int pages = RunOnEngineThread([this, path] { return NSOCR->Img_OpenDocument(ImgObj, path); });
+    if (IsEngineError(pages) || pages <= 0) {
+        Announce(DocumentOpenFailure(pages), true);
+        return;
+    }
+    Announce(DocumentPagesSentence(pages), true);
+    if (closing_)
+        return;
+    RecognizeDocument();
+}

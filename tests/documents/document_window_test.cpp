@@ -1,0 +1,262 @@
+// Opening documents through the real window: Ctrl+O reads out the files of the documents and
+// downloads folders and opens the chosen one; PDFs with and without a text layer, TIFFs and
+// photos are announced, listed as blocks and read with their pages; files that cannot be read
+// are named in words and the program goes on.
+#include "app_fixture.h"
+
+#include "document_files.h"
+#include "page_renderer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString kIntro = "Die Dateien werden jetzt vorgelesen, die neueste zuerst, anschließend werden Sie aufgefordert, "
+                       "die Nummer einzugeben.";
+const QString kAsk = "Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen.";
+const QString kNoFile = "Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder Downloads.";
+const QString kRepeat = "Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .";
+const QString kWhole = "Lese den gesamten Text.";
+const QString kUnreadable = "Die Datei konnte nicht gelesen werden.";
+
+QString blocksSentence(int n)
+{
+    return QString("Das Dokument enthält %1 Textblöcke, wählen Sie den gewünschten Block über die Nummerntaste und "
+                   "drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+        .arg(n);
+}
+
+pagerender::Page shortPage(int n) { return pagerender::renderParagraphs({pagerender::sampleParagraphs().at(n)}); }
+
+const QStringList kLetter = {
+    "Sehr geehrte Frau Köhler,",
+    "Ihr Antrag auf Erstattung der Fahrtkosten ist bei uns eingegangen. Wir melden uns in drei Wochen.",
+};
+
+class DocumentWindow : public AppTest {
+protected:
+    void SetUp() override
+    {
+        docs = testenv::makeDir("Documents");
+        downloads = testenv::makeDir("Downloads");
+    }
+
+    // Sets the file's time so that the listing order is known: age 0 is the newest.
+    static void age(const QString& path, int minutes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite)) << path.toStdString();
+        const QDateTime base(QDate(2025, 3, 14), QTime(12, 0));
+        ASSERT_TRUE(f.setFileTime(base.addSecs(-60 * minutes), QFileDevice::FileModificationTime));
+    }
+
+    // Ctrl+O, answering the number prompt with `answer` after `meanwhile` has run.
+    void openNumber(const QString& answer, const std::function<void()>& meanwhile = {}, bool accept = true)
+    {
+        auto* timer = new QTimer(window.get());
+        QObject::connect(timer, &QTimer::timeout, timer, [=, this] {
+            auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            if (!prompt)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            promptSawInputStop = window->inputStopped() && !window->action("acOpenFile")->isEnabled();
+            if (meanwhile)
+                meanwhile();
+            prompt->setTextValue(answer);
+            if (accept)
+                prompt->accept();
+            else
+                prompt->reject();
+        });
+        timer->start(20);
+        press(Qt::Key_O);
+    }
+
+    QString docs, downloads;
+    bool promptSawInputStop = false;
+};
+
+std::vector<int> distinct(const QVector<int>& pages)
+{
+    std::vector<int> out;
+    for (int p : pages)
+        if (out.empty() || out.back() != p)
+            out.push_back(p);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedListedAsBlocksAndRead)
+{
+    const QString textPdf = docs + "/bescheid.pdf", scanPdf = downloads + "/scan.pdf", tiff = docs + "/seiten.tif",
+                  photo = downloads + "/foto.jpg";
+    const QStringList second = {"Seite zwei des Bescheids.", "Bitte prüfen Sie die Angaben."};
+    const QStringList third = {"Seite drei: Anlagen.", "Rechtsbehelfsbelehrung folgt."};
+    ASSERT_TRUE(docfiles::writePdf(textPdf, {docfiles::textPage(kLetter), docfiles::textPage(second),
+                                             docfiles::textPage(third)}));
+    const pagerender::Page s1 = shortPage(0), s2 = shortPage(1), t1 = shortPage(2), t2 = shortPage(3), f1 = shortPage(4);
+    ASSERT_TRUE(docfiles::writePdf(scanPdf, {docfiles::imagePage(s1.image), docfiles::imagePage(s2.image)}));
+    ASSERT_TRUE(docfiles::writeTiff(tiff, {t1.image, t2.image}));
+    ASSERT_TRUE(f1.image.save(photo, "JPG", 90));
+    age(textPdf, 0);
+    age(scanPdf, 10);
+    age(tiff, 60 * 24);
+    age(photo, 60 * 48);
+    start(Engine::Real);
+
+    const struct {
+        const char* number;
+        QString pagesSentence;
+        QString text;  // expected, when recognised
+        std::vector<int> pages;
+    } cases[] = {
+        {"0", "Das Dokument hat 3 Seiten.", QString(), {1, 2, 3}},
+        {"1", "Das Dokument hat 2 Seiten.", s1.text() + "\r\n" + s2.text(), {1, 2}},
+        {"2", "Das Dokument hat 2 Seiten.", t1.text() + "\r\n" + t2.text(), {1, 2}},
+        {"3", "Das Dokument hat eine Seite.", f1.text(), {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        clearLog();
+        openNumber(c.number);
+        const QStringList heard = log();
+        ASSERT_GE(heard.size(), 8) << heard.join('\n').toStdString();
+        EXPECT_EQ(heard.mid(0, 6), QStringList({kIntro, "Datei Nummer 0, bescheid.pdf, vom 14. März 2025",
+                                                "Datei Nummer 1, scan.pdf, vom 14. März 2025",
+                                                "Datei Nummer 2, seiten.tif, vom 13. März 2025",
+                                                "Datei Nummer 3, foto.jpg, vom 12. März 2025", kAsk}));
+        EXPECT_EQ(heard.at(6), c.pagesSentence);
+        const QStringList& blocks = window->textBuffer();
+        ASSERT_EQ(window->textBufferPages().size(), blocks.size());
+        EXPECT_EQ(distinct(window->textBufferPages()), c.pages);
+        EXPECT_EQ(heard.at(7), blocks.size() < 2 ? kWhole : blocksSentence(blocks.size()));
+        if (c.text.isEmpty())
+            EXPECT_EQ(blocks.join(' '), (kLetter + second + third).join(' '));
+        else
+            EXPECT_LE(pagerender::charErrorRate(c.text, blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
+        EXPECT_TRUE(window->readingMode());
+
+        // Read as a whole, each new page is named before its text.
+        clearLog();
+        type("0\r");
+        QStringList expected = {kWhole};
+        for (std::size_t p = 1; p < c.pages.size(); ++p)
+            expected << QString("Seite %1").arg(c.pages[p]);
+        EXPECT_EQ(log(), expected);
+    }
+    EXPECT_TRUE(promptSawInputStop);
+}
+
+// Each file that cannot be read is named in words; the document read before stays readable.
+TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
+{
+    const QString good = docs + "/gut.pdf", locked = docs + "/geschuetzt.pdf", cut = docs + "/abgeschnitten.pdf",
+                  badPng = docs + "/kaputt.png", gone = docs + "/weg.pdf";
+    ASSERT_TRUE(docfiles::writePdf(good, {docfiles::textPage(kLetter)}));
+    ASSERT_EQ(QProcess::execute("qpdf", {"--encrypt", "geheim", "besitzer", "256", "--", good, locked}), 0);
+    ASSERT_TRUE(docfiles::writePdf(cut, {docfiles::imagePage(shortPage(0).image)}));
+    ASSERT_TRUE(docfiles::truncate(cut, 0.5));
+    ASSERT_TRUE(pagerender::savePng(shortPage(0).image, badPng));
+    {
+        QFile f(badPng);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        for (qsizetype i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i)
+            bytes[i] = static_cast<char>(~bytes[i]);
+        f.seek(0);
+        f.write(bytes);
+    }
+    ASSERT_TRUE(docfiles::writePdf(gone, {docfiles::textPage({"Gleich weg."})}));
+    const QStringList order = {good, locked, cut, badPng, gone};
+    for (int i = 0; i < order.size(); ++i)
+        age(order[i], i);
+    start(Engine::Real);
+
+    openNumber("0");
+    ASSERT_EQ(window->textBuffer(), kLetter);
+
+    const struct {
+        const char* number;
+        QString message;
+        std::function<void()> meanwhile;
+    } cases[] = {
+        {"1", "Das Dokument ist mit einem Kennwort geschützt und kann nicht gelesen werden.", {}},
+        {"2", kUnreadable, {}},
+        {"3", kUnreadable, {}},
+        {"4", "Die Datei wurde nicht gefunden, sie wurde vielleicht gelöscht oder verschoben.",
+         [&] { QFile::remove(gone); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        clearLog();
+        openNumber(c.number, c.meanwhile);
+        ASSERT_FALSE(log().isEmpty());
+        EXPECT_EQ(log().last(), c.message);
+        EXPECT_EQ(window->textBuffer(), kLetter);
+        EXPECT_TRUE(window->readingMode());
+        EXPECT_FALSE(window->inputStopped());
+        type("2\r");
+        EXPECT_EQ(log().last(), "Lese Block 2");
+    }
+}
+
+// Answers that choose no file are answered as in the scanner selection; the text read before
+// stays readable.
+TEST_F(DocumentWindow, AnswersThatChooseNoFile)
+{
+    start(Engine::Fake);
+    clearLog();
+    press(Qt::Key_O);
+    EXPECT_EQ(log(), QStringList({kNoFile}));
+
+    for (const char* name : {"a.pdf", "b.png"})
+        ASSERT_TRUE(QFile(downloads + "/" + name).open(QIODevice::WriteOnly));
+    scanBlocks({u"Erster Block", u"Zweiter Block"});
+    const struct {
+        QString answer;
+        bool accept;
+        QStringList heard;
+    } cases[] = {
+        {"", false, {kRepeat}},
+        {"eins", true, {"Die Eingabe ist keine Zahl, Sie haben eins eingegeben. Abbruch!", kRepeat}},
+        {" 1", true, {"Die Eingabe ist keine Zahl, Sie haben  1 eingegeben. Abbruch!", kRepeat}},
+        {"2", true, {"Die eingegebene Zahl ist zu groß, Sie haben 2 eingegeben. Abbruch!", kRepeat}},
+        {"99999999999", true, {"Die eingegebene Zahl ist zu groß, Sie haben 99999999999 eingegeben. Abbruch!", kRepeat}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        clearLog();
+        openNumber(c.answer, {}, c.accept);
+        ASSERT_GE(log().size(), 4);
+        EXPECT_EQ(log().mid(4), c.heard);
+        EXPECT_TRUE(window->readingMode());
+        EXPECT_EQ(window->textBuffer().size(), 2);
+    }
+    EXPECT_TRUE(promptSawInputStop);
+}
+
+// The file named on the command line is opened and read after the welcome.
+TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
+{
+    const QString pdf = testenv::makeDir("anhang") + "/anhang.pdf";
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage({"Der Anhang aus der E-Mail."})}));
+    window = std::make_unique<TMainFM>(makeProgram(Engine::Real));
+    window->OpenOnStartup(pdf);
+    QSignalSpy started(window.get(), &TMainFM::startupFinished);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(started.wait(60000));
+    ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, "Das Dokument hat eine Seite.", kWhole}));
+    EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
+    EXPECT_FALSE(window->inputStopped());
+}
