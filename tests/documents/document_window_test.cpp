@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QProcess>
 #include <QSignalSpy>
@@ -259,4 +260,51 @@ TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
     EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, "Das Dokument hat eine Seite.", kWhole}));
     EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
     EXPECT_FALSE(window->inputStopped());
+}
+
+// A document worker that crashes while parsing (here a stand-in for the worker that dies on a
+// marked file, as a parser would on a hostile one) ends only itself: the program says so,
+// goes on and reads the next document.
+TEST_F(DocumentWindow, AParserCrashEndsTheWorkerNotTheProgram)
+{
+    const QString bomb = downloads + "/anhang.pdf", good = docs + "/brief.pdf";
+    ASSERT_TRUE(docfiles::writePdf(bomb, {docfiles::textPage({"Harmlos"})}));
+    {
+        QFile f(bomb);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("% PARSER-CRASH\n");
+    }
+    ASSERT_TRUE(docfiles::writePdf(good, {docfiles::textPage(kLetter)}));
+    age(bomb, 0);
+    age(good, 1);
+
+    const QString program = makeProgram(Engine::Real);
+    const QString worker = QFileInfo(program).absolutePath() + "/bin/nsocr-worker";
+    ASSERT_TRUE(QFile::remove(worker));
+    {
+        QFile script(worker);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "case \" $* \" in *\" --document \"*)\n"
+                     "  if head -c 100000 <&4 | grep -q PARSER-CRASH; then kill -SEGV $$; fi;;\n"
+                     "esac\n"
+                     "exec " PAGEVOX_ENGINE_DIR "/nsocr-worker \"$@\"\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    window = std::make_unique<TMainFM>(program);
+    QSignalSpy started(window.get(), &TMainFM::startupFinished);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(started.wait(60000));
+
+    clearLog();
+    openNumber("0");
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_EQ(log().last(), kUnreadable);
+    EXPECT_FALSE(window->inputStopped());
+    clearLog();
+    openNumber("1");
+    EXPECT_EQ(window->textBuffer(), kLetter);
+    EXPECT_EQ(log().last(), blocksSentence(kLetter.size()));
 }
