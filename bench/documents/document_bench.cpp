@@ -108,7 +108,10 @@ double enterToBlockCount(TMainFM& window)
 {
     QElapsedTimer clock;
     auto* timer = new QTimer(&window);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, &clock] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &clock, &window] {
+        // A user answers once the prompt's sentence has been spoken to its end.
+        if (!window.voice()->WaitUntilDone(0))
+            return;
         if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
