@@ -8,9 +8,9 @@
 #include "document_messages.h"
 #include "file_list.h"
 
+#include "number_prompt.h"
+
 #include <QDateTime>
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
@@ -70,17 +70,9 @@ QString TMainFM::AskFileNumber()
 {
     if (closing_)
         return QString();
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("FileInput"));
-    dialog.setWindowTitle(QStringLiteral("Datei"));
-    dialog.setLabelText(QStringLiteral("Nummer"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setTextValue(QString());
-    dialog.setAccessibleName(QStringLiteral("Datei"));
-    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const QString answer = AskNumberPrompt(this, QStringLiteral("FileInput"), QStringLiteral("Datei"));
     RegainFocus();
-    return accepted ? dialog.textValue() : QString();
+    return answer;
 }
 
 // Opens the file in the engine (parsed in its worker, not here) and reads it. On failure

@@ -118,6 +118,12 @@ TEST_F(Documents, PagesWithoutTextAreRecognisedInPageOrder)
     EXPECT_TRUE(std::is_sorted(pages.begin(), pages.end()));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
+    // Each page has its facts, the text-layer page as well as the recognised one.
+    for (int page : {0, 1}) {
+        EXPECT_EQ(Img_GetPageRotation(s.img, page), 0) << page;
+        EXPECT_EQ(Img_GetPageFlags(s.img, page), 0) << page;
+    }
+    EXPECT_EQ(Img_GetPageFlags(s.img, 2), NSOCR_ERROR_INVALID_PARAMETER);
 }
 
 // Every page of a TIFF is read, as a document and as loaded pages alike, each block with its page.

@@ -53,8 +53,7 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
     PageMsg page;
     page.job = 7; page.index = 1; page.count = 2; page.width = 3; page.height = 2; page.ppi = 300;
     const auto stream = concat({encode(Type::Ready), encodeJobValue(Type::Progress, 7, 42),
-                                encodeBlock(7, 1, "Grüße
-aus Köln"), pageFrame(page, 6),
+                                encodeBlock(7, 1, "Grüße\r\naus Köln"), pageFrame(page, 6),
                                 encodeCancel(7), encodePageFacts({7, 1, 2, NSOCR_PAGE_TEXT_AT_TOP}),
                                 encodeJobValue(Type::JobEnd, 7, 0)});
     for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(7), stream.size()}) {

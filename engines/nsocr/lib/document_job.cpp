@@ -4,6 +4,7 @@
 #include "ocr_job.h"
 
 #include "document_source.h"
+#include "nsocr.h"
 
 namespace nsocr {
 
@@ -15,6 +16,11 @@ void OcrJob::addTextPage(std::vector<std::u16string> blocks)
         index = pages_.size();
         pages_.emplace_back();  // no picture: nothing for a lane to do
         pageProgress_.push_back(0);
+        // A text layer lies as it is written: never turned; without blocks it holds no text.
+        proto::PageFactsMsg facts{};
+        facts.index = static_cast<std::uint32_t>(index);
+        facts.flags = blocks.empty() ? NSOCR_PAGE_NO_TEXT : 0;
+        facts_.push_back(facts);
         pageBlocks_.push_back(std::move(blocks));
     }
     setPageProgress(index, 100);
