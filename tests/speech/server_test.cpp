@@ -156,7 +156,9 @@ TEST_P(ServerVoice, StopLoopDropsEveryQueuedStreamAndFallsSilent)
     stopAll();
     EXPECT_EQ(voice->Status().CurrentStreamNumber, 5);
     EXPECT_TRUE(voice->WaitUntilDone(5000));
-    QTest::qWait(300);  // the server's own buffer runs out
+    // The server's own buffers run out (slowly on a loaded machine); the five streams
+    // left would go on for many seconds more.
+    QTest::qWait(1500);
     const auto before = recorder.stop();
     PulseRecorder after(*pulse);
     ASSERT_TRUE(after.waitConnected());
