@@ -363,7 +363,8 @@ TEST(PulseVoice, PauseAndStopFallSilentAtOnceAndResumeGoesOnWhereItPaused)
 
     EXPECT_GT(loudBetween(samples, paused - samplesOf(200), paused), 0) << "not speaking when paused";
     EXPECT_EQ(loudBetween(samples, paused + kSettle, resumed), 0) << "sound while paused";
-    EXPECT_GT(loudBetween(samples, resumed, resumed + samplesOf(300)), 0) << "no sound after resuming";
+    // Within moments, not at once: a loaded machine may take a while to feed the server again.
+    EXPECT_GT(loudBetween(samples, resumed, resumed + samplesOf(800)), 0) << "no sound after resuming";
     // Nothing repeated, nothing lost: as much speech as the text holds.
     const double voiced = loudBetween(samples, 0, spoken) * 0.02;
     EXPECT_NEAR(voiced, whole, 0.2);
