@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace {
@@ -394,10 +396,17 @@ TEST_F(EndToEnd, AFeederScanOfPagesWithTextIsReadPageAfterPage)
     const QStringList& blocks = window->textBuffer();
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 3", blocksSentence(blocks.size())}));
     qsizetype previous = -1;
-    for (const QString& heading : headings) {
+    for (int page = 1; page <= headings.size(); ++page) {
+        const QString& heading = headings[page - 1];
         const qsizetype at = blocks.indexOf(QRegularExpression("^" + heading));
         EXPECT_GT(at, previous) << heading.toStdString() << " in:\n" << blocks.join('\n').toStdString();
+        // Each block knows its sheet: the heading's block and the blocks after it on the same sheet.
+        if (at >= 0 && at < window->textBufferPages().size()) {
+            EXPECT_EQ(window->textBufferPages()[at], page) << heading.toStdString();
+        }
         previous = at;
     }
+    ASSERT_EQ(window->textBufferPages().size(), blocks.size());
+    EXPECT_TRUE(std::is_sorted(window->textBufferPages().begin(), window->textBufferPages().end()));
     EXPECT_LE(pagerender::charErrorRate(texts.join(' '), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
 }
