@@ -5,10 +5,16 @@
 // beside the time the same pages take when recognised after the scan. With the worker pool
 // and with one worker.
 //
-//   feeder_bench [repetitions] [seconds per sheet]     (each figure is the best of the runs)
+// With "text" as third argument the sheets are five rendered pages of German text, fed by the
+// tests' sheet-feeder backend at the same pace: recognition then does a text page's work.
+//
+//   feeder_bench [repetitions] [seconds per sheet] [text]   (each figure is the best of the runs)
 #include "nsocr.h"
+#ifdef PAGEVOX_SANE_BACKENDS
+#include "page_renderer.h"
+#endif
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +49,26 @@ bool configureSane(const QString& dir, double sheetSeconds)
                             "read-delay true\nread-delay-duration " + QByteArray::number(static_cast<qlonglong>(delayUs)) + "\n";
     return writeFile(dir + "/dll.conf", "test\n") && writeFile(dir + "/test.conf", conf);
 }
+
+#ifdef PAGEVOX_SANE_BACKENDS
+// The sheet-feeder backend's configuration: five rendered pages of text, each under a heading.
+bool configureTextSheets(const QString& dir, double sheetSeconds)
+{
+    const QStringList paragraphs = pagerender::sampleParagraphs();
+    QByteArray list;
+    for (int i = 0; i < 5; ++i) {
+        const auto page = pagerender::renderParagraphs({QStringLiteral("Kapitel %1").arg(i + 1),
+                                                        paragraphs[i % paragraphs.size()]});
+        const QString path = QStringLiteral("%1/sheet%2.pgm").arg(dir).arg(i + 1);
+        if (!pagerender::savePnm(page.image, path))
+            return false;
+        list += path.toUtf8() + '\n';
+    }
+    setenv("LD_LIBRARY_PATH", PAGEVOX_SANE_BACKENDS, 1);
+    setenv("SHEETFEEDER_SECONDS_PER_SHEET", QByteArray::number(sheetSeconds).constData(), 1);
+    return writeFile(dir + "/dll.conf", "sheetfeeder\n") && writeFile(dir + "/sheetfeeder.conf", list);
+}
+#endif
 
 int waitForJob(int img)
 {
@@ -94,11 +120,25 @@ void measure(int scan, int img, Run& best)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // no screen needed
+    QGuiApplication app(argc, argv);  // the text pages are drawn with Qt Gui
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     const double sheetSeconds = argc > 2 ? std::max(0.0, std::atof(argv[2])) : 1.5;
+    const bool text = argc > 3 && std::string(argv[3]) == "text";
     QTemporaryDir dir;
-    if (!dir.isValid() || !configureSane(dir.path(), sheetSeconds)) {
+    bool configured = false;
+    if (text) {
+#ifdef PAGEVOX_SANE_BACKENDS
+        configured = dir.isValid() && configureTextSheets(dir.path(), sheetSeconds);
+#else
+        std::fprintf(stderr, "built without the tests' sheet-feeder backend\n");
+        return 1;
+#endif
+    } else {
+        configured = dir.isValid() && configureSane(dir.path(), sheetSeconds);
+    }
+    if (!configured) {
         std::fprintf(stderr, "cannot write the SANE configuration\n");
         return 1;
     }
@@ -110,19 +150,27 @@ int main(int argc, char** argv)
         return 1;
     }
     if (Scan_Create(cfg, &scan) != 0 || Scan_Enumerate(scan, nullptr, 0, NSOCR_SCAN_OPEN | 0) > NSOCR_ERROR_FIRST) {
-        std::fprintf(stderr, "the test backend's scanner cannot be opened\n");
+        std::fprintf(stderr, "the feeder's scanner cannot be opened\n");
         Engine_Uninitialize();
         return 1;
     }
-    std::printf("Feeder of SANE's test backend, about %.1f s a sheet. Wall seconds depend on what else runs.\n",
+    std::printf("Feeder of %s, about %.1f s a sheet. Wall seconds depend on what else runs.\n",
+                text ? "five text pages (the tests' sheet-feeder backend)" : "SANE's test backend (its test pattern)",
                 sheetSeconds);
     std::printf("%-10s %6s %8s | %22s | %22s | %s\n", "workers", "sheets", "scan s", "last sheet to blocks s",
                 "recognised after scan s", "blocks");
     for (int workers : {0, 1}) {
         const int n = Engine_SetWorkerCount(workers);
         Run best;
-        for (int r = 0; r < reps; ++r)
+        for (int r = 0; r < reps; ++r) {
+            // Opened anew for every run: the sheet feeder is filled again when it is opened.
+            Scan_Destroy(scan);
+            if (Scan_Create(cfg, &scan) != 0 || Scan_Enumerate(scan, nullptr, 0, NSOCR_SCAN_OPEN | 0) > NSOCR_ERROR_FIRST) {
+                best.failed = true;
+                break;
+            }
             measure(scan, img, best);
+        }
         std::printf("%-10d %6d %8.2f | %22.2f | %22.2f | %d / %d%s\n", n, best.pages, best.scan, best.pipelined,
                     best.after, best.blocksPipelined, best.blocksAfter, best.failed ? "  (library error)" : "");
     }

@@ -7,11 +7,13 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,13 @@ API SANE_Status sane_sheetfeeder_read(SANE_Handle h, SANE_Byte* data, SANE_Int m
         return SANE_STATUS_EOF;
     }
     const std::size_t n = std::min(left, static_cast<std::size_t>(max < 0 ? 0 : max));
+    // A bench may ask for a feeder as slow as a real one: seconds a sheet, shared over its reads.
+    if (const char* pace = std::getenv("SHEETFEEDER_SECONDS_PER_SHEET")) {
+        const double seconds = std::atof(pace);
+        if (seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds * static_cast<double>(n) /
+                                                                      static_cast<double>(s->sheet.pixels.size())));
+    }
     std::memcpy(data, s->sheet.pixels.data() + s->readPos, n);
     s->readPos += n;
     *len = static_cast<SANE_Int>(n);

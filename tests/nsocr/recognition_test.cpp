@@ -34,6 +34,7 @@ protected:
             {"columns", pagerender::render(Layout::TwoColumns)},
             {"single-180", pagerender::render(Layout::SingleText, 180)},
             {"letter-90", pagerender::render(Layout::Letter, 90)},
+            {"columns-90", pagerender::render(Layout::TwoColumns, 90)},
         };
         for (const auto& [name, page] : pages) {
             const QString path = dir + "/" + name + ".png";
@@ -225,13 +226,14 @@ TEST_F(Recognition, SharedSinglePageEndsOnCancelAndWorkerDeathAsBefore)
 
     // The worker the page waits for is killed once the other is done: the reader of an upright
     // page, the decider of a turned one (it reads the page turned, the reader was stopped).
-    for (const char* name : {"columns", "letter-90"}) {
+    // The turned page is the longer one: its decider then reads alone long enough to be seen so.
+    for (const char* name : {"columns", "columns-90"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(eventually(workersIdle, 20000)) << "the new worker never finished loading";
         Img_Unload(s.img);
         load({name});
         pid_t victim = -1;
-        for (int attempt = 0; attempt < 3 && victim < 0; ++attempt) {  // the job may end before it is seen
+        for (int attempt = 0; attempt < 8 && victim < 0; ++attempt) {  // the job may end before it is seen
             ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
             victim = soleBusyWorker(s.img);
             if (victim < 0) {
