@@ -49,22 +49,14 @@ void TMainFM::SelectVoice()
     Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
              false);
     const QString answer = AskVoiceNumber();
-    if (answer.isEmpty()) {
+    const NumberChoice choice = ChooseByNumber(answer, int(voices.size()));
+    if (choice.index < 0) {
+        if (!choice.refusal.isEmpty())
+            Announce(choice.refusal, true);
         Announce(kRepeatHint, true);
         return;
     }
-    if (!IsNumber(answer)) {
-        Announce(QStringLiteral("Die Eingabe ist keine Zahl, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
-        Announce(kRepeatHint, true);
-        return;
-    }
-    bool fits = false;
-    const int n = answer.toInt(&fits, 10);
-    if (!fits || n >= int(voices.size())) {
-        Announce(QStringLiteral("Die eingegebene Zahl ist zu groß, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
-        Announce(kRepeatHint, true);
-        return;
-    }
+    const int n = choice.index;
     const speech::VoiceChoice& chosen = voices[std::size_t(n)];
     if (!WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("Speech/Voice"), chosen.identifier)) {
         Announce(kSettingsNotSaved, true);

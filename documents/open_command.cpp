@@ -46,22 +46,14 @@ void TMainFM::SelectFile()
     Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
              false);
     const QString answer = AskFileNumber();
-    if (answer.isEmpty()) {
+    const NumberChoice choice = ChooseByNumber(answer, static_cast<int>(files.size()));
+    if (choice.index < 0) {
+        if (!choice.refusal.isEmpty())
+            Announce(choice.refusal, true);
         Announce(kRepeatHint, true);
         return;
     }
-    if (!IsNumber(answer)) {
-        Announce(QStringLiteral("Die Eingabe ist keine Zahl, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
-        Announce(kRepeatHint, true);
-        return;
-    }
-    bool fits = false;
-    const int n = answer.toInt(&fits, 10);  // digits beyond 32 bits count as too large
-    if (!fits || n >= files.size()) {
-        Announce(QStringLiteral("Die eingegebene Zahl ist zu groß, Sie haben %1 eingegeben. Abbruch!").arg(answer), true);
-        Announce(kRepeatHint, true);
-        return;
-    }
+    const int n = choice.index;
     OpenDocument(files.at(n).path);
 }
 
