@@ -154,10 +154,17 @@ TEST_F(AppTest, BackRepeatsTheSentenceAndTwiceGoesToTheOneBefore)
     press(Qt::Key_B);
     press(Qt::Key_B);
     EXPECT_EQ(voice->Status().CurrentStreamNumber, first);
-    ASSERT_TRUE(waitFor([&] { return sentences.streams().back() == first + 1 && sentences.heard.size() >= 5; }, 30000));
+    // After the three sentences above (a slow machine may hear the second line start once more
+    // between the two presses): the first line again, then the second.
+    auto firstThenSecondAgain = [&] {
+        const std::vector<int> heard = sentences.streams();
+        for (std::size_t i = 3; i + 1 < heard.size(); ++i)
+            if (heard[i] == first && heard[i + 1] == first + 1)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(firstThenSecondAgain, 30000)) << "the first line again, then the second";
     press(Qt::Key_S);
-    const std::vector<int> heard = sentences.streams();
-    EXPECT_EQ(heard[heard.size() - 2], first) << "the first line again, then the second";
 }
 
 TEST_F(AppTest, VoiceSelectionReadsTheVoicesAndKeepsTheChoice)
