@@ -27,7 +27,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Q, um das Programm zu beenden.",
     "Drücken Sie STRG + U um die Update Seite zu besuchen.",
     "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
-    // The commands added beside the spec's ten follow its lines.
+    // The newer commands (documents, export, rate, voice, back) follow the original ten lines.
     "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen.",
     "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
     "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",

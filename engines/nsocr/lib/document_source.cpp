@@ -1,5 +1,7 @@
 #include "document_source.h"
 
+#include "image_io.h"
+
 #include "nsocr.h"
 #include "text.h"
 
@@ -36,24 +38,6 @@ int openFile(const std::string& path, int& fd)
         return NSOCR_ERROR_LOAD_FAILED;
     }
     return 0;
-}
-
-PixPtr toPix(const proto::PageMsg& page)
-{
-    PixPtr pix(pixCreate(static_cast<l_int32>(page.width), static_cast<l_int32>(page.height), 8));
-    if (!pix)
-        return nullptr;
-    const l_int32 wpl = pixGetWpl(pix.get());
-    l_uint32* data = pixGetData(pix.get());
-    const std::uint8_t* src = page.pixels.data();
-    for (std::uint32_t y = 0; y < page.height; ++y) {
-        l_uint32* line = data + y * wpl;
-        for (std::uint32_t x = 0; x < page.width; ++x)
-            SET_DATA_BYTE(line, x, *src++);
-    }
-    if (page.ppi > 0)
-        pixSetResolution(pix.get(), static_cast<l_int32>(page.ppi), static_cast<l_int32>(page.ppi));
-    return pix;
 }
 
 }  // namespace
@@ -162,7 +146,7 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>&
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)
             return failed->value == NSOCR_ERROR_LOAD_FAILED ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_INTERNAL;
         if (auto rendered = proto::parsePage(std::move(frame)); rendered && rendered->index == page) {
-            pix = toPix(*rendered);
+            pix = pixFromMessage(*rendered);
             return pix ? 0 : NSOCR_ERROR_OUT_OF_MEMORY;
         }
         return NSOCR_ERROR_WORKER_DIED;  // an answer that does not fit the request

@@ -82,4 +82,22 @@ PixPtr greyCopy(PIX* page)
     return out;
 }
 
+PixPtr pixFromMessage(const proto::PageMsg& page)
+{
+    PixPtr pix(pixCreate(static_cast<l_int32>(page.width), static_cast<l_int32>(page.height), 8));
+    if (!pix)
+        return nullptr;
+    const l_int32 wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    const std::uint8_t* src = page.pixels.data();
+    for (std::uint32_t y = 0; y < page.height; ++y) {
+        l_uint32* line = data + y * wpl;
+        for (std::uint32_t x = 0; x < page.width; ++x)
+            SET_DATA_BYTE(line, x, *src++);
+    }
+    if (page.ppi > 0)
+        pixSetResolution(pix.get(), static_cast<l_int32>(page.ppi), static_cast<l_int32>(page.ppi));
+    return pix;
+}
+
 }  // namespace nsocr

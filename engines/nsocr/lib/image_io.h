@@ -1,6 +1,8 @@
-// Reading image files into pages, and the 8-bit grey copies a recognition job works on.
+// Reading image files into pages, the 8-bit grey copies a recognition job works on, and the
+// pages that arrive as protocol messages.
 #pragma once
 
+#include "common/protocol.h"
 #include "page.h"
 
 #include <string>
@@ -15,5 +17,8 @@ int loadImageFile(const std::string& path, Pages& pages);
 // A new 8-bit grey page with the resolution of `page` (never a clone sharing its pixels, so
 // the copy may be used on another thread).
 PixPtr greyCopy(PIX* page);
+
+// The 8-bit grey page a Page message carries, with its resolution; null when out of memory.
+PixPtr pixFromMessage(const proto::PageMsg& page);
 
 }  // namespace nsocr

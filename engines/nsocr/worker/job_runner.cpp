@@ -1,5 +1,6 @@
 #include "job_runner.h"
 
+#include "lib/image_io.h"
 #include "lib/page.h"
 #include "nsocr.h"
 
@@ -10,29 +11,7 @@
 #include <vector>
 
 namespace nsocr::worker {
-namespace {
-
 using nsocr::PixPtr;
-
-PixPtr toPix(const proto::PageMsg& page)
-{
-    PixPtr pix(pixCreate(static_cast<l_int32>(page.width), static_cast<l_int32>(page.height), 8));
-    if (!pix)
-        return nullptr;
-    const l_int32 wpl = pixGetWpl(pix.get());
-    l_uint32* data = pixGetData(pix.get());
-    const std::uint8_t* src = page.pixels.data();
-    for (std::uint32_t y = 0; y < page.height; ++y) {
-        l_uint32* line = data + y * wpl;
-        for (std::uint32_t x = 0; x < page.width; ++x)
-            SET_DATA_BYTE(line, x, *src++);
-    }
-    if (page.ppi > 0)
-        pixSetResolution(pix.get(), static_cast<l_int32>(page.ppi), static_cast<l_int32>(page.ppi));
-    return pix;
-}
-
-}  // namespace
 
 void JobRunner::run()
 {
@@ -75,7 +54,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     // answer ended on the page, not while it was idle.
     progress(0);
 
-    PixPtr pix = toPix(page);
+    PixPtr pix = pixFromMessage(page);
     page.pixels = {};
     if (!pix)
         return endJob(job, NSOCR_ERROR_OUT_OF_MEMORY);
