@@ -52,7 +52,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries that the program, the engine and the worker link come from dpkg-shlibdeps
 # (dpkg-dev) when it is there, else from the list below; the data packages are named here.
 find_program(PAGEVOX_DPKG_SHLIBDEPS dpkg-shlibdeps)
-set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data)
+# hunspell-de-de: the dictionary that decides how words broken at a line end are joined.
+set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunspell-de-de)
 if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
@@ -60,5 +61,8 @@ else()
        libsane1 libespeak-ng1 libmp3lame0 libpulse0 libstdc++6 libc6)
 endif()
 list(JOIN PAGEVOX_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-dejavu-core")
+# sane-airscan and ipp-usb find today's network and driverless USB scanners; the user's
+# speech server is an alternative output the program can use.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-dejavu-core, sane-airscan, ipp-usb")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "speech-dispatcher")
 include(CPack)

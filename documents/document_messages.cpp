@@ -31,3 +31,5 @@ QString DocumentBlocksSentence(int blocks)
                           "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
         .arg(blocks);
 }
+
+QString DocumentNoTextSentence() { return QStringLiteral("Im Dokument wurde kein Text gefunden."); }

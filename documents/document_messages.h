@@ -11,3 +11,6 @@ QString DocumentPagesSentence(int pages);
 
 // The sentence announcing a document's blocks, as the scan's block sentence does for a page.
 QString DocumentBlocksSentence(int blocks);
+
+// Said instead of reading when no page of a document holds any text.
+QString DocumentNoTextSentence();

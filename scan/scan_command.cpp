@@ -154,7 +154,9 @@ void TMainFM::RecognizeAndRead(bool document)
     SetReadingMode(true);
     // How the page lay on the glass matters for scans only; a document's pages are as they are.
     const bool toldNoText = !document && AnnouncePageFeedback();
-    if (TextBuffer.size() < 2) {
+    if (document && TextBuffer.isEmpty()) {
+        Announce(DocumentNoTextSentence(), true);  // a blank scan or a photo without text
+    } else if (TextBuffer.size() < 2) {
         if (!toldNoText || !TextBuffer.isEmpty())
             ReadBlock(0);  // an empty page the user was told about is not read
     } else if (document)

@@ -245,6 +245,37 @@ TEST_F(DocumentWindow, AnswersThatChooseNoFile)
     EXPECT_TRUE(promptSawInputStop);
 }
 
+// A document whose pages hold no text (a blank scan, a photo of a wall) says so instead of
+// announcing a reading that stays silent.
+TEST_F(DocumentWindow, ADocumentWithoutTextSaysSo)
+{
+    QImage blank(2480, 3508, QImage::Format_Grayscale8);
+    blank.fill(255);
+    QImage wall(1600, 1200, QImage::Format_RGB32);
+    wall.fill(QColor(180, 170, 150));
+    const QString pdf = docs + "/leer.pdf", photo = downloads + "/wand.jpg";
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::imagePage(blank), docfiles::imagePage(blank)}));
+    ASSERT_TRUE(wall.save(photo, "JPG", 90));
+    age(pdf, 0);
+    age(photo, 1);
+    start(Engine::Real);
+    const struct {
+        const char* number;
+        QString pagesSentence;
+    } cases[] = {{"0", "Das Dokument hat 2 Seiten."}, {"1", "Das Dokument hat eine Seite."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        clearLog();
+        openNumber(c.number);
+        ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
+        ASSERT_GE(log().size(), 2);
+        EXPECT_EQ(log().mid(log().size() - 2),
+                  QStringList({c.pagesSentence, "Im Dokument wurde kein Text gefunden."}));
+        EXPECT_TRUE(window->textBuffer().isEmpty());
+        EXPECT_FALSE(window->inputStopped());
+    }
+}
+
 // The file named on the command line is opened and read after the welcome.
 TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
 {

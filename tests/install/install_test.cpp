@@ -274,18 +274,30 @@ TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTh
     const QString deb = debianPackage();
     ASSERT_FALSE(deb.isEmpty());
 
-    const ToolRun fields = run("dpkg-deb", {"--field", deb, "Package", "Maintainer", "Homepage", "Depends"});
+    const ToolRun fields =
+        run("dpkg-deb", {"--field", deb, "Package", "Maintainer", "Homepage", "Depends", "Recommends", "Suggests"});
     ASSERT_EQ(fields.exitCode, 0) << fields.output.toStdString();
     EXPECT_TRUE(fields.output.contains("Package: pagevox\n"));
     EXPECT_TRUE(fields.output.contains("Maintainer: Velbrook <pagevox@velbrook.example>"));
     EXPECT_TRUE(fields.output.contains("Homepage: https://www.velbrook.example/"));
-    const QString depends = fields.output.section("Depends: ", 1).trimmed();
-    QStringList names;
-    for (const QString& dep : depends.split(','))
-        names << dep.trimmed().section(' ', 0, 0);
+    // The package names of one control field, without versions or alternatives' bars.
+    const auto field = [&](const char* name) {
+        const QString line = fields.output.section(QLatin1String("\n") + name + ": ", 1).section('\n', 0, 0);
+        QStringList packages;
+        for (const QString& dep : line.split(','))
+            packages << dep.trimmed().section(' ', 0, 0);
+        return packages;
+    };
+    const QStringList names = field("Depends");
+    const QString depends = names.join(", ");
     for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libtesseract5", "tesseract-ocr-deu",
-                               "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0"})
+                               "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0",
+                               "hunspell-de-de"})
         EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
+    // Network and driverless scanners are found through these; the speech server is optional.
+    for (const char* recommended : {"sane-airscan", "ipp-usb"})
+        EXPECT_TRUE(field("Recommends").contains(recommended)) << recommended;
+    EXPECT_TRUE(field("Suggests").contains("speech-dispatcher"));
     // The program runs here, so every package it depends on is one this system has installed.
     for (const QString& name : names) {
         const ToolRun status = run("dpkg-query", {"--show", "--showformat=${Status}", name});
