@@ -301,6 +301,23 @@ TEST(Voice, OneSentenceEventPerSentenceOnTheGuiThread)
         EXPECT_TRUE(r.onGuiThread);
 }
 
+// The voice's sentences are the shared splitter's: the full stop of an ordinal, of an
+// abbreviation or of an initial starts no sentence, where espeak-ng itself would start one.
+TEST(Voice, SentenceEventsFallOnTheSplittersSentences)
+{
+    TSpVoice voice;
+    SentenceLog log(voice);
+    const QString text =
+        QStringLiteral("Bitte wenden Sie sich am 3. Oktober an Dr. Weber, z. B. per Telefon. Er hilft gern.");
+    voice.Speak(text, 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    const auto events = log.forStream(1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].character, 0);
+    EXPECT_EQ(events[1].character, text.indexOf("Er hilft"));
+}
+
 // espeak-ng gives the same samples for the same text in every fresh process, but inside one
 // process each text comes out a few samples different from the last time: the synthesiser
 // carries state from one text to the next. So recordings compared sample for sample are
