@@ -236,14 +236,18 @@ void Synthesizer::synthesise(Job& job)
         sentences.push_back({job.request.from, job.request.from, {}});
     std::string error;
     g_current = &current;
-    for (const SpokenSentence& sentence : sentences) {
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const SpokenSentence& sentence = sentences[i];
         const SentenceMark mark{current.samples, sentence.start};
         if (!job.target->deliver({}, {&mark, 1})) {
             current.aborted = true;
             break;
         }
+        // The pause after a sentence, as espeak-ng makes it inside a text; none after the
+        // text's last one.
+        const unsigned flags = espeakCHARS_UTF8 | (i + 1 < sentences.size() ? espeakENDPAUSE : 0);
         const espeak_ng_STATUS status = espeak_ng_Synthesize(sentence.speakable.c_str(), sentence.speakable.size() + 1, 0,
-                                                             POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+                                                             POS_CHARACTER, 0, flags, nullptr, nullptr);
         if (current.aborted)
             break;
         if (status != ENS_OK) {

@@ -13,8 +13,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 
 using testenv::ScopedEnv;
 
@@ -316,6 +318,52 @@ TEST(Voice, SentenceEventsFallOnTheSplittersSentences)
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].character, 0);
     EXPECT_EQ(events[1].character, text.indexOf("Er hilft"));
+}
+
+// The longest stretch of silence (10 ms windows quieter than 300) between the first and the
+// last sound of a recording, in ms.
+int longestInnerSilenceMs(const testenv::Wav& wav)
+{
+    const std::size_t window = std::size_t(wav.rate) / 100;
+    std::vector<bool> silent;
+    for (std::size_t at = 0; at + window <= wav.samples.size(); at += window) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(int(wav.samples[i])));
+        silent.push_back(peak < 300);
+    }
+    std::size_t first = 0, last = silent.size();
+    while (first < last && silent[first])
+        ++first;
+    while (last > first && silent[last - 1])
+        --last;
+    int longest = 0, run = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        run = silent[i] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest * 10;
+}
+
+// espeak-ng pauses as at a sentence end at every full stop before a capital; the voice hands
+// it the splitter's sentences one by one, so it pauses between sentences (about 300 ms) and
+// not at an abbreviation's, an initial's or an ordinal's full stop.
+TEST(Voice, PausesBetweenSentencesAndNotAtAnAbbreviation)
+{
+    const QString dir = testenv::makeDir("pauses");
+    auto record = [&](const QString& name, const QString& text) {
+        QProcess speaker;
+        speaker.setProcessChannelMode(QProcess::ForwardedChannels);
+        speaker.start(PAGEVOX_SPEAK_TO_WAV, {dir + "/" + name, text});
+        EXPECT_TRUE(speaker.waitForFinished(60000));
+        EXPECT_EQ(speaker.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    const auto abbreviated = record("abbreviated.wav", "Sie kam mit Dr. Weber und Prof. Schulz am 3. Oktober.");
+    const auto sentences = record("sentences.wav", "Sie kam. Mit Weber. Und Schulz.");
+    ASSERT_TRUE(abbreviated && sentences);
+    EXPECT_LT(longestInnerSilenceMs(*abbreviated), 200);
+    EXPECT_GE(longestInnerSilenceMs(*sentences), 250);
 }
 
 // espeak-ng gives the same samples for the same text in every fresh process, but inside one
