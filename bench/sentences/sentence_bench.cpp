@@ -2,10 +2,11 @@
 // between them, one sentence a line) is split with its sentences joined by a space, as a
 // block's lines are, and every end found is compared with the corpus's own.
 //
-//   sentence_bench [corpus.txt] [-v]
+//   sentence_bench [corpus.txt ...] [-v]
 //
-// Prints the recall of sentence ends between sentences (a paragraph's last end is given and
-// not counted) and the share of ends found that are not ends; -v lists each miss.
+// Without files: corpus.txt and heldout.txt beside this source. Prints, per file, the recall
+// of sentence ends between sentences (a paragraph's last end is given and not counted) and
+// the share of ends found that are not ends; -v lists each miss.
 #include "sentence_splitter.h"
 
 #include <QFile>
@@ -69,22 +70,13 @@ void measure(const QStringList& sentences, bool verbose, Tally& tally)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Measures one corpus file and prints its figures; false when it cannot be read.
+bool measureFile(const QString& path, bool verbose)
 {
-    QString path = QStringLiteral(PAGEVOX_SENTENCE_CORPUS);
-    bool verbose = false;
-    for (int i = 1; i < argc; ++i) {
-        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("-v"))
-            verbose = true;
-        else
-            path = QString::fromLocal8Bit(argv[i]);
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::fprintf(stderr, "sentence_bench: cannot read %s\n", qPrintable(path));
-        return 1;
+        return false;
     }
     Tally tally;
     QStringList paragraph;
@@ -101,9 +93,29 @@ int main(int argc, char** argv)
         measure(paragraph, verbose, tally);
     const double recall = tally.trueEnds ? 100.0 * tally.found / tally.trueEnds : 100.0;
     const double falseShare = tally.reported ? 100.0 * tally.falseEnds / tally.reported : 0.0;
-    std::printf("corpus: %d sentences in %d paragraphs, %d sentence ends between sentences\n", tally.sentences,
-                tally.paragraphs, tally.trueEnds);
-    std::printf("recall of sentence ends: %.2f %% (%d of %d)\n", recall, tally.found, tally.trueEnds);
-    std::printf("false ends: %.2f %% (%d of %d ends found)\n", falseShare, tally.falseEnds, tally.reported);
-    return 0;
+    std::printf("%s: %d sentences in %d paragraphs, %d sentence ends between sentences\n", qPrintable(path),
+                tally.sentences, tally.paragraphs, tally.trueEnds);
+    std::printf("  recall of sentence ends: %.2f %% (%d of %d)\n", recall, tally.found, tally.trueEnds);
+    std::printf("  false ends: %.2f %% (%d of %d ends found)\n", falseShare, tally.falseEnds, tally.reported);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList paths;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("-v"))
+            verbose = true;
+        else
+            paths << QString::fromLocal8Bit(argv[i]);
+    }
+    if (paths.isEmpty())
+        paths = {QStringLiteral(PAGEVOX_SENTENCE_CORPUS "/corpus.txt"), QStringLiteral(PAGEVOX_SENTENCE_CORPUS "/heldout.txt")};
+    bool ok = true;
+    for (const QString& path : paths)
+        ok = measureFile(path, verbose) && ok;
+    return ok ? 0 : 1;
 }
