@@ -2,6 +2,7 @@
 
 #include "german_words.h"
 
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -31,6 +32,18 @@ bool knows(const WordTest& dictionary, const QString& word)
     return dictionary(word) || (word.at(0).isUpper() && word.size() > 1 && !word.at(1).isUpper() && dictionary(word.toLower()));
 }
 
+// English's commonest words, none of them German: a paragraph without any is German, and
+// the dictionaries (a fifth of a second to load) are not needed for it.
+bool hasEnglishWord(const QString& paragraph)
+{
+    static const QSet<QString> common = {"the", "and", "of", "to", "is", "are", "you", "your", "for", "with",
+                                         "this", "that", "it", "we", "be", "on", "please", "have", "not", "will"};
+    for (const QString& word : wordsOf(paragraph))
+        if (common.contains(word.toLower()))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TextLanguage GuessLanguage(const QString& paragraph, const WordTest& isGerman, const WordTest& isEnglish)
@@ -51,6 +64,8 @@ TextLanguage GuessLanguage(const QString& paragraph, const WordTest& isGerman, c
 
 TextLanguage GuessLanguage(const QString& paragraph)
 {
+    if (!hasEnglishWord(paragraph))
+        return TextLanguage::German;
     static GermanWords english(QStringLiteral("/usr/share/hunspell/en_US.aff"),
                                QStringLiteral("/usr/share/hunspell/en_US.dic"));
     return GuessLanguage(

@@ -14,5 +14,6 @@ enum class TextLanguage { German, English };
 // dictionary knows counts for neither.
 TextLanguage GuessLanguage(const QString& paragraph, const WordTest& isGerman, const WordTest& isEnglish);
 
-// GuessLanguage with hunspell's German (de_DE) and English (en_US) dictionaries.
+// GuessLanguage with hunspell's German (de_DE) and English (en_US) dictionaries; a paragraph
+// without one of English's commonest words ("the", "and", "you" …) is German at once.
 TextLanguage GuessLanguage(const QString& paragraph);

@@ -1,8 +1,10 @@
 #include "SpokenText.h"
 
+#include "language_guess.h"
 #include "sentence_splitter.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace speech {
 namespace {
@@ -31,7 +33,30 @@ qsizetype utf16Index(const QString& text, int codePoint)
     return i;
 }
 
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2029) || c == QChar(0x2028);
+}
+
+// The line of `text` that holds index `at`: [first, last).
+std::pair<qsizetype, qsizetype> paragraphAround(const QString& text, qsizetype at)
+{
+    qsizetype first = at;
+    while (first > 0 && !isLineBreak(text.at(first - 1)))
+        --first;
+    qsizetype last = at;
+    while (last < text.size() && !isLineBreak(text.at(last)))
+        ++last;
+    return {first, last};
+}
+
 }  // namespace
+
+std::string EnglishVoice(const std::string& voice)
+{
+    const std::size_t variant = voice.find('+');
+    return "en" + (variant == std::string::npos ? std::string() : voice.substr(variant));
+}
 
 QString SpeakableSentence(const QString& sentence)
 {
@@ -69,14 +94,21 @@ std::vector<SpokenSentence> SpokenSentences(const QString& text, int from)
 {
     std::vector<SpokenSentence> pieces;
     const qsizetype begin = utf16Index(text, from);
+    std::pair<qsizetype, qsizetype> paragraph{-1, -1};
+    bool english = false;
     for (const SentenceSpan& span : SplitSentences(text)) {
         const qsizetype end = span.start + span.length;
         if (end <= begin)
             continue;
+        if (span.start >= paragraph.second) {
+            paragraph = paragraphAround(text, span.start);
+            english = GuessLanguage(text.mid(paragraph.first, paragraph.second - paragraph.first)) ==
+                      TextLanguage::English;
+        }
         const qsizetype start = std::max(span.start, begin);
         const QString sentence = text.mid(start, end - start);
         pieces.push_back({codePoints(text, start), codePoints(text, end),
-                          (start == span.start ? SpeakableSentence(sentence) : sentence).toStdString()});
+                          (start == span.start ? SpeakableSentence(sentence) : sentence).toStdString(), english});
     }
     return pieces;
 }

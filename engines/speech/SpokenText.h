@@ -17,10 +17,12 @@ struct SpokenSentence {
     int start = 0;
     int end = 0;
     std::string speakable;
+    bool english = false;  // its paragraph is English (text/language_guess.h)
 };
 
 // The sentences of `text` from the code point `from` on: the first one from `from` to the
-// end of the sentence `from` lies in, then every later sentence.
+// end of the sentence `from` lies in, then every later sentence. A paragraph is a line of
+// the text; each is judged German or English as a whole.
 std::vector<SpokenSentence> SpokenSentences(const QString& text, int from);
 
 // One sentence as espeak-ng reads it without a pause inside. espeak-ng ends a sentence at
@@ -32,5 +34,9 @@ std::vector<SpokenSentence> SpokenSentences(const QString& text, int from);
 //     written small, which makes espeak-ng read the ordinal ("dritte");
 //   - after the number that labels a list's item ("2. Die Kaution"): a colon, a short pause.
 QString SpeakableSentence(const QString& sentence);
+
+// The espeak-ng voice that reads English in place of the German voice `voice` ("de", "de+f3";
+// empty: the German voice): espeak-ng's English voice with the same variant.
+std::string EnglishVoice(const std::string& voice);
 
 }  // namespace speech

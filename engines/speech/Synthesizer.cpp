@@ -229,7 +229,6 @@ void Synthesizer::synthesise(Job& job)
         job.target->finish({});
         return;
     }
-    applySettings(job.request);
     std::vector<SpokenSentence> sentences =
         SpokenSentences(QString::fromStdString(job.request.text), job.request.from);
     if (sentences.empty())  // nothing but blanks: one silent piece, as espeak-ng makes of it
@@ -238,6 +237,11 @@ void Synthesizer::synthesise(Job& job)
     g_current = &current;
     for (std::size_t i = 0; i < sentences.size(); ++i) {
         const SpokenSentence& sentence = sentences[i];
+        // An English paragraph in espeak-ng's English voice, at the same rate.
+        SynthesisRequest settings{{}, 0, job.request.voice, job.request.wordsPerMinute};
+        if (sentence.english && (settings.voice.empty() || settings.voice.rfind("de", 0) == 0))
+            settings.voice = EnglishVoice(settings.voice);
+        applySettings(settings);
         const SentenceMark mark{current.samples, sentence.start};
         if (!job.target->deliver({}, {&mark, 1})) {
             current.aborted = true;

@@ -65,4 +65,23 @@ TEST(SpokenSentences, StartAtTheSplittersSentencesInCodePoints)
     EXPECT_TRUE(speech::SpokenSentences(QStringLiteral("  "), 0).empty());
 }
 
+// Each line is a paragraph judged on its own; a partial first sentence keeps its line's language.
+TEST(SpokenSentences, KnowTheLanguageOfTheirParagraph)
+{
+    const QString text = QStringLiteral("Bitte lesen Sie die Anleitung sorgfältig durch.\n"
+                                        "Please read the manual carefully. Keep it for later use.\n"
+                                        "Danke schön.");
+    const auto all = speech::SpokenSentences(text, 0);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_FALSE(all[0].english);
+    EXPECT_TRUE(all[1].english);
+    EXPECT_TRUE(all[2].english);
+    EXPECT_FALSE(all[3].english);
+    const auto rest = speech::SpokenSentences(text, int(text.indexOf("Keep")) + 5);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_TRUE(rest[0].english);
+    EXPECT_EQ(speech::EnglishVoice(""), "en");
+    EXPECT_EQ(speech::EnglishVoice("de+f3"), "en+f3");
+}
+
 }  // namespace

@@ -366,6 +366,52 @@ TEST(Voice, PausesBetweenSentencesAndNotAtAnAbbreviation)
     EXPECT_GE(longestInnerSilenceMs(*sentences), 250);
 }
 
+// The samples between the first and the last sound of a recording.
+std::vector<std::int16_t> trimmed(const std::vector<std::int16_t>& samples)
+{
+    std::size_t first = 0, last = samples.size();
+    while (first < last && std::abs(int(samples[first])) < 50)
+        ++first;
+    while (last > first && std::abs(int(samples[last - 1])) < 50)
+        --last;
+    return {samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(last)};
+}
+
+// A paragraph judged English is read by espeak-ng's English voice at the same rate: its
+// recording is espeak-ng's English rendering, not its German one; a German paragraph keeps
+// the German voice. The references come from the espeak-ng program (the same library).
+TEST(Voice, AnEnglishParagraphIsReadInTheEnglishVoice)
+{
+    const QString dir = testenv::makeDir("english");
+    auto record = [&](const QString& name, const QString& text) {
+        QProcess speaker;
+        speaker.setProcessChannelMode(QProcess::ForwardedChannels);
+        speaker.start(PAGEVOX_SPEAK_TO_WAV, {dir + "/" + name, text});
+        EXPECT_TRUE(speaker.waitForFinished(60000));
+        EXPECT_EQ(speaker.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    auto reference = [&](const QString& name, const QString& voice, const QString& text) {
+        QProcess espeak;
+        espeak.start("espeak-ng", {"-v", voice, "-w", dir + "/" + name, text});
+        EXPECT_TRUE(espeak.waitForFinished(60000));
+        EXPECT_EQ(espeak.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    const QString english = QStringLiteral("Please press the green button to start the machine and wait for the light.");
+    const QString german = QStringLiteral("Bitte drücken Sie den grünen Knopf und warten Sie auf das Licht.");
+    const auto heard = record("english.wav", english);
+    const auto englishVoice = reference("english-en.wav", "en", english);
+    const auto germanVoice = reference("english-de.wav", "de", english);
+    const auto heardGerman = record("german.wav", german);
+    const auto germanReference = reference("german-de.wav", "de", german);
+    ASSERT_TRUE(heard && englishVoice && germanVoice && heardGerman && germanReference);
+    EXPECT_TRUE(trimmed(heard->samples) != trimmed(germanVoice->samples)) << "read by the German voice";
+    EXPECT_TRUE(trimmed(heard->samples) == trimmed(englishVoice->samples))
+        << trimmed(heard->samples).size() << " samples heard, English voice " << trimmed(englishVoice->samples).size();
+    EXPECT_TRUE(trimmed(heardGerman->samples) == trimmed(germanReference->samples)) << "German not in the German voice";
+}
+
 // espeak-ng gives the same samples for the same text in every fresh process, but inside one
 // process each text comes out a few samples different from the last time: the synthesiser
 // carries state from one text to the next. So recordings compared sample for sample are
