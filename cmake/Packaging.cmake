@@ -52,8 +52,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The libraries that the program, the engine and the worker link come from dpkg-shlibdeps
 # (dpkg-dev) when it is there, else from the list below; the data packages are named here.
 find_program(PAGEVOX_DPKG_SHLIBDEPS dpkg-shlibdeps)
-# hunspell-de-de: the dictionary that decides how words broken at a line end are joined.
-set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunspell-de-de)
+# The dictionaries decide how words broken at a line end are joined (German) and which
+# paragraphs are English.
+set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunspell-de-de hunspell-en-us)
 if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()

@@ -23,8 +23,7 @@ GermanWords::GermanWords(const QString& affFile, const QString& dicFile)
 {
     // Hunspell opens whatever it is given and stays silent about missing files.
     if (!QFile::exists(affFile) || !QFile::exists(dicFile)) {
-        std::fprintf(stderr, "pagevox: German dictionary not found (%s); hyphenated words stay split\n",
-                     qPrintable(dicFile));
+        std::fprintf(stderr, "pagevox: dictionary not found (%s); its words count as unknown\n", qPrintable(dicFile));
         return;
     }
     speller_ = std::make_unique<Hunspell>(QFile::encodeName(affFile).constData(),

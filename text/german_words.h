@@ -1,4 +1,5 @@
-// German word check through hunspell and the de_DE dictionary (Debian's hunspell-de-de).
+// German word check through hunspell and the de_DE dictionary (Debian's hunspell-de-de); the
+// same check with another hunspell dictionary (en_US for the language guess).
 #pragma once
 
 #include <QString>

@@ -15,11 +15,13 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber();
 }
 
-// Words that continue an elliptic compound on the next line: "Ein- und Ausgang".
+// Words that continue an elliptic compound on the next line: "Ein- und Ausgang",
+// "Vor- bzw. Nachteile", "Haus- wie Gartenarbeit".
 bool isEllipsisLink(const QString& word)
 {
-    static const QStringList links = {QStringLiteral("und"), QStringLiteral("oder"), QStringLiteral("bis"),
-                                      QStringLiteral("sowie")};
+    static const QStringList links = {QStringLiteral("und"),   QStringLiteral("oder"), QStringLiteral("bis"),
+                                      QStringLiteral("sowie"), QStringLiteral("bzw"),  QStringLiteral("noch"),
+                                      QStringLiteral("als"),   QStringLiteral("wie")};
     return links.contains(word);
 }
 
@@ -50,6 +52,10 @@ Joint hyphenJoint(const QString& left, const QString& right, const WordTest& isW
         return Joint::Closed;
     if (isWord(head + QLatin1Char('-') + tail))
         return Joint::Hyphen;
+    // A word the dictionary does not list (most new compounds): a lower-case continuation
+    // is the rest of the word the line end broke.
+    if (after.isLower())
+        return Joint::Closed;
     return Joint::HyphenSpace;
 }
 

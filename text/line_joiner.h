@@ -15,8 +15,10 @@ using WordTest = std::function<bool(const QString&)>;
 //   - "Ad-" + "hoc": with the hyphen and no space, when only "Ad-hoc" is a word;
 //   - "E-Mail-" + "Adresse", "Nord-" + "Süd": a capitalised continuation is a compound,
 //     hyphen kept, no space;
-//   - "Ein-" + "und Ausgang" (also "oder", "bis", "sowie"): an elliptic compound, hyphen and
-//     space kept;
+//   - "Auf-" + "zugsanlagen": a lower-case continuation the dictionary does not know either
+//     way is the rest of the word: joined without hyphen and space;
+//   - "Ein-" + "und Ausgang" (also "oder", "bis", "sowie", "bzw.", "noch", "als", "wie"): an
+//     elliptic compound, hyphen and space kept;
 //   - "1990-" + "1995": digits on either side keep the hyphen, no space;
 //   - anything else, and a dash after a space ("Text –", "Text -"), is joined with a space.
 QString JoinLines(const QString& text, const WordTest& isWord);

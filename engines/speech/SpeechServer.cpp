@@ -2,11 +2,11 @@
 
 #include "SpeechRate.h"
 #include "TSpVoice.h"
+#include "sentence_splitter.h"
 
 #include <libspeechd.h>
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
@@ -62,21 +62,8 @@ QString escaped(QStringView text) { return text.toString().toHtmlEscaped(); }
 std::vector<std::pair<int, int>> splitSentences(const QString& text)
 {
     std::vector<std::pair<int, int>> sentences;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Sentence, text);
-    int start = 0;
-    while (start < text.size()) {
-        int end = int(finder.toNextBoundary());
-        if (end <= start)
-            end = int(text.size());
-        int first = start, last = end;
-        while (first < last && text.at(first).isSpace())
-            ++first;
-        while (last > first && text.at(last - 1).isSpace())
-            --last;
-        if (first < last)
-            sentences.emplace_back(first, last);
-        start = end;
-    }
+    for (const SentenceSpan& span : SplitSentences(text))
+        sentences.emplace_back(int(span.start), int(span.start + span.length));
     return sentences;
 }
 

@@ -32,8 +32,8 @@
 
 namespace speech {
 
-// The text's sentences as UTF-16 ranges [first, second), blanks around them
-// left out.
+// The text's sentences (the shared German splitter's) as UTF-16 ranges
+// [first, second), blanks around them left out.
 std::vector<std::pair<int, int>> splitSentences(const QString& text);
 
 class SpeechServer final : public SpeechOutput, public std::enable_shared_from_this<SpeechServer> {

@@ -1,6 +1,9 @@
 #include "Synthesizer.h"
 
+#include "SpokenText.h"
 #include "TSpVoice.h"
+
+#include <QString>
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -27,22 +30,10 @@ std::string statusMessage(espeak_ng_STATUS status)
 // What the synthesiser thread is working on, for the espeak-ng callback.
 struct Current {
     SynthesisTarget* target = nullptr;
-    int from = 0;  // code points of the text before the part synthesised
     bool aborted = false;
-    std::vector<SentenceMark> marks;
+    std::size_t samples = 0;  // delivered so far for the text
 };
 
-// Byte offset of code point `codePoint` in UTF-8 text (its end if shorter).
-std::size_t utf8Offset(const std::string& text, int codePoint)
-{
-    std::size_t at = 0;
-    for (; at < text.size() && codePoint > 0; --codePoint) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-            ++at;
-    }
-    return at;
-}
 Current* g_current = nullptr;  // used by the synthesiser thread only
 
 int synthCallback(short* wav, int count, espeak_EVENT* events);
@@ -226,46 +217,66 @@ void Synthesizer::applySettings(const SynthesisRequest& request)
     }
 }
 
+// Each sentence of the shared splitter is synthesised on its own, its mark set where its
+// audio starts: the voice's sentences are the reader's, whatever espeak-ng would take for
+// a sentence end.
 void Synthesizer::synthesise(Job& job)
 {
     Current current;
     current.target = job.target.get();
-    current.from = job.request.from;
     // An empty span check: a target that was dropped before its turn aborts here.
     if (!job.target->deliver({}, {})) {
         job.target->finish({});
         return;
     }
-    applySettings(job.request);
-    const std::string& text = job.request.text;
-    const char* part = text.c_str() + utf8Offset(text, job.request.from);
-    g_current = &current;
-    const espeak_ng_STATUS status =
-        espeak_ng_Synthesize(part, std::strlen(part) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
-    g_current = nullptr;
+    std::vector<SpokenSentence> sentences =
+        SpokenSentences(QString::fromStdString(job.request.text), job.request.from);
+    if (sentences.empty())  // nothing but blanks: one silent piece, as espeak-ng makes of it
+        sentences.push_back({job.request.from, job.request.from, {}});
     std::string error;
-    if (status != ENS_OK && !current.aborted)
-        error = "espeak-ng: " + statusMessage(status);
+    g_current = &current;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const SpokenSentence& sentence = sentences[i];
+        // An English paragraph in espeak-ng's English voice, at the same rate.
+        SynthesisRequest settings{{}, 0, job.request.voice, job.request.wordsPerMinute};
+        if (sentence.english && (settings.voice.empty() || settings.voice.rfind("de", 0) == 0))
+            settings.voice = EnglishVoice(settings.voice);
+        applySettings(settings);
+        const SentenceMark mark{current.samples, sentence.start};
+        if (!job.target->deliver({}, {&mark, 1})) {
+            current.aborted = true;
+            break;
+        }
+        // The pause after a sentence, as espeak-ng makes it inside a text; none after the
+        // text's last one.
+        const unsigned flags = espeakCHARS_UTF8 | (i + 1 < sentences.size() ? espeakENDPAUSE : 0);
+        const espeak_ng_STATUS status = espeak_ng_Synthesize(sentence.speakable.c_str(), sentence.speakable.size() + 1, 0,
+                                                             POS_CHARACTER, 0, flags, nullptr, nullptr);
+        if (current.aborted)
+            break;
+        if (status != ENS_OK) {
+            error = "espeak-ng: " + statusMessage(status);
+            break;
+        }
+    }
+    g_current = nullptr;
     job.target->finish(error);
 }
 
 namespace {
 
 // Called by espeak-ng on the synthesiser thread; returning 1 aborts the text.
-int synthCallback(short* wav, int count, espeak_EVENT* events)
+// Sentence marks come from the splitter, not from espeak-ng's events.
+int synthCallback(short* wav, int count, espeak_EVENT*)
 {
     Current* current = g_current;
     if (!current)
         return 1;
     if (current->aborted)
         return 1;
-    current->marks.clear();
-    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e) {
-        if (e->type == espeakEVENT_SENTENCE)
-            current->marks.push_back({std::size_t(e->sample), current->from + std::max(0, e->text_position - 1)});
-    }
     const std::span<const std::int16_t> audio(wav, wav ? std::size_t(count) : 0);
-    if (!current->target->deliver(audio, current->marks)) {
+    current->samples += audio.size();
+    if (!current->target->deliver(audio, {})) {
         current->aborted = true;
         return 1;
     }

@@ -37,7 +37,9 @@ public:
 
 // One text to synthesise: from the code point `from` of `text` (UTF-8) to its
 // end, in the espeak-ng voice `voice` (empty: the German voice) at
-// `wordsPerMinute`. Sentence marks count code points from the start of `text`.
+// `wordsPerMinute`; a paragraph judged English in the English voice at the same
+// rate. Its sentences are the shared splitter's, each synthesised on its own;
+// sentence marks count code points from the start of `text`.
 struct SynthesisRequest {
     std::string text;
     int from = 0;

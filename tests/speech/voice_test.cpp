@@ -13,8 +13,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 
 using testenv::ScopedEnv;
 
@@ -299,6 +301,115 @@ TEST(Voice, OneSentenceEventPerSentenceOnTheGuiThread)
     EXPECT_EQ(log.forStream(2).size(), 1u);
     for (const auto& r : log.records)
         EXPECT_TRUE(r.onGuiThread);
+}
+
+// The voice's sentences are the shared splitter's: the full stop of an ordinal, of an
+// abbreviation or of an initial starts no sentence, where espeak-ng itself would start one.
+TEST(Voice, SentenceEventsFallOnTheSplittersSentences)
+{
+    TSpVoice voice;
+    SentenceLog log(voice);
+    const QString text =
+        QStringLiteral("Bitte wenden Sie sich am 3. Oktober an Dr. Weber, z. B. per Telefon. Er hilft gern.");
+    voice.Speak(text, 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    const auto events = log.forStream(1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].character, 0);
+    EXPECT_EQ(events[1].character, text.indexOf("Er hilft"));
+}
+
+// The longest stretch of silence (10 ms windows quieter than 300) between the first and the
+// last sound of a recording, in ms.
+int longestInnerSilenceMs(const testenv::Wav& wav)
+{
+    const std::size_t window = std::size_t(wav.rate) / 100;
+    std::vector<bool> silent;
+    for (std::size_t at = 0; at + window <= wav.samples.size(); at += window) {
+        int peak = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            peak = std::max(peak, std::abs(int(wav.samples[i])));
+        silent.push_back(peak < 300);
+    }
+    std::size_t first = 0, last = silent.size();
+    while (first < last && silent[first])
+        ++first;
+    while (last > first && silent[last - 1])
+        --last;
+    int longest = 0, run = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        run = silent[i] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest * 10;
+}
+
+// espeak-ng pauses as at a sentence end at every full stop before a capital; the voice hands
+// it the splitter's sentences one by one, so it pauses between sentences (about 300 ms) and
+// not at an abbreviation's, an initial's or an ordinal's full stop.
+TEST(Voice, PausesBetweenSentencesAndNotAtAnAbbreviation)
+{
+    const QString dir = testenv::makeDir("pauses");
+    auto record = [&](const QString& name, const QString& text) {
+        QProcess speaker;
+        speaker.setProcessChannelMode(QProcess::ForwardedChannels);
+        speaker.start(PAGEVOX_SPEAK_TO_WAV, {dir + "/" + name, text});
+        EXPECT_TRUE(speaker.waitForFinished(60000));
+        EXPECT_EQ(speaker.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    const auto abbreviated = record("abbreviated.wav", "Sie kam mit Dr. Weber und Prof. Schulz am 3. Oktober.");
+    const auto sentences = record("sentences.wav", "Sie kam. Mit Weber. Und Schulz.");
+    ASSERT_TRUE(abbreviated && sentences);
+    EXPECT_LT(longestInnerSilenceMs(*abbreviated), 200);
+    EXPECT_GE(longestInnerSilenceMs(*sentences), 250);
+}
+
+// The samples between the first and the last sound of a recording.
+std::vector<std::int16_t> trimmed(const std::vector<std::int16_t>& samples)
+{
+    std::size_t first = 0, last = samples.size();
+    while (first < last && std::abs(int(samples[first])) < 50)
+        ++first;
+    while (last > first && std::abs(int(samples[last - 1])) < 50)
+        --last;
+    return {samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(last)};
+}
+
+// A paragraph judged English is read by espeak-ng's English voice at the same rate: its
+// recording is espeak-ng's English rendering, not its German one; a German paragraph keeps
+// the German voice. The references come from the espeak-ng program (the same library).
+TEST(Voice, AnEnglishParagraphIsReadInTheEnglishVoice)
+{
+    const QString dir = testenv::makeDir("english");
+    auto record = [&](const QString& name, const QString& text) {
+        QProcess speaker;
+        speaker.setProcessChannelMode(QProcess::ForwardedChannels);
+        speaker.start(PAGEVOX_SPEAK_TO_WAV, {dir + "/" + name, text});
+        EXPECT_TRUE(speaker.waitForFinished(60000));
+        EXPECT_EQ(speaker.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    auto reference = [&](const QString& name, const QString& voice, const QString& text) {
+        QProcess espeak;
+        espeak.start("espeak-ng", {"-v", voice, "-w", dir + "/" + name, text});
+        EXPECT_TRUE(espeak.waitForFinished(60000));
+        EXPECT_EQ(espeak.exitCode(), 0);
+        return testenv::readWav(dir + "/" + name);
+    };
+    const QString english = QStringLiteral("Please press the green button to start the machine and wait for the light.");
+    const QString german = QStringLiteral("Bitte drücken Sie den grünen Knopf und warten Sie auf das Licht.");
+    const auto heard = record("english.wav", english);
+    const auto englishVoice = reference("english-en.wav", "en", english);
+    const auto germanVoice = reference("english-de.wav", "de", english);
+    const auto heardGerman = record("german.wav", german);
+    const auto germanReference = reference("german-de.wav", "de", german);
+    ASSERT_TRUE(heard && englishVoice && germanVoice && heardGerman && germanReference);
+    EXPECT_TRUE(trimmed(heard->samples) != trimmed(germanVoice->samples)) << "read by the German voice";
+    EXPECT_TRUE(trimmed(heard->samples) == trimmed(englishVoice->samples))
+        << trimmed(heard->samples).size() << " samples heard, English voice " << trimmed(englishVoice->samples).size();
+    EXPECT_TRUE(trimmed(heardGerman->samples) == trimmed(germanReference->samples)) << "German not in the German voice";
 }
 
 // espeak-ng gives the same samples for the same text in every fresh process, but inside one

@@ -28,7 +28,17 @@ const JoinCase kJoins[] = {
     {"elliptic compound with bis", "Vor-\r\nbis Nachmittag", "Vor- bis Nachmittag"},
     {"elliptic compound with sowie", "Ober-\r\nsowie Unterseite", "Ober- sowie Unterseite"},
     {"word known only with its hyphen", "eine Ad-\r\nhoc-Lösung", "eine Ad-hoc-Lösung"},
-    {"unknown split word keeps both parts", "Qzxw-\r\nvbnk", "Qzxw- vbnk"},
+    {"unknown word with a lower-case continuation", "Qzxw-\r\nvbnk", "Qzxwvbnk"},
+    {"compound the dictionary does not list", "Auf-\r\nzugsanlagen", "Aufzugsanlagen"},
+    {"unlisted compound mid-sentence", "die Wegefüh-\r\nrung im Haus", "die Wegeführung im Haus"},
+    {"unlisted compound before a comma", "die Brandschutz-\r\nklappenprüfung, dann", "die Brandschutzklappenprüfung, dann"},
+    {"unknown word with a capitalised continuation", "Qzxw-\r\nVbnk", "Qzxw-Vbnk"},
+    {"elliptic compound with bzw.", "Vor-\r\nbzw. Nachteile", "Vor- bzw. Nachteile"},
+    {"elliptic compound with noch", "weder Haus-\r\nnoch Gartenarbeit", "weder Haus- noch Gartenarbeit"},
+    {"elliptic compound with als", "sowohl Lehr-\r\nals auch Lernmittel", "sowohl Lehr- als auch Lernmittel"},
+    {"elliptic compound with wie", "Haus-\r\nwie Gartenarbeit", "Haus- wie Gartenarbeit"},
+    {"digit after the hyphen", "A-\r\n4-Blatt", "A-4-Blatt"},
+    {"the raw text's several breaks", "Auf-\r\nzugsanlagen und Wegefüh-\r\nrung", "Aufzugsanlagen und Wegeführung"},
     {"dash at a line end", "Er kam –\r\nspät.", "Er kam – spät."},
     {"hyphen after a space", "Er kam -\r\nspät.", "Er kam - spät."},
     {"years", "von 1990-\r\n1995", "von 1990-1995"},
@@ -74,7 +84,8 @@ TEST(JoinLines, AsksTheWordTestForTheJoinedWordFirst)
     asked.clear();
     EXPECT_EQ(JoinLines("Abc-\r\ndef", only("Abc-def")), "Abc-def");
     EXPECT_EQ(asked, QStringList({"Abcdef", "Abc-def"}));
-    EXPECT_EQ(JoinLines("Abc-\r\ndef", only("x")), "Abc- def");
+    // Known in neither form: the lower-case continuation is the rest of the word.
+    EXPECT_EQ(JoinLines("Abc-\r\ndef", only("x")), "Abcdef");
 }
 
 TEST(GermanWords, AMissingDictionaryKnowsNoWord)
@@ -91,7 +102,7 @@ TEST(JoinLines, LeavesTheEnginesBlockTextAsRecognised)
 {
     const QString dir = testenv::makeDir("hyphen-page");
     const pagerender::Page page = pagerender::renderParagraphs(
-        {"Die Versiche-\nrung zahlt den Schaden an Ein-\nund Ausgang."});
+        {"Die Versiche-\nrung zahlt den Schaden an Ein-\nund Ausgang der Auf-\nzugsanlagen."});
     ASSERT_TRUE(pagerender::savePng(page.image, dir + "/page.png"));
     nsocrtest::Session s;
     ASSERT_EQ(s.rc, 0);
@@ -99,8 +110,9 @@ TEST(JoinLines, LeavesTheEnginesBlockTextAsRecognised)
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
     const QStringList blocks = nsocrtest::blockTexts(s.img);
     ASSERT_EQ(blocks.size(), 1);
-    EXPECT_EQ(blocks.first(), "Die Versiche-\r\nrung zahlt den Schaden an Ein-\r\nund Ausgang.");
-    EXPECT_EQ(JoinLines(blocks.first()), "Die Versicherung zahlt den Schaden an Ein- und Ausgang.");
+    EXPECT_EQ(blocks.first(),
+              "Die Versiche-\r\nrung zahlt den Schaden an Ein-\r\nund Ausgang der Auf-\r\nzugsanlagen.");
+    EXPECT_EQ(JoinLines(blocks.first()), "Die Versicherung zahlt den Schaden an Ein- und Ausgang der Aufzugsanlagen.");
 }
 
 }  // namespace
