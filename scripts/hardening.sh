@@ -99,7 +99,7 @@ fuzz() {
     -DPAGEVOX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$dir" -j"$jobs" --target pagevox_fuzz
   local t
-  for t in fuzz_scanner_names fuzz_join_lines fuzz_is_number fuzz_frame_decoder fuzz_sane_names fuzz_utf8_text \
+  for t in fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder fuzz_sane_names fuzz_utf8_text \
     fuzz_sane_frames fuzz_settings_file; do
     # New inputs go to a scratch corpus in the build dir; the seeds in fuzz/corpus stay as
     # they are. A crash leaves its input in the build dir's artifacts folder.

@@ -253,10 +253,12 @@ QVector<SentenceSpan> SplitSentences(const QString& text)
     QVector<SentenceSpan> spans;
     qsizetype start = -1;  // first character of the sentence being read, -1 between sentences
     auto close = [&](qsizetype end) {
+        if (start < 0)
+            return;  // between sentences: nothing to close
         qsizetype last = end;
         while (last > start && text.at(last - 1).isSpace())
             --last;
-        if (start >= 0 && last > start)
+        if (last > start)
             spans.append({start, last - start});
         start = -1;
     };
