@@ -13,6 +13,7 @@ PAGEVOX_PACKAGES=(
   dpkg-dev desktop-file-utils appstream xvfb xdotool
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   libpoppler-cpp-dev poppler-utils qpdf
+  libseccomp-dev
   libhunspell-dev hunspell-de-de
   libmp3lame-dev mpg123 python3-mutagen
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng

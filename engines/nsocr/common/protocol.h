@@ -154,7 +154,9 @@ std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for
 std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
 // A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
 std::optional<PageMsg> parsePage(Frame&& f);
-std::optional<DocInfoMsg> parseDocInfo(const Frame& f);  // at most kMaxDocumentPages pages
+// At least one page and at most kMaxDocumentPages, each within kMaxSide; a failure only with
+// one of the errors of opening a document (nullopt for any other result).
+std::optional<DocInfoMsg> parseDocInfo(const Frame& f);
 std::optional<std::uint32_t> parseDocRequest(const Frame& f);
 std::optional<DocTextMsg> parseDocText(const Frame& f);
 std::optional<JobValue> parseDocFailed(const Frame& f);  // job = page, value = result

@@ -80,10 +80,12 @@ int DocumentSource::startWorker(proto::DocInfoMsg& info)
         worker->kill();
         return NSOCR_ERROR_WORKER_DIED;
     }
+    // An answer that does not hold (no pages, more than the limit, sizes beyond the limits,
+    // an unknown result) comes from a worker the file has taken over: a damaged file.
     auto parsed = proto::parseDocInfo(frame);
     if (!parsed) {
         worker->kill();
-        return NSOCR_ERROR_WORKER_DIED;
+        return NSOCR_ERROR_LOAD_FAILED;
     }
     if (parsed->result != 0)
         return static_cast<int>(parsed->result);

@@ -7,6 +7,7 @@
 #include "document_server.h"
 #include "job_runner.h"
 #include "recognizer.h"
+#include "sandbox.h"
 
 #include "nsocr.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +35,14 @@ int main(int argc, char** argv)
     if (fd < 0)
         return 2;
     std::signal(SIGPIPE, SIG_IGN);
-    if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0)
-        return nsocr::worker::serveDocument(fd, document);
+    if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0) {
+        const int rc = nsocr::worker::serveDocument(fd, document);
+#ifdef NSOCR_SANITIZED
+        // The sanitizers' exit checks read /proc, which the sandbox has closed.
+        ::_exit(rc);
+#endif
+        return rc;
+    }
 
     nsocr::worker::Channel channel(fd);
     nsocr::worker::Recognizer recognizer;

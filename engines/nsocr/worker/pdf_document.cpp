@@ -190,7 +190,39 @@ private:
     std::map<int, std::vector<std::string>> text_;
 };
 
+// One page with a line in Helvetica, a font PDFs name without embedding it.
+std::string warmUpPdf()
+{
+    const std::string content = "BT /F1 12 Tf 10 30 Td (Ab) Tj ET";
+    return "%PDF-1.4\n"
+           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] "
+           "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >> endobj\n"
+           "4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+           "5 0 obj << /Length " + std::to_string(content.size()) + " >> stream\n" + content +
+           "\nendstream endobj\n"
+           "trailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
 }  // namespace
+
+std::shared_ptr<void> preparePdfForSandbox()
+{
+    poppler::set_debug_error_function(&quiet, nullptr);
+    static const std::string bytes = warmUpPdf();
+    std::shared_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    if (!doc)
+        return nullptr;
+    if (std::unique_ptr<poppler::page> page(doc->create_page(0)); page) {
+        textBlocksOf(*page);
+        poppler::page_renderer renderer;
+        renderer.set_image_format(poppler::image::format_gray8);
+        renderer.render_page(page.get(), 72, 72);
+    }
+    return doc;
+}
 
 int openPdf(const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc)
 {
