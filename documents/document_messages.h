@@ -11,3 +11,6 @@ QString DocumentPagesSentence(int pages);
 
 // The sentence announcing a document's blocks, as the scan's block sentence does for a page.
 QString DocumentBlocksSentence(int blocks);
+
+// "Seite N konnte nicht gelesen werden." for a page (from 1) of a document that could not be read.
+QString UnreadablePageSentence(int page);

@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Parsing a long document and reading every page's text layer can take a while; a file that
-// keeps the parser busy longer than this is taken for damaged.
+// Parsing a long document can take a while; a file that keeps the parser busy longer than
+// this is given up (NSOCR_ERROR_OPEN_TIMEOUT). The worker's CPU budget for opening is the same.
 constexpr auto kOpenTimeout = 120s;
 constexpr auto kPollSlice = 20ms;
 // Descriptors the worker's start-up may not overwrite are below this.
@@ -74,7 +74,7 @@ int DocumentSource::startWorker(proto::DocInfoMsg& info)
         break;
     case WorkerProcess::ReadStatus::Timeout:
         worker->kill();
-        return NSOCR_ERROR_LOAD_FAILED;
+        return NSOCR_ERROR_OPEN_TIMEOUT;
     case WorkerProcess::ReadStatus::Closed:
     case WorkerProcess::ReadStatus::Malformed:
         worker->kill();

@@ -18,7 +18,7 @@ namespace nsocr {
 class DocumentSource {
 public:
     // Opens the file and has a document worker parse it: 0 and `out` set, or an error
-    // (NSOCR_ERROR_FILE_NOT_FOUND, _LOAD_FAILED, _ENCRYPTED, _TOO_MANY_PAGES,
+    // (NSOCR_ERROR_FILE_NOT_FOUND, _LOAD_FAILED, _OPEN_TIMEOUT, _ENCRYPTED, _TOO_MANY_PAGES,
     // _PAGE_TOO_LARGE, _WORKER_START, _WORKER_DIED).
     static int open(const std::string& path, std::shared_ptr<DocumentSource>& out);
     ~DocumentSource();

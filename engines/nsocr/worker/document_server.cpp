@@ -92,8 +92,18 @@ bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
     return true;
 }
 
+// For the tests, with NSOCR_TEST_END_ON_PAGE naming a page (from 0): the worker ends without
+// an answer when asked for it, as on a page that crashes its parser.
+bool endsOn(std::uint32_t page)
+{
+    const char* value = std::getenv("NSOCR_TEST_END_ON_PAGE");
+    return value && *value && std::strtoul(value, nullptr, 10) == page;
+}
+
 bool answer(int fd, Document& doc, std::uint32_t page)
 {
+    if (endsOn(page))
+        ::_exit(3);
     const auto count = static_cast<std::uint32_t>(doc.pageCount());
     if (page >= count)
         return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));

@@ -98,9 +98,26 @@ std::vector<std::string> textBlocksOf(const poppler::page& page)
     return builder.finish();
 }
 
-std::uint64_t pixelsAt300(double points)
+std::uint64_t pixelsAt(double points, double dpi)
 {
-    return static_cast<std::uint64_t>(std::ceil(std::max(points, 0.0) * kRenderDpi / 72.0));
+    return static_cast<std::uint64_t>(std::ceil(std::max(points, 0.0) * dpi / 72.0));
+}
+
+// The resolution a page of that many points is rendered at: kRenderDpi, or for a page that
+// would be larger than a recognition page may be (a poster, a plan) the highest that fits;
+// 0 when not even one dot an inch fits.
+double renderDpi(double widthPt, double heightPt)
+{
+    double dpi = kRenderDpi;
+    if (!pageFits(pixelsAt(widthPt, dpi), pixelsAt(heightPt, dpi))) {
+        const double sideDpi = proto::kMaxSide * 72.0 / std::max(widthPt, heightPt);
+        const double areaDpi = std::sqrt(double(proto::kMaxPayload - proto::kPageFieldsSize) /
+                                         (widthPt * heightPt)) * 72.0;
+        dpi = std::floor(std::min(sideDpi, areaDpi) * 0.99);
+    }
+    while (dpi >= 1 && !pageFits(pixelsAt(widthPt, dpi), pixelsAt(heightPt, dpi)))
+        dpi -= 1;
+    return dpi >= 1 ? dpi : 0;
 }
 
 class PdfDocument : public Document {
@@ -142,7 +159,8 @@ public:
         renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
         renderer.set_image_format(poppler::image::format_gray8);
         renderer.set_paper_color(0xFFFFFFFF);
-        const poppler::image image = renderer.render_page(page.get(), kRenderDpi, kRenderDpi);
+        const double dpi = dpi_.at(static_cast<std::size_t>(index));
+        const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
         if (!image.is_valid() || image.format() != poppler::image::format_gray8 ||
             !pageFits(static_cast<std::uint64_t>(image.width()), static_cast<std::uint64_t>(image.height())))
             return nullptr;
@@ -158,7 +176,7 @@ public:
             for (int x = 0; x < image.width(); ++x)
                 SET_DATA_BYTE(line, x, src[x]);
         }
-        pixSetResolution(pix.get(), kRenderDpi, kRenderDpi);
+        pixSetResolution(pix.get(), static_cast<l_int32>(dpi), static_cast<l_int32>(dpi));
         return pix;
     }
 
@@ -169,13 +187,17 @@ private:
         if (!page)
             return NSOCR_ERROR_LOAD_FAILED;
         const poppler::rectf box = page->page_rect(poppler::crop_box);
-        std::uint64_t w = pixelsAt300(box.width());
-        std::uint64_t h = pixelsAt300(box.height());
+        if (!(box.width() >= 1 && box.height() >= 1))  // NaN included
+            return NSOCR_ERROR_LOAD_FAILED;
+        const double dpi = renderDpi(box.width(), box.height());
+        if (dpi == 0)
+            return NSOCR_ERROR_PAGE_TOO_LARGE;
+        std::uint64_t w = pixelsAt(box.width(), dpi);
+        std::uint64_t h = pixelsAt(box.height(), dpi);
         const auto turn = page->orientation();
         if (turn == poppler::page::landscape || turn == poppler::page::seascape)
             std::swap(w, h);
-        if (!pageFits(w, h))
-            return w == 0 || h == 0 ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_PAGE_TOO_LARGE;
+        dpi_.push_back(dpi);
         proto::DocPageFacts facts{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0};
         std::vector<std::string> blocks = textBlocksOf(*page);
         if (!blocks.empty()) {
@@ -188,6 +210,7 @@ private:
 
     std::unique_ptr<poppler::document> doc_;
     std::map<int, std::vector<std::string>> text_;
+    std::vector<double> dpi_;  // each page's rendering resolution
 };
 
 // One page with a line in Helvetica, a font PDFs name without embedding it.
