@@ -275,3 +275,20 @@ TEST_F(Documents, AnOversizedPageIsReadAtALowerResolution)
     const QStringList blocks = blockTexts(s.img);
     EXPECT_LE(pagerender::charErrorRate(scanned.text(), blocks.join(' ')), 0.05) << utf8(blocks.join('|'));
 }
+
+// A page's text layer is read when the page is asked for, not when the document is opened:
+// a document whose third page would end its worker opens, tells the first page's text layer,
+// and reads every page but that one.
+TEST_F(Documents, ATextLayerIsReadWhenItsPageIsAskedFor)
+{
+    const QString pdf = path("spaet.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage({QStringLiteral("Erste Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Zweite Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Dritte Seite.")})}));
+    testenv::ScopedEnv bad("NSOCR_TEST_END_ON_PAGE", QStringLiteral("2"));
+    ASSERT_EQ(open(s.img, pdf), 3);
+    EXPECT_EQ(Img_PageHasText(s.img, 0), 1);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(blockTexts(s.img), QStringList({QStringLiteral("Erste Seite."), QStringLiteral("Zweite Seite.")}));
+    EXPECT_EQ(Img_GetPageStatus(s.img, 2), NSOCR_PAGE_UNREADABLE);
+}

@@ -24,6 +24,7 @@ bool knownType(std::uint8_t t)
     case Type::DocRequest:
     case Type::DocText:
     case Type::DocFailed:
+    case Type::DocTextRequest:
         return true;
     }
     return false;
@@ -270,6 +271,20 @@ std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page)
     auto out = header(Type::DocRequest, 4);
     putU32(out, page);
     return out;
+}
+
+std::vector<std::uint8_t> encodeDocTextRequest(std::uint32_t page)
+{
+    auto out = header(Type::DocTextRequest, 4);
+    putU32(out, page);
+    return out;
+}
+
+std::optional<std::uint32_t> parseDocTextRequest(const Frame& f)
+{
+    if (f.type != Type::DocTextRequest || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
 }
 
 std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text)

@@ -52,6 +52,8 @@ int DocumentSource::open(const std::string& path, std::shared_ptr<DocumentSource
     if (const int rc = doc->startWorker(info); rc != 0)
         return rc;
     doc->pages_ = std::move(info.pages);
+    for (const proto::DocPageFacts& page : doc->pages_)
+        doc->text_.push_back((page.flags & proto::kPageHasText) != 0 ? kHasText : kUnknown);
     out = std::move(doc);
     return 0;
 }
@@ -102,6 +104,37 @@ int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& b
     blocks.clear();
     if (index < 0 || index >= pageCount())
         return NSOCR_ERROR_INVALID_PARAMETER;
+    if (auto it = textRead_.find(index); it != textRead_.end()) {  // read by hasText before
+        blocks = std::move(it->second);
+        textRead_.erase(it);
+        return 0;
+    }
+    return request(proto::encodeDocRequest(static_cast<std::uint32_t>(index)), index, pix, blocks, abort);
+}
+
+int DocumentSource::hasText(int index)
+{
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= pageCount())
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    auto& known = text_[static_cast<std::size_t>(index)];
+    if (known == kUnknown) {
+        PixPtr pix;
+        std::vector<std::u16string> blocks;
+        const auto frame = proto::encodeDocTextRequest(static_cast<std::uint32_t>(index));
+        if (const int rc = request(frame, index, pix, blocks, {}); rc != 0)
+            return rc;
+        if (!blocks.empty())
+            textRead_[index] = std::move(blocks);  // the job takes it from here
+    }
+    return known == kHasText ? 1 : 0;
+}
+
+// Sends one request for page `index` to the worker (started anew when it has ended) and
+// reads the answer.
+int DocumentSource::request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix,
+                            std::vector<std::u16string>& blocks, const std::function<bool()>& abort)
+{
     if (worker_ && worker_->exited())
         worker_.reset();
     if (!worker_) {
@@ -109,8 +142,7 @@ int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& b
         if (const int rc = startWorker(info); rc != 0)
             return rc;
     }
-    const auto request = proto::encodeDocRequest(static_cast<std::uint32_t>(index));
-    if (!worker_->send(request.data(), request.size())) {
+    if (!worker_->send(frame.data(), frame.size())) {
         worker_->kill();
         worker_.reset();
         return NSOCR_ERROR_WORKER_DIED;
@@ -143,11 +175,13 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>&
         if (auto text = proto::parseDocText(frame); text && text->page == page) {
             for (const std::string& b : text->blocks)
                 blocks.push_back(utf8ToUtf16(b));
+            text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             return 0;
         }
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)
             return failed->value == NSOCR_ERROR_LOAD_FAILED ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_INTERNAL;
         if (auto rendered = proto::parsePage(std::move(frame)); rendered && rendered->index == page) {
+            text_[static_cast<std::size_t>(index)] = kNoText;
             pix = pixFromMessage(*rendered);
             return pix ? 0 : NSOCR_ERROR_OUT_OF_MEMORY;
         }

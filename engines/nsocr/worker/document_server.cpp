@@ -92,24 +92,17 @@ bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
     return true;
 }
 
-// For the tests, with NSOCR_TEST_END_ON_PAGE naming a page (from 0): the worker ends without
-// an answer when asked for it, as on a page that crashes its parser.
-bool endsOn(std::uint32_t page)
+// A page's text layer (DocText), or for a page without one its rendering; a text request
+// (`textOnly`) is answered with the text layer alone, none for a page without one.
+bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
 {
-    const char* value = std::getenv("NSOCR_TEST_END_ON_PAGE");
-    return value && *value && std::strtoul(value, nullptr, 10) == page;
-}
-
-bool answer(int fd, Document& doc, std::uint32_t page)
-{
-    if (endsOn(page))
-        ::_exit(3);
     const auto count = static_cast<std::uint32_t>(doc.pageCount());
     if (page >= count)
         return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));
     const int index = static_cast<int>(page);
-    if (doc.hasText(index))
-        return sendFrame(fd, proto::encodeDocText({page, doc.textBlocks(index)}));
+    std::vector<std::string> blocks = doc.textBlocks(index);
+    if (!blocks.empty() || textOnly)
+        return sendFrame(fd, proto::encodeDocText({page, std::move(blocks)}));
     PixPtr pix = doc.render(index);
     if (!pix || pixGetDepth(pix.get()) != 8 ||
         !pageFits(static_cast<std::uint64_t>(pixGetWidth(pix.get())), static_cast<std::uint64_t>(pixGetHeight(pix.get()))))
@@ -188,7 +181,10 @@ int serveDocument(int socketFd, int fileFd)
         while ((st = decoder.next(frame)) == proto::FrameDecoder::Status::Frame) {
             sandbox::allowPageCpu();
             const auto page = proto::parseDocRequest(frame);
-            if (!page || !answer(socketFd, *doc, *page))
+            const auto textPage = proto::parseDocTextRequest(frame);
+            if (!page && !textPage)
+                return 1;
+            if (!answer(socketFd, *doc, page ? *page : *textPage, !page))
                 return 1;
         }
         if (st == proto::FrameDecoder::Status::Error)

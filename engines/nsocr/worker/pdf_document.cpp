@@ -10,7 +10,8 @@
 
 #include <climits>
 #include <cmath>
-#include <map>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace nsocr::worker {
 namespace {
@@ -85,8 +86,19 @@ private:
     double lastTop_ = 0, lastBottom_ = 0;      // the last line of the block
 };
 
-std::vector<std::string> textBlocksOf(const poppler::page& page)
+// For the tests, with NSOCR_TEST_END_ON_PAGE naming a page (from 0): the worker ends without
+// an answer when it reads that page, as on a page that crashes its parser.
+void endIfTestPage(int index)
 {
+    const char* value = std::getenv("NSOCR_TEST_END_ON_PAGE");
+    if (index >= 0 && value && *value && std::strtol(value, nullptr, 10) == index)
+        ::_exit(3);
+}
+
+// `index`: the page's number in its document (-1 for the warm-up page).
+std::vector<std::string> textBlocksOf(const poppler::page& page, int index)
+{
+    endIfTestPage(index);
     BlockBuilder builder;
     for (const poppler::text_box& box : page.text_list()) {
         const poppler::byte_array utf8 = box.text().to_utf8();
@@ -143,10 +155,12 @@ public:
         return 0;
     }
 
-    std::vector<std::string> textBlocks(int page) override
+    // Read when the page is asked for, not when the document is opened: a long document opens
+    // at once, and each page's text layer costs its time only when the page is read.
+    std::vector<std::string> textBlocks(int index) override
     {
-        auto it = text_.find(page);
-        return it == text_.end() ? std::vector<std::string>{} : it->second;
+        std::unique_ptr<poppler::page> page(doc_->create_page(index));
+        return page ? textBlocksOf(*page, index) : std::vector<std::string>{};
     }
 
     PixPtr render(int index) override
@@ -198,18 +212,11 @@ private:
         if (turn == poppler::page::landscape || turn == poppler::page::seascape)
             std::swap(w, h);
         dpi_.push_back(dpi);
-        proto::DocPageFacts facts{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0};
-        std::vector<std::string> blocks = textBlocksOf(*page);
-        if (!blocks.empty()) {
-            facts.flags |= proto::kPageHasText;
-            text_.emplace(index, std::move(blocks));
-        }
-        facts_.push_back(facts);
+        facts_.push_back({static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0});
         return 0;
     }
 
     std::unique_ptr<poppler::document> doc_;
-    std::map<int, std::vector<std::string>> text_;
     std::vector<double> dpi_;  // each page's rendering resolution
 };
 
@@ -239,7 +246,7 @@ std::shared_ptr<void> preparePdfForSandbox()
     if (!doc)
         return nullptr;
     if (std::unique_ptr<poppler::page> page(doc->create_page(0)); page) {
-        textBlocksOf(*page);
+        textBlocksOf(*page, -1);
         poppler::page_renderer renderer;
         renderer.set_image_format(poppler::image::format_gray8);
         renderer.render_page(page.get(), 72, 72);
