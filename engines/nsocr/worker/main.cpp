@@ -1,7 +1,7 @@
 // nsocr-worker: recognises pages for libnsocr. The library starts it with the socket to talk
 // over as a file descriptor ("--fd N"), loads the language data once, then serves jobs until
 // the library closes its end. Started with "--document M" as well, it serves the document
-// file open on descriptor M instead (no language data is loaded). Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
+// file open on descriptor M instead (no language data is loaded), inside its sandbox (sandbox.h). Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
 // library), so a crash or abort inside Tesseract ends only this process.
 #include "channel.h"
 #include "document_server.h"
