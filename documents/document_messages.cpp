@@ -12,6 +12,8 @@ QString DocumentOpenFailure(int result)
     case NSOCR_ERROR_TOO_MANY_PAGES:
         return QStringLiteral("Das Dokument hat mehr als %1 Seiten und kann nicht gelesen werden.")
             .arg(NSOCR_MAX_DOCUMENT_PAGES);
+    case NSOCR_ERROR_OPEN_TIMEOUT:
+        return QStringLiteral("Das Öffnen des Dokuments hat zu lange gedauert.");
     case NSOCR_ERROR_PAGE_TOO_LARGE:
         return QStringLiteral("Eine Seite des Dokuments ist zu groß und kann nicht gelesen werden.");
     default:
@@ -33,3 +35,8 @@ QString DocumentBlocksSentence(int blocks)
 }
 
 QString DocumentNoTextSentence() { return QStringLiteral("Im Dokument wurde kein Text gefunden."); }
+
+QString UnreadablePageSentence(int page)
+{
+    return QStringLiteral("Seite %1 konnte nicht gelesen werden.").arg(page);
+}

@@ -14,3 +14,6 @@ QString DocumentBlocksSentence(int blocks);
 
 // Said instead of reading when no page of a document holds any text.
 QString DocumentNoTextSentence();
+
+// "Seite N konnte nicht gelesen werden." for a page (from 1) of a document that could not be read.
+QString UnreadablePageSentence(int page);

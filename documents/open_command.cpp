@@ -11,8 +11,11 @@
 #include "number_prompt.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace {
+const QString kOpening = QStringLiteral("Das Dokument wird geöffnet.");
+constexpr int kOpeningAfterMs = 1000;
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
 }  // namespace
 
@@ -73,7 +76,13 @@ void TMainFM::OpenDocument(const QString& path)
 {
     if (closing_)
         return;
+    // An open that takes longer than a second is announced: the user hears that work goes on.
+    QTimer slow;
+    slow.setSingleShot(true);
+    connect(&slow, &QTimer::timeout, this, [this] { Announce(kOpening, false); });
+    slow.start(kOpeningAfterMs);
     const int pages = RunOnEngineThread([this, path] { return NSOCR->Img_OpenDocument(ImgObj, path); });
+    slow.stop();
     if (IsEngineError(pages) || pages <= 0) {
         Announce(DocumentOpenFailure(pages), true);
         return;

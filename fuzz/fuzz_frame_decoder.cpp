@@ -44,6 +44,8 @@ void checkParsers(const Frame& f, const std::vector<std::uint8_t>& bytes)
         FUZZ_CHECK(encodeDocInfo(*info) == bytes);
     if (auto page = parseDocRequest(f))
         FUZZ_CHECK(encodeDocRequest(*page) == bytes);
+    if (auto page = parseDocTextRequest(f))
+        FUZZ_CHECK(encodeDocTextRequest(*page) == bytes);
     if (auto text = parseDocText(f))
         FUZZ_CHECK(encodeDocText(*text) == bytes);
     if (auto failed = parseDocFailed(f))

@@ -33,6 +33,17 @@ QString JobFailureMessage(int result)
     return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
 }
 
+// The sentences for the pages of an opened document that its engine could not read.
+QStringList UnreadablePages(TNSOCR& engine, int img)
+{
+    QStringList sentences;
+    const int pages = engine.Img_GetPageCount(img);
+    for (int i = 0; !IsEngineError(pages) && i < pages; ++i)
+        if (engine.Img_GetPageStatus(img, i) == NSOCR_PAGE_UNREADABLE)
+            sentences << UnreadablePageSentence(i + 1);
+    return sentences;
+}
+
 }  // namespace
 
 void TMainFM::acScanExecute()
@@ -151,6 +162,9 @@ void TMainFM::RecognizeAndRead(bool document)
     if (IsEngineError(result))
         throw RecognitionError(JobFailureMessage(result));
     ReadBlocks();
+    if (document)
+        for (const QString& sentence : UnreadablePages(*NSOCR, ImgObj))
+            Announce(sentence, true);
     SetReadingMode(true);
     // How the page lay on the glass matters for scans only; a document's pages are as they are.
     const bool toldNoText = !document && AnnouncePageFeedback();

@@ -79,6 +79,7 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_GetPageFlags", api_.Img_GetPageFlags);
     lookup(handle_, "Img_OpenDocument", api_.Img_OpenDocument);
     lookup(handle_, "Img_PageHasText", api_.Img_PageHasText);
+    lookup(handle_, "Img_GetPageStatus", api_.Img_GetPageStatus);
     lookup(handle_, "Blk_GetPage", api_.Blk_GetPage);
 }
 
@@ -207,6 +208,11 @@ int TNSOCR::Img_OpenDocument(int ImgObj, const QString& FileName)
 int TNSOCR::Img_PageHasText(int ImgObj, int PageIndex)
 {
     return api_.Img_PageHasText ? api_.Img_PageHasText(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageStatus(int ImgObj, int PageIndex)
+{
+    return api_.Img_GetPageStatus ? api_.Img_GetPageStatus(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
 }
 
 int TNSOCR::Blk_GetPage(int BlkObj)

@@ -42,6 +42,7 @@ public:
     int Img_GetPageFlags(int ImgObj, int PageIndex);
     int Img_OpenDocument(int ImgObj, const QString& FileName);
     int Img_PageHasText(int ImgObj, int PageIndex);
+    int Img_GetPageStatus(int ImgObj, int PageIndex);
     int Blk_GetPage(int BlkObj);
 
 private:
@@ -67,6 +68,7 @@ private:
         decltype(&::Img_GetPageFlags) Img_GetPageFlags = nullptr;
         decltype(&::Img_OpenDocument) Img_OpenDocument = nullptr;
         decltype(&::Img_PageHasText) Img_PageHasText = nullptr;
+        decltype(&::Img_GetPageStatus) Img_GetPageStatus = nullptr;
         decltype(&::Blk_GetPage) Blk_GetPage = nullptr;
     };
 

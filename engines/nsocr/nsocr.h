@@ -47,6 +47,7 @@ extern "C" {
 #define NSOCR_ERROR_FILE_NOT_FOUND     0x70000030 /* no file of that name (any more) */
 #define NSOCR_ERROR_ENCRYPTED          0x70000031 /* the PDF needs a password to be read */
 #define NSOCR_ERROR_TOO_MANY_PAGES     0x70000032 /* more pages than NSOCR_MAX_DOCUMENT_PAGES */
+#define NSOCR_ERROR_OPEN_TIMEOUT       0x70000033 /* the worker took too long (120 s) to open the file */
 #define NSOCR_ERROR_PENDING            0x7000001B /* recognition job still running */
 #define NSOCR_ERROR_CANCELLED          0x7000001C /* job cancelled by the user */
 #define NSOCR_ERROR_NOT_LOADED         0x70010002 /* binding: library not loaded or lacks the function */
@@ -117,10 +118,19 @@ NSOCR_API int Engine_SetWorkerCount(int Count);
  * only in a worker process: a file that crashes the parser ends that process, and the call
  * (or the recognition job) fails with NSOCR_ERROR_WORKER_DIED. A PDF page with a text layer
  * is read from it instead of being recognised. Errors: NSOCR_ERROR_FILE_NOT_FOUND,
- * NSOCR_ERROR_LOAD_FAILED (damaged or of no known kind), NSOCR_ERROR_ENCRYPTED,
- * NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE; the image object is unchanged then. */
+ * NSOCR_ERROR_LOAD_FAILED (damaged or of no known kind), NSOCR_ERROR_OPEN_TIMEOUT, NSOCR_ERROR_ENCRYPTED,
+ * NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE (a picture beyond the size limits,
+ * or a PDF page too large even at one dot an inch); the image object is unchanged then. */
 #define NSOCR_MAX_DOCUMENT_PAGES       500
 NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName); /* UTF-8 path */
+/* Img_GetPageStatus: whether page PageIndex (from 0) of the last recognition that succeeded
+ * could be read: NSOCR_PAGE_READ, or NSOCR_PAGE_UNREADABLE for a document's page that could not
+ * be fetched or rendered (the job reads the other pages and leaves it out); an index without
+ * facts is NSOCR_ERROR_INVALID_PARAMETER. A PDF page larger than a page may be is rendered at a
+ * lower resolution rather than refused. */
+#define NSOCR_PAGE_READ                0
+#define NSOCR_PAGE_UNREADABLE          1
+NSOCR_API int Img_GetPageStatus(int ImgObj, int PageIndex);
 /* 1 when the page (from 0) carries a text layer, 0 when it is recognised from its picture. */
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
 /* The page (from 0) of the image that the block was found on. */

@@ -339,3 +339,57 @@ TEST_F(DocumentWindow, AParserCrashEndsTheWorkerNotTheProgram)
     EXPECT_EQ(window->textBuffer(), kLetter);
     EXPECT_EQ(log().last(), blocksSentence(kLetter.size()));
 }
+
+// A page that cannot be read is named; every other page of the document is read.
+TEST_F(DocumentWindow, AnUnreadablePageIsNamedAndTheOthersAreRead)
+{
+    const QString pdf = docs + "/drei.pdf";
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage({"Erste Seite."}), docfiles::textPage({"Zweite Seite."}),
+                                         docfiles::textPage({"Dritte Seite."})}));
+    testenv::ScopedEnv bad("NSOCR_TEST_END_ON_PAGE", "1");  // the worker ends when asked for page 2
+    start(Engine::Real);
+    openNumber("0");
+    EXPECT_TRUE(log().contains("Seite 2 konnte nicht gelesen werden.")) << log().join('\n').toStdString();
+    EXPECT_FALSE(log().contains("Seite 1 konnte nicht gelesen werden."));
+    EXPECT_EQ(window->textBuffer(), QStringList({"Erste Seite.", "Dritte Seite."}));
+    EXPECT_EQ(distinct(window->textBufferPages()), std::vector<int>({1, 3}));
+}
+
+// An open that takes longer than a second says so while it goes on, then the document is read.
+TEST_F(DocumentWindow, ASlowOpenIsAnnouncedWhileItGoesOn)
+{
+    const QString slow = docs + "/langsam.pdf";
+    ASSERT_TRUE(docfiles::writePdf(slow, {docfiles::textPage(kLetter)}));
+    {
+        QFile f(slow);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("% SLOW-OPEN\n");
+    }
+    const QString program = makeProgram(Engine::Real);
+    const QString worker = QFileInfo(program).absolutePath() + "/bin/nsocr-worker";
+    ASSERT_TRUE(QFile::remove(worker));
+    {
+        QFile script(worker);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "case \" $* \" in *\" --document \"*)\n"
+                     "  if head -c 100000 <&4 | grep -q SLOW-OPEN; then sleep 3; fi;;\n"
+                     "esac\n"
+                     "exec " PAGEVOX_ENGINE_DIR "/nsocr-worker \"$@\"\n");
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    window = std::make_unique<TMainFM>(program);
+    QSignalSpy started(window.get(), &TMainFM::startupFinished);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(started.wait(60000));
+
+    clearLog();
+    openNumber("0");
+    const QStringList said = log();
+    const auto opening = said.indexOf("Das Dokument wird geöffnet.");
+    ASSERT_GE(opening, 0) << said.join('\n').toStdString();
+    EXPECT_GT(said.indexOf("Das Dokument hat eine Seite."), opening);
+    EXPECT_EQ(window->textBuffer(), kLetter);
+}

@@ -194,8 +194,6 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
     const QString justEnough = path("fuenfhundert.pdf");
     ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(500, docfiles::textPage({"x"}))));
 
-    const QString poster = path("plakat.pdf");
-    ASSERT_TRUE(docfiles::writePdf(poster, {docfiles::textPage({"Groß"})}, QSizeF(1800, 1800)));
     const QString hugePng = path("riesig.png");
     QImage wide(20001, 8, QImage::Format_Grayscale8);
     wide.fill(255);
@@ -223,7 +221,6 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         {"png with a corrupt body", badPng, NSOCR_ERROR_LOAD_FAILED},
         {"encrypted pdf", encrypted, NSOCR_ERROR_ENCRYPTED},
         {"501 pages", manyPages, NSOCR_ERROR_TOO_MANY_PAGES},
-        {"page of 1.8 m", poster, NSOCR_ERROR_PAGE_TOO_LARGE},
         {"picture 20001 wide", hugePng, NSOCR_ERROR_PAGE_TOO_LARGE},
     };
     ASSERT_EQ(open(s.img, good), 2);
@@ -238,4 +235,60 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
     EXPECT_EQ(Img_PageHasText(s.img, 500), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Img_PageHasText(s.img, -1), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Blk_GetPage(s.img), NSOCR_ERROR_INVALID_HANDLE);
+}
+
+// A page that cannot be read (its worker ends on it) is left out and marked; the pages before
+// and after it are read, the later ones by a new worker.
+TEST_F(Documents, ABadPageIsLeftOutAndEveryOtherPageIsRead)
+{
+    const QString pdf = path("drei.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage({QStringLiteral("Erste Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Zweite Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Dritte Seite.")})}));
+    testenv::ScopedEnv bad("NSOCR_TEST_END_ON_PAGE", QStringLiteral("1"));
+    ASSERT_EQ(open(s.img, pdf), 3);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(blockTexts(s.img), QStringList({QStringLiteral("Erste Seite."), QStringLiteral("Dritte Seite.")}));
+    EXPECT_EQ(blockPages(s.img), std::vector<int>({0, 2}));
+    EXPECT_EQ(Img_GetPageStatus(s.img, 0), NSOCR_PAGE_READ);
+    EXPECT_EQ(Img_GetPageStatus(s.img, 1), NSOCR_PAGE_UNREADABLE);
+    EXPECT_EQ(Img_GetPageStatus(s.img, 2), NSOCR_PAGE_READ);
+    EXPECT_EQ(Img_GetPageFlags(s.img, 1), NSOCR_PAGE_NO_TEXT);
+    EXPECT_EQ(Img_GetPageStatus(s.img, 3), NSOCR_ERROR_INVALID_PARAMETER);
+}
+
+// A page larger than a recognition page may be (a poster of 1.8 m) is rendered at a lower
+// resolution that fits, and read.
+TEST_F(Documents, AnOversizedPageIsReadAtALowerResolution)
+{
+    const pagerender::Page scanned = shortPage(0);
+    const QString poster = path("plakat.pdf");
+    ASSERT_TRUE(docfiles::writePdf(poster, {docfiles::imagePage(scanned.image)}, QSizeF(1800, 2546)));
+    ASSERT_EQ(open(s.img, poster), 1);
+    int w = 0, h = 0;
+    ASSERT_EQ(Img_GetSize(s.img, &w, &h), 0);
+    EXPECT_LE(w, 20000);
+    EXPECT_LE(std::int64_t(w) * h, 96 * 1024 * 1024);
+    EXPECT_GT(std::int64_t(w) * h, 48 * 1024 * 1024);  // as large as fits, not a thumbnail
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(Img_GetPageStatus(s.img, 0), NSOCR_PAGE_READ);
+    const QStringList blocks = blockTexts(s.img);
+    EXPECT_LE(pagerender::charErrorRate(scanned.text(), blocks.join(' ')), 0.05) << utf8(blocks.join('|'));
+}
+
+// A page's text layer is read when the page is asked for, not when the document is opened:
+// a document whose third page would end its worker opens, tells the first page's text layer,
+// and reads every page but that one.
+TEST_F(Documents, ATextLayerIsReadWhenItsPageIsAskedFor)
+{
+    const QString pdf = path("spaet.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::textPage({QStringLiteral("Erste Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Zweite Seite.")}),
+                                         docfiles::textPage({QStringLiteral("Dritte Seite.")})}));
+    testenv::ScopedEnv bad("NSOCR_TEST_END_ON_PAGE", QStringLiteral("2"));
+    ASSERT_EQ(open(s.img, pdf), 3);
+    EXPECT_EQ(Img_PageHasText(s.img, 0), 1);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(blockTexts(s.img), QStringList({QStringLiteral("Erste Seite."), QStringLiteral("Zweite Seite.")}));
+    EXPECT_EQ(Img_GetPageStatus(s.img, 2), NSOCR_PAGE_UNREADABLE);
 }

@@ -185,3 +185,51 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
     ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
     EXPECT_TRUE(parsePage(std::move(f)));
 }
+
+// What a document worker says about its file is checked before anything believes it: a count
+// below one (-1 included) or above the limit, a size beyond the limits or a result that is no
+// error of opening (5 would read as a page count) is refused; the limits themselves pass.
+TEST(FrameDecoder, DocumentAnswersOutsideTheLimitsAreRefused)
+{
+    auto info = [](std::vector<std::uint32_t> words) {
+        std::string payload;
+        for (std::uint32_t w : words)
+            for (int i = 0; i < 4; ++i)
+                payload += static_cast<char>(w >> (8 * i));
+        return encode(Type::DocInfo, payload);
+    };
+    std::vector<std::uint32_t> fullLength = {0, kMaxDocumentPages};
+    for (std::uint32_t i = 0; i < kMaxDocumentPages; ++i)
+        fullLength.insert(fullLength.end(), {2480, 3508, i % 2 ? kPageHasText : 0});
+    auto tooLong = fullLength;
+    tooLong[1] = kMaxDocumentPages + 1;
+    tooLong.insert(tooLong.end(), {2480, 3508, 0});
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+    } cases[] = {
+        {"one page", info({0, 1, 2480, 3508, kPageHasText}), true},
+        {"the most pages", info(fullLength), true},
+        {"encrypted", info({NSOCR_ERROR_ENCRYPTED}), true},
+        {"no pages", info({0, 0}), false},
+        {"minus one pages", info({0, 0xFFFFFFFFu, 2480, 3508, 0}), false},
+        {"one page too many", info(tooLong), false},
+        {"count beyond its pages", info({0, 2, 2480, 3508, 0}), false},
+        {"zero height", info({0, 1, 2480, 0, 0}), false},
+        {"wider than the limit", info({0, 1, kMaxSide + 1, 10, 0}), false},
+        {"unknown page flag", info({0, 1, 2480, 3508, 2}), false},
+        {"a result that reads as a count", info({5}), false},
+        {"a result that is no error of opening", info({NSOCR_ERROR_CANCELLED}), false},
+        {"failure with pages", info({NSOCR_ERROR_LOAD_FAILED, 1}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDecoder d;
+        d.feed(c.bytes.data(), c.bytes.size());
+        Frame f;
+        ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
+        EXPECT_EQ(parseDocInfo(f).has_value(), c.accepted);
+    }
+}

@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include "nsocr.h"
+
 #include <cstring>
 
 namespace nsocr::proto {
@@ -22,6 +24,7 @@ bool knownType(std::uint8_t t)
     case Type::DocRequest:
     case Type::DocText:
     case Type::DocFailed:
+    case Type::DocTextRequest:
         return true;
     }
     return false;
@@ -37,6 +40,22 @@ std::uint32_t getU32(const std::uint8_t* p)
 {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
+}
+
+// The results a document worker may give for a file it could not open.
+bool openError(std::uint32_t result)
+{
+    switch (result) {
+    case NSOCR_ERROR_LOAD_FAILED:
+    case NSOCR_ERROR_ENCRYPTED:
+    case NSOCR_ERROR_TOO_MANY_PAGES:
+    case NSOCR_ERROR_PAGE_TOO_LARGE:
+    case NSOCR_ERROR_OUT_OF_MEMORY:
+    case NSOCR_ERROR_INTERNAL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::vector<std::uint8_t> header(Type type, std::size_t payloadSize)
@@ -254,6 +273,20 @@ std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page)
     return out;
 }
 
+std::vector<std::uint8_t> encodeDocTextRequest(std::uint32_t page)
+{
+    auto out = header(Type::DocTextRequest, 4);
+    putU32(out, page);
+    return out;
+}
+
+std::optional<std::uint32_t> parseDocTextRequest(const Frame& f)
+{
+    if (f.type != Type::DocTextRequest || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
+}
+
 std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text)
 {
     std::size_t size = 8;
@@ -285,7 +318,7 @@ std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
     DocInfoMsg m;
     m.result = getU32(p);
     if (m.result != 0)
-        return f.payload.size() == 4 ? std::optional(m) : std::nullopt;
+        return f.payload.size() == 4 && openError(m.result) ? std::optional(m) : std::nullopt;
     if (f.payload.size() < 8)
         return std::nullopt;
     const std::uint32_t count = getU32(p + 4);

@@ -38,9 +38,13 @@ enum class Type : std::uint8_t {
     // document server (a worker started with --document) <-> library
     DocInfo = 20,     // u32 result (0 or an NSOCR_ERROR_*); on 0: u32 count, then per page
                       // u32 width, u32 height (pixels at the rendering resolution), u32 flags
+                      // (kPageHasText only where it is known at once; a text layer is read
+                      // when its page is asked for)
     DocRequest = 21,  // u32 page: its text layer (DocText) or its rendered pixels (a Page frame)
     DocText = 22,     // u32 page, u32 block count, per block u32 length and UTF-8 text
     DocFailed = 23,   // u32 page, u32 result: the page could not be rendered
+    DocTextRequest = 24,  // u32 page: its text layer alone (a DocText, without blocks for a page
+                          // that has none)
 };
 
 // What a worker does about a page's orientation (the `turn` of a TurnedPage). 0..3: reads the
@@ -142,6 +146,7 @@ std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision);
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page);
 std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info);
 std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page);
+std::vector<std::uint8_t> encodeDocTextRequest(std::uint32_t page);
 std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text);
 std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result);
 
@@ -154,8 +159,11 @@ std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for
 std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
 // A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
 std::optional<PageMsg> parsePage(Frame&& f);
-std::optional<DocInfoMsg> parseDocInfo(const Frame& f);  // at most kMaxDocumentPages pages
+// At least one page and at most kMaxDocumentPages, each within kMaxSide; a failure only with
+// one of the errors of opening a document (nullopt for any other result).
+std::optional<DocInfoMsg> parseDocInfo(const Frame& f);
 std::optional<std::uint32_t> parseDocRequest(const Frame& f);
+std::optional<std::uint32_t> parseDocTextRequest(const Frame& f);
 std::optional<DocTextMsg> parseDocText(const Frame& f);
 std::optional<JobValue> parseDocFailed(const Frame& f);  // job = page, value = result
 

@@ -359,6 +359,17 @@ NSOCR_API int Img_GetPageFlags(int ImgObj, int PageIndex)
     });
 }
 
+NSOCR_API int Img_GetPageStatus(int ImgObj, int PageIndex)
+{
+    return withImage(ImgObj, [&](Engine& e) {
+        nsocr::proto::PageFactsMsg facts;
+        const int rc = e.pageFacts(PageIndex, facts);
+        if (rc != 0)
+            return rc;
+        return (facts.flags & nsocr::kFactUnreadable) != 0 ? NSOCR_PAGE_UNREADABLE : NSOCR_PAGE_READ;
+    });
+}
+
 NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName)
 {
     if (!FileName)

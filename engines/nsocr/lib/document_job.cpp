@@ -1,6 +1,7 @@
 // The recognition job of an opened document: a feeder takes the pages from the document's
 // worker in order, a few ahead of recognition. A page's text layer becomes its blocks at
 // once; a rendered page goes to the job's lanes like a scanned one. Blocks keep page order.
+// A page that cannot be fetched or rendered is marked unreadable and the job goes on.
 #include "ocr_job.h"
 
 #include "document_source.h"
@@ -8,7 +9,7 @@
 
 namespace nsocr {
 
-void OcrJob::addTextPage(std::vector<std::u16string> blocks)
+void OcrJob::addTextPage(std::vector<std::u16string> blocks, bool unreadable)
 {
     std::size_t index = 0;
     {
@@ -20,6 +21,8 @@ void OcrJob::addTextPage(std::vector<std::u16string> blocks)
         proto::PageFactsMsg facts{};
         facts.index = static_cast<std::uint32_t>(index);
         facts.flags = blocks.empty() ? NSOCR_PAGE_NO_TEXT : 0;
+        if (unreadable)
+            facts.flags |= kFactUnreadable;
         facts_.push_back(facts);
         pageBlocks_.push_back(std::move(blocks));
     }
@@ -54,12 +57,18 @@ void OcrJob::feedDocument(std::size_t ahead)
             }
             PixPtr pix;
             std::vector<std::u16string> text;
-            if (const int rc = document_->fetch(i, pix, text, stop); rc != 0) {
+            const int rc = document_->fetch(i, pix, text, stop);
+            if (rc == NSOCR_ERROR_CANCELLED || rc == NSOCR_ERROR_WORKER_START || rc == NSOCR_ERROR_OUT_OF_MEMORY ||
+                (rc != 0 && stopRequested())) {
                 if (!cancelRequested())
                     fail(rc);
                 break;
             }
-            if (pix)
+            // A page its worker could not read (damaged, or the worker ended on it) is left
+            // out and marked; the pages after it are read by a new worker.
+            if (rc != 0)
+                addTextPage({}, true);
+            else if (pix)
                 addPage(std::move(pix));
             else
                 addTextPage(std::move(text));

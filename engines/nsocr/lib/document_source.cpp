@@ -15,8 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Parsing a long document and reading every page's text layer can take a while; a file that
-// keeps the parser busy longer than this is taken for damaged.
+// Parsing a long document can take a while; a file that keeps the parser busy longer than
+// this is given up (NSOCR_ERROR_OPEN_TIMEOUT). The worker's CPU budget for opening is the same.
 constexpr auto kOpenTimeout = 120s;
 constexpr auto kPollSlice = 20ms;
 // Descriptors the worker's start-up may not overwrite are below this.
@@ -52,6 +52,8 @@ int DocumentSource::open(const std::string& path, std::shared_ptr<DocumentSource
     if (const int rc = doc->startWorker(info); rc != 0)
         return rc;
     doc->pages_ = std::move(info.pages);
+    for (const proto::DocPageFacts& page : doc->pages_)
+        doc->text_.push_back((page.flags & proto::kPageHasText) != 0 ? kHasText : kUnknown);
     out = std::move(doc);
     return 0;
 }
@@ -74,16 +76,18 @@ int DocumentSource::startWorker(proto::DocInfoMsg& info)
         break;
     case WorkerProcess::ReadStatus::Timeout:
         worker->kill();
-        return NSOCR_ERROR_LOAD_FAILED;
+        return NSOCR_ERROR_OPEN_TIMEOUT;
     case WorkerProcess::ReadStatus::Closed:
     case WorkerProcess::ReadStatus::Malformed:
         worker->kill();
         return NSOCR_ERROR_WORKER_DIED;
     }
+    // An answer that does not hold (no pages, more than the limit, sizes beyond the limits,
+    // an unknown result) comes from a worker the file has taken over: a damaged file.
     auto parsed = proto::parseDocInfo(frame);
     if (!parsed) {
         worker->kill();
-        return NSOCR_ERROR_WORKER_DIED;
+        return NSOCR_ERROR_LOAD_FAILED;
     }
     if (parsed->result != 0)
         return static_cast<int>(parsed->result);
@@ -100,6 +104,37 @@ int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& b
     blocks.clear();
     if (index < 0 || index >= pageCount())
         return NSOCR_ERROR_INVALID_PARAMETER;
+    if (auto it = textRead_.find(index); it != textRead_.end()) {  // read by hasText before
+        blocks = std::move(it->second);
+        textRead_.erase(it);
+        return 0;
+    }
+    return request(proto::encodeDocRequest(static_cast<std::uint32_t>(index)), index, pix, blocks, abort);
+}
+
+int DocumentSource::hasText(int index)
+{
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= pageCount())
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    auto& known = text_[static_cast<std::size_t>(index)];
+    if (known == kUnknown) {
+        PixPtr pix;
+        std::vector<std::u16string> blocks;
+        const auto frame = proto::encodeDocTextRequest(static_cast<std::uint32_t>(index));
+        if (const int rc = request(frame, index, pix, blocks, {}); rc != 0)
+            return rc;
+        if (!blocks.empty())
+            textRead_[index] = std::move(blocks);  // the job takes it from here
+    }
+    return known == kHasText ? 1 : 0;
+}
+
+// Sends one request for page `index` to the worker (started anew when it has ended) and
+// reads the answer.
+int DocumentSource::request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix,
+                            std::vector<std::u16string>& blocks, const std::function<bool()>& abort)
+{
     if (worker_ && worker_->exited())
         worker_.reset();
     if (!worker_) {
@@ -107,8 +142,7 @@ int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& b
         if (const int rc = startWorker(info); rc != 0)
             return rc;
     }
-    const auto request = proto::encodeDocRequest(static_cast<std::uint32_t>(index));
-    if (!worker_->send(request.data(), request.size())) {
+    if (!worker_->send(frame.data(), frame.size())) {
         worker_->kill();
         worker_.reset();
         return NSOCR_ERROR_WORKER_DIED;
@@ -141,11 +175,13 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>&
         if (auto text = proto::parseDocText(frame); text && text->page == page) {
             for (const std::string& b : text->blocks)
                 blocks.push_back(utf8ToUtf16(b));
+            text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             return 0;
         }
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)
             return failed->value == NSOCR_ERROR_LOAD_FAILED ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_INTERNAL;
         if (auto rendered = proto::parsePage(std::move(frame)); rendered && rendered->index == page) {
+            text_[static_cast<std::size_t>(index)] = kNoText;
             pix = pixFromMessage(*rendered);
             return pix ? 0 : NSOCR_ERROR_OUT_OF_MEMORY;
         }

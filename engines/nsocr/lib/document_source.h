@@ -8,6 +8,7 @@
 #include "worker_process.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ namespace nsocr {
 class DocumentSource {
 public:
     // Opens the file and has a document worker parse it: 0 and `out` set, or an error
-    // (NSOCR_ERROR_FILE_NOT_FOUND, _LOAD_FAILED, _ENCRYPTED, _TOO_MANY_PAGES,
+    // (NSOCR_ERROR_FILE_NOT_FOUND, _LOAD_FAILED, _OPEN_TIMEOUT, _ENCRYPTED, _TOO_MANY_PAGES,
     // _PAGE_TOO_LARGE, _WORKER_START, _WORKER_DIED).
     static int open(const std::string& path, std::shared_ptr<DocumentSource>& out);
     ~DocumentSource();
@@ -28,7 +29,9 @@ public:
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
     const proto::DocPageFacts& page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
-    bool hasText(int index) const { return (page(index).flags & proto::kPageHasText) != 0; }
+    // 1 when the page carries a text layer, 0 when it does not, or an error. A page not read
+    // yet has its text layer read now (kept for fetch).
+    int hasText(int index);
 
     // One page: for a page with a text layer its blocks (pix stays empty), otherwise its
     // rendering. `abort` is polled while waiting; true ends the worker and gives
@@ -39,11 +42,17 @@ private:
     explicit DocumentSource(int fileFd) : fileFd_(fileFd) {}
     int startWorker(proto::DocInfoMsg& info);
     int receive(int index, PixPtr& pix, std::vector<std::u16string>& blocks, const std::function<bool()>& abort);
+    int request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix, std::vector<std::u16string>& blocks,
+                const std::function<bool()>& abort);
 
     const int fileFd_;  // kept open, so the document stays readable if the file is removed
     std::vector<proto::DocPageFacts> pages_;
     std::mutex mutex_;  // one fetch at a time
     std::unique_ptr<WorkerProcess> worker_;
+    // What is known of each page's text layer: it is read when its page is asked for.
+    enum TextState : signed char { kUnknown = -1, kNoText = 0, kHasText = 1 };
+    std::vector<TextState> text_;
+    std::map<int, std::vector<std::u16string>> textRead_;  // read by hasText, not yet fetched
 };
 
 }  // namespace nsocr

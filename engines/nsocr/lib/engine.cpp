@@ -119,7 +119,7 @@ int Engine::pageHasText(int index) const
 {
     if (index < 0 || index >= pageCount())
         return NSOCR_ERROR_INVALID_PARAMETER;
-    return document_ && document_->hasText(index) ? 1 : 0;
+    return document_ ? document_->hasText(index) : 0;
 }
 
 void Engine::pagesChanged()

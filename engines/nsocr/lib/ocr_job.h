@@ -27,6 +27,10 @@ int errorOfCurrentException();
 
 class DocumentSource;
 
+// A page fact of the library's own, above the NSOCR_PAGE_* flags (Img_GetPageFlags leaves it
+// out): the page of a document could not be read (Img_GetPageStatus).
+inline constexpr std::uint32_t kFactUnreadable = 0x100;
+
 class OcrJob {
 public:
 
@@ -97,7 +101,7 @@ private:
     bool cancelRequested() const { return cancel_.load(); }
     bool stopRequested() const { return cancel_.load() || failed_.load(); }
     void feedDocument(std::size_t ahead);   // document_job.cpp
-    void addTextPage(std::vector<std::u16string> blocks);
+    void addTextPage(std::vector<std::u16string> blocks, bool unreadable = false);
     std::size_t pagesWaiting() const;       // rendered pages not yet recognised; mutex_ held
 
     std::atomic<int> result_{NSOCR_ERROR_PENDING};

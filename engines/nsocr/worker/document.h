@@ -22,8 +22,8 @@ public:
     virtual ~Document() = default;
 
     int pageCount() const { return static_cast<int>(facts_.size()); }
+    // A page's size; whether it carries a text layer is told by textBlocks, when it is read.
     const proto::DocPageFacts& facts(int page) const { return facts_.at(static_cast<std::size_t>(page)); }
-    bool hasText(int page) const { return (facts(page).flags & proto::kPageHasText) != 0; }
 
     // The blocks of the page's text layer in reading order, each block's lines joined by
     // CR LF; empty for a page without one.

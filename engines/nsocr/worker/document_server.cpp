@@ -2,8 +2,14 @@
 
 #include "document.h"
 #include "nsocr.h"
+#include "pdf_document.h"
+#include "sandbox.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,7 +21,8 @@ namespace {
 // The file's bytes, mapped read-only for the life of the document.
 class Mapping {
 public:
-    explicit Mapping(int fd)
+    Mapping() = default;
+    void map(int fd)
     {
         struct stat st {};
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
@@ -85,14 +92,17 @@ bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
     return true;
 }
 
-bool answer(int fd, Document& doc, std::uint32_t page)
+// A page's text layer (DocText), or for a page without one its rendering; a text request
+// (`textOnly`) is answered with the text layer alone, none for a page without one.
+bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
 {
     const auto count = static_cast<std::uint32_t>(doc.pageCount());
     if (page >= count)
         return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));
     const int index = static_cast<int>(page);
-    if (doc.hasText(index))
-        return sendFrame(fd, proto::encodeDocText({page, doc.textBlocks(index)}));
+    std::vector<std::string> blocks = doc.textBlocks(index);
+    if (!blocks.empty() || textOnly)
+        return sendFrame(fd, proto::encodeDocText({page, std::move(blocks)}));
     PixPtr pix = doc.render(index);
     if (!pix || pixGetDepth(pix.get()) != 8 ||
         !pageFits(static_cast<std::uint64_t>(pixGetWidth(pix.get())), static_cast<std::uint64_t>(pixGetHeight(pix.get()))))
@@ -100,16 +110,57 @@ bool answer(int fd, Document& doc, std::uint32_t page)
     return sendRendering(fd, page, count, pix.get());
 }
 
+const char* errorName(int err)
+{
+    const char* name = err == 0 ? "0" : ::strerrorname_np(err);
+    return name ? name : "?";
+}
+
+// For the tests, with NSOCR_SANDBOX_PROBE naming a file: after the lock-down, tries to open
+// that file and a socket and writes what each call gave to stderr.
+void probeSandbox()
+{
+    const char* path = std::getenv("NSOCR_SANDBOX_PROBE");
+    if (!path || !*path)
+        return;
+    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+    const int fileErr = file < 0 ? errno : 0;
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int sockErr = sock < 0 ? errno : 0;
+    std::fprintf(stderr, "nsocr-worker sandbox probe: open=%s socket=%s\n", errorName(fileErr), errorName(sockErr));
+    std::fflush(stderr);
+    if (file >= 0)
+        ::close(file);
+    if (sock >= 0)
+        ::close(sock);
+}
+
+// Limits, maps the file and locks the process down before any of its bytes are parsed.
+int enterSandbox(int fileFd, Mapping& file, std::shared_ptr<void>& pdfReady)
+{
+    if (!sandbox::limitResources())
+        return NSOCR_ERROR_INTERNAL;
+    file.map(fileFd);
+    ::close(fileFd);
+    pdfReady = preparePdfForSandbox();
+    if (!sandbox::lockDown())
+        return NSOCR_ERROR_INTERNAL;  // no parsing without the sandbox
+    probeSandbox();
+    return file.data() ? 0 : NSOCR_ERROR_LOAD_FAILED;
+}
+
 }  // namespace
 
 int serveDocument(int socketFd, int fileFd)
 {
-    Mapping file(fileFd);
-    ::close(fileFd);
+    Mapping file;
+    std::shared_ptr<void> pdfReady;
     std::unique_ptr<Document> doc;
     proto::DocInfoMsg info;
-    info.result = static_cast<std::uint32_t>(file.data() ? openDocument(file.data(), file.size(), doc)
-                                                         : NSOCR_ERROR_LOAD_FAILED);
+    int rc = enterSandbox(fileFd, file, pdfReady);
+    if (rc == 0)
+        rc = openDocument(file.data(), file.size(), doc);
+    info.result = static_cast<std::uint32_t>(rc);
     if (doc)
         for (int i = 0; i < doc->pageCount(); ++i)
             info.pages.push_back(doc->facts(i));
@@ -128,8 +179,12 @@ int serveDocument(int socketFd, int fileFd)
         proto::Frame frame;
         proto::FrameDecoder::Status st;
         while ((st = decoder.next(frame)) == proto::FrameDecoder::Status::Frame) {
+            sandbox::allowPageCpu();
             const auto page = proto::parseDocRequest(frame);
-            if (!page || !answer(socketFd, *doc, *page))
+            const auto textPage = proto::parseDocTextRequest(frame);
+            if (!page && !textPage)
+                return 1;
+            if (!answer(socketFd, *doc, page ? *page : *textPage, !page))
                 return 1;
         }
         if (st == proto::FrameDecoder::Status::Error)

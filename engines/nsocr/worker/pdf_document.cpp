@@ -10,7 +10,8 @@
 
 #include <climits>
 #include <cmath>
-#include <map>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace nsocr::worker {
 namespace {
@@ -85,8 +86,19 @@ private:
     double lastTop_ = 0, lastBottom_ = 0;      // the last line of the block
 };
 
-std::vector<std::string> textBlocksOf(const poppler::page& page)
+// For the tests, with NSOCR_TEST_END_ON_PAGE naming a page (from 0): the worker ends without
+// an answer when it reads that page, as on a page that crashes its parser.
+void endIfTestPage(int index)
 {
+    const char* value = std::getenv("NSOCR_TEST_END_ON_PAGE");
+    if (index >= 0 && value && *value && std::strtol(value, nullptr, 10) == index)
+        ::_exit(3);
+}
+
+// `index`: the page's number in its document (-1 for the warm-up page).
+std::vector<std::string> textBlocksOf(const poppler::page& page, int index)
+{
+    endIfTestPage(index);
     BlockBuilder builder;
     for (const poppler::text_box& box : page.text_list()) {
         const poppler::byte_array utf8 = box.text().to_utf8();
@@ -98,9 +110,26 @@ std::vector<std::string> textBlocksOf(const poppler::page& page)
     return builder.finish();
 }
 
-std::uint64_t pixelsAt300(double points)
+std::uint64_t pixelsAt(double points, double dpi)
 {
-    return static_cast<std::uint64_t>(std::ceil(std::max(points, 0.0) * kRenderDpi / 72.0));
+    return static_cast<std::uint64_t>(std::ceil(std::max(points, 0.0) * dpi / 72.0));
+}
+
+// The resolution a page of that many points is rendered at: kRenderDpi, or for a page that
+// would be larger than a recognition page may be (a poster, a plan) the highest that fits;
+// 0 when not even one dot an inch fits.
+double renderDpi(double widthPt, double heightPt)
+{
+    double dpi = kRenderDpi;
+    if (!pageFits(pixelsAt(widthPt, dpi), pixelsAt(heightPt, dpi))) {
+        const double sideDpi = proto::kMaxSide * 72.0 / std::max(widthPt, heightPt);
+        const double areaDpi = std::sqrt(double(proto::kMaxPayload - proto::kPageFieldsSize) /
+                                         (widthPt * heightPt)) * 72.0;
+        dpi = std::floor(std::min(sideDpi, areaDpi) * 0.99);
+    }
+    while (dpi >= 1 && !pageFits(pixelsAt(widthPt, dpi), pixelsAt(heightPt, dpi)))
+        dpi -= 1;
+    return dpi >= 1 ? dpi : 0;
 }
 
 class PdfDocument : public Document {
@@ -126,10 +155,12 @@ public:
         return 0;
     }
 
-    std::vector<std::string> textBlocks(int page) override
+    // Read when the page is asked for, not when the document is opened: a long document opens
+    // at once, and each page's text layer costs its time only when the page is read.
+    std::vector<std::string> textBlocks(int index) override
     {
-        auto it = text_.find(page);
-        return it == text_.end() ? std::vector<std::string>{} : it->second;
+        std::unique_ptr<poppler::page> page(doc_->create_page(index));
+        return page ? textBlocksOf(*page, index) : std::vector<std::string>{};
     }
 
     PixPtr render(int index) override
@@ -142,7 +173,8 @@ public:
         renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
         renderer.set_image_format(poppler::image::format_gray8);
         renderer.set_paper_color(0xFFFFFFFF);
-        const poppler::image image = renderer.render_page(page.get(), kRenderDpi, kRenderDpi);
+        const double dpi = dpi_.at(static_cast<std::size_t>(index));
+        const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
         if (!image.is_valid() || image.format() != poppler::image::format_gray8 ||
             !pageFits(static_cast<std::uint64_t>(image.width()), static_cast<std::uint64_t>(image.height())))
             return nullptr;
@@ -158,7 +190,7 @@ public:
             for (int x = 0; x < image.width(); ++x)
                 SET_DATA_BYTE(line, x, src[x]);
         }
-        pixSetResolution(pix.get(), kRenderDpi, kRenderDpi);
+        pixSetResolution(pix.get(), static_cast<l_int32>(dpi), static_cast<l_int32>(dpi));
         return pix;
     }
 
@@ -169,28 +201,58 @@ private:
         if (!page)
             return NSOCR_ERROR_LOAD_FAILED;
         const poppler::rectf box = page->page_rect(poppler::crop_box);
-        std::uint64_t w = pixelsAt300(box.width());
-        std::uint64_t h = pixelsAt300(box.height());
+        if (!(box.width() >= 1 && box.height() >= 1))  // NaN included
+            return NSOCR_ERROR_LOAD_FAILED;
+        const double dpi = renderDpi(box.width(), box.height());
+        if (dpi == 0)
+            return NSOCR_ERROR_PAGE_TOO_LARGE;
+        std::uint64_t w = pixelsAt(box.width(), dpi);
+        std::uint64_t h = pixelsAt(box.height(), dpi);
         const auto turn = page->orientation();
         if (turn == poppler::page::landscape || turn == poppler::page::seascape)
             std::swap(w, h);
-        if (!pageFits(w, h))
-            return w == 0 || h == 0 ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_PAGE_TOO_LARGE;
-        proto::DocPageFacts facts{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0};
-        std::vector<std::string> blocks = textBlocksOf(*page);
-        if (!blocks.empty()) {
-            facts.flags |= proto::kPageHasText;
-            text_.emplace(index, std::move(blocks));
-        }
-        facts_.push_back(facts);
+        dpi_.push_back(dpi);
+        facts_.push_back({static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 0});
         return 0;
     }
 
     std::unique_ptr<poppler::document> doc_;
-    std::map<int, std::vector<std::string>> text_;
+    std::vector<double> dpi_;  // each page's rendering resolution
 };
 
+// One page with a line in Helvetica, a font PDFs name without embedding it.
+std::string warmUpPdf()
+{
+    const std::string content = "BT /F1 12 Tf 10 30 Td (Ab) Tj ET";
+    return "%PDF-1.4\n"
+           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] "
+           "/Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >> endobj\n"
+           "4 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+           "5 0 obj << /Length " + std::to_string(content.size()) + " >> stream\n" + content +
+           "\nendstream endobj\n"
+           "trailer << /Root 1 0 R >>\n%%EOF\n";
+}
+
 }  // namespace
+
+std::shared_ptr<void> preparePdfForSandbox()
+{
+    poppler::set_debug_error_function(&quiet, nullptr);
+    static const std::string bytes = warmUpPdf();
+    std::shared_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size())));
+    if (!doc)
+        return nullptr;
+    if (std::unique_ptr<poppler::page> page(doc->create_page(0)); page) {
+        textBlocksOf(*page, -1);
+        poppler::page_renderer renderer;
+        renderer.set_image_format(poppler::image::format_gray8);
+        renderer.render_page(page.get(), 72, 72);
+    }
+    return doc;
+}
 
 int openPdf(const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc)
 {
