@@ -16,6 +16,7 @@ PAGEVOX_PACKAGES=(
   libhunspell-dev hunspell-de-de
   libmp3lame-dev mpg123 python3-mutagen
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  daisy-player tmux
 )
 
 pagevox_ensure_packages() {
