@@ -79,7 +79,10 @@ void DaisyExporter::start(const ExportRequest& request)
     if (error != 0)
         return emit failed(SaveErrorReason(error));
 
-    const QString title = ExportBaseName(request.when, request.blocks);
+    // The book's title is the first words of the text; the folder's name adds date and time.
+    const QString name = ExportBaseName(request.when, request.blocks);
+    const QString words = name.mid(ExportBaseName(request.when, {}).size()).trimmed();
+    const QString title = words.isEmpty() ? name : words;
     QStringList arguments{QStringLiteral("--daisy"),
                           QStringLiteral("--title"),
                           title,

@@ -221,6 +221,10 @@ TEST_F(DaisyBook, TheExporterNamesTheFolderOnlyWhenCompleteAndAnAbortLeavesNothi
     const auto all = QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
     EXPECT_EQ(QDir(folder).entryList(all, QDir::Name), QStringList({base, base + " (2)"}));
     EXPECT_EQ(check(folder + "/" + base, "1,2,3"), "ok");
+    QFile ncc(folder + "/" + base + "/ncc.html");
+    ASSERT_TRUE(ncc.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ncc.readAll().contains(R"(<meta name="dc:title" content="Der Brief kam am Montag" />)"))
+        << "the title is the first words";
     EXPECT_EQ(exporter.percent(), 100);
 
     const QString other = testenv::makeDir("daisy-abort");
