@@ -39,6 +39,8 @@ void TMainFM::CreateCommands()
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
         {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", &TMainFM::acSlowerExecute, false},
         {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", &TMainFM::acVoiceSelectExecute, true},
+        {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport", &TMainFM::acDaisyExportExecute,
+         true},
     };
     for (const Command& command : table) {
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
@@ -133,6 +135,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
         "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
         "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
+        "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
     };
     SetReadingMode(false);
     StopSpeech();

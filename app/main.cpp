@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
+#include "DaisyExporter.h"
 #include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
@@ -80,6 +81,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     LoadSpeechSettings();
 
     ConnectExporter();
+    ConnectDaisyExporter();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
@@ -231,6 +233,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
     Timer1->stop();
     Speech->Shutdown();
     exporter_->abort();
+    daisyExporter_->abort();
     if (fmWait)
         fmWait->CancelJob();
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class DaisyExporter;
 class Exporter;
 class QAction;
 class QPlainTextEdit;
@@ -60,6 +61,7 @@ public:
     const QStringList& textBuffer() const { return TextBuffer; }
     const QVector<int>& textBufferPages() const { return TextBufferPages; }
     Exporter* exporter() const { return exporter_; }
+    DaisyExporter* daisyExporter() const { return daisyExporter_; }
     bool inputStopped() const { return EingabeStop; }
     bool readingMode() const { return LeseModusAn; }
     bool paused() const { return isPause; }
@@ -145,6 +147,10 @@ private:
     void AnnounceExport(const QString& text);
     void ExportProgress(int percent);
 
+    // DAISY talking book (app/daisy_command.cpp)
+    void acDaisyExportExecute();
+    void ConnectDaisyExporter();
+
     // Documents (documents/open_command.cpp)
     void acOpenFileExecute();
     void SelectFile();
@@ -169,6 +175,7 @@ private:
     QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
     Exporter* exporter_ = nullptr;
     int exportStream_ = 0;         // speech stream of the export's last announcement
+    DaisyExporter* daisyExporter_ = nullptr;
     bool isPause = false;
     bool LeseModusAn = false;
     bool EingabeStop = false;

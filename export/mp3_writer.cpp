@@ -113,6 +113,16 @@ Mp3Error Mp3Writer::finish()
     return {};
 }
 
+std::uint64_t Mp3Writer::encoderDelay() const
+{
+    return lame_ ? std::uint64_t(std::max(0, lame_get_encoder_delay(lame_->flags))) : 0;
+}
+
+std::uint64_t Mp3Writer::encoderPadding() const
+{
+    return lame_ ? std::uint64_t(std::max(0, lame_get_encoder_padding(lame_->flags))) : 0;
+}
+
 Mp3Error Mp3Writer::writeBytes(const unsigned char* data, std::size_t size)
 {
     while (size > 0) {

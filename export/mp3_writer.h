@@ -44,6 +44,10 @@ public:
     Mp3Error finish();
 
     std::uint64_t samplesWritten() const { return samples_; }
+    // The encoder's silence before the first sample and, once finished, after the last:
+    // a decoder plays delay + samples + padding samples.
+    std::uint64_t encoderDelay() const;
+    std::uint64_t encoderPadding() const;
 
 private:
     struct Lame;

@@ -17,6 +17,7 @@ PAGEVOX_PACKAGES=(
   libseccomp-dev
   libmp3lame-dev mpg123 python3-mutagen
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  daisy-player tmux
 )
 
 pagevox_ensure_packages() {

@@ -1,5 +1,6 @@
 // Export speed: a 10-page German document (about 2800 characters a page) saved as text and
-// MP3 through the Exporter and its helper process, timed from start to the finished MP3.
+// MP3 through the Exporter and its helper process, timed from start to the finished MP3,
+// and as a DAISY book through the DaisyExporter, timed from start to the named folder.
 // Printed as a multiple of real time (seconds of audio per second of work), alone and
 // while the voice speaks a long text through the null sink paced at real time; for the
 // latter also how far the live speech fell behind its pace (the largest gap between two
@@ -8,6 +9,7 @@
 //
 //   export_bench [runs]
 #include "AudioSink.h"
+#include "DaisyExporter.h"
 #include "Exporter.h"
 #include "TSpVoice.h"
 #include "page_renderer.h"
@@ -116,6 +118,32 @@ Result exportOnce()
     return result;
 }
 
+// The same document as a DAISY book; its audio is the sum of its sections' MP3 files.
+Result daisyOnce()
+{
+    QTemporaryDir dir;
+    DaisyExporter exporter;
+    QString book;
+    QObject::connect(&exporter, &DaisyExporter::saved, [&](const QString& name) { book = name; });
+    QObject::connect(&exporter, &DaisyExporter::failed,
+                     [](const QString& why) { std::fprintf(stderr, "DAISY export failed: %s\n", qPrintable(why)); });
+    const double cpuBefore = childCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    exporter.start(document(dir.path()));
+    while (exporter.running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    Result result;
+    result.wallSeconds = timer.nsecsElapsed() / 1e9;
+    result.helperCpuSeconds = childCpuSeconds() - cpuBefore;
+    if (book.isEmpty())
+        return result;
+    for (const QFileInfo& audio : QDir(dir.filePath(book)).entryInfoList({"*.mp3"}, QDir::Files))
+        result.audioSeconds += audio.size() / kBytesPerSecond;
+    result.ok = true;
+    return result;
+}
+
 void report(const char* label, std::vector<Result> results)
 {
     std::sort(results.begin(), results.end(),
@@ -145,6 +173,13 @@ int main(int argc, char** argv)
             return 1;
     }
     report("export alone:", alone);
+    std::vector<Result> daisyAlone;
+    for (int i = 0; i < runs; ++i) {
+        daisyAlone.push_back(daisyOnce());
+        if (!daisyAlone.back().ok)
+            return 1;
+    }
+    report("DAISY book alone:", daisyAlone);
 
     TSpVoice voice;
     speech::setSinkProbe(&probe);
@@ -159,10 +194,17 @@ int main(int argc, char** argv)
         if (!speaking.back().ok)
             return 1;
     }
+    std::vector<Result> daisySpeaking;
+    for (int i = 0; i < runs; ++i) {
+        daisySpeaking.push_back(daisyOnce());
+        if (!daisySpeaking.back().ok)
+            return 1;
+    }
     const double worstLateMs = g_worstLateNs.load() / 1e6;
     const bool stillSpeaking = !voice.WaitUntilDone(0);
     voice.Shutdown();
     report("export while speech plays:", speaking);
+    report("DAISY book while speech plays:", daisySpeaking);
     std::printf("live speech during the exports: largest gap beyond its pace %.1f ms%s\n", worstLateMs,
                 stillSpeaking ? "" : " (speech ended before the last export)");
     return 0;

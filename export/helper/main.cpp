@@ -5,6 +5,8 @@
 //
 // Usage: pagevox-export --title TITLE [--voice VOICE] [--rate WPM] OUTPUT
 // OUTPUT must exist: the program creates it under a temporary name and renames it.
+// With --daisy first it writes a DAISY book into a folder instead (daisy/daisy_render.h).
+#include "daisy_render.h"
 #include "export_protocol.h"
 #include "speech_to_mp3.h"
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the program
     setpriority(PRIO_PROCESS, 0, kNiceness);
+    if (argc > 1 && std::strcmp(argv[1], "--daisy") == 0)
+        return daisy::HelperMain(argc - 1, argv + 1);
 
     audiobook::VoiceSettings voice;
     std::string title;

@@ -33,6 +33,8 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
     "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
     "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
+    // The reading commands follow.
+    "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
 };
 const int kHelpLines = int(kHelp.size());
 
