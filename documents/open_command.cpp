@@ -73,13 +73,20 @@ void TMainFM::OpenDocument(const QString& path)
 {
     if (closing_)
         return;
-    const int pages = RunOnEngineThread([this, path] { return NSOCR->Img_OpenDocument(ImgObj, path); });
+    QString id;  // the hash of the file's bytes: the same document wherever it lies
+    const int pages = RunOnEngineThread([this, path, &id] {
+        id = Document::FileId(path);
+        return NSOCR->Img_OpenDocument(ImgObj, path);
+    });
     if (IsEngineError(pages) || pages <= 0) {
         Announce(DocumentOpenFailure(pages), true);
         return;
     }
     Announce(DocumentPagesSentence(pages), true);
+    if (const std::optional<StoredPosition> stored = positions_.find(id))
+        Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
     if (closing_)
         return;
-    RecognizeDocument();
+    openingId_ = id;
+    RecognizeDocument(pages);
 }

@@ -32,8 +32,8 @@ WELCOME = [
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = "Drücken Sie STRG + B, um einen Satz zurück zu springen."
-HELP_LINES = 15
+HELP_LAST = "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind."
+HELP_LINES = 20
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"
