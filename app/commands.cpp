@@ -48,6 +48,8 @@ void TMainFM::CreateCommands()
         {"acPreviousPage", QKeySequence(Qt::CTRL | Qt::Key_PageUp), "acPreviousPage", &TMainFM::acPreviousPageExecute, true},
         {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", &TMainFM::acGoToPageExecute, true},
         {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", &TMainFM::acWhereAmIExecute, false},
+        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", &TMainFM::acFindExecute, true},
+        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", &TMainFM::acFindNextExecute, true},
     };
     for (const Command& command : table) {
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
@@ -147,6 +149,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen.",
         "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
         "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
+        "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
     };
     SetReadingMode(false);
     StopSpeech();

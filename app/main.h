@@ -174,6 +174,11 @@ private:
     void OpenPositionStore();
     void SavePosition();
     void WritePositions();
+    // Finding a word (app/find_command.cpp)
+    void acFindExecute();
+    void acFindNextExecute();
+    void FindAndRead();
+    QString AskSearchTerm();
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
@@ -197,6 +202,7 @@ private:
     QTimer* positionTimer_ = nullptr;
     bool positionFailureTold_ = false;
     QString openingId_;            // identity of the document being opened
+    QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;
     int exportStream_ = 0;         // speech stream of the export's last announcement
     bool isPause = false;

@@ -32,8 +32,8 @@ WELCOME = [
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind."
-HELP_LINES = 20
+HELP_LAST = "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen."
+HELP_LINES = 21
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"

@@ -39,6 +39,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen.",
     "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
     "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
+    "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
 };
 const int kHelpLines = int(kHelp.size());
 

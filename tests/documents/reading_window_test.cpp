@@ -20,7 +20,8 @@ QStringList pageParagraphs(int page)
 {
     return {QString("Dies ist der erste Absatz auf Seite %1. Er hat zwei Sätze, damit er eine Weile dauert.").arg(page),
             QString("Der zweite Absatz der Seite %1 folgt hier. Auch er ist nicht ganz kurz.").arg(page),
-            QString("Der dritte Absatz beendet die Seite %1.").arg(page)};
+            page == 27 ? QString("Nur hier steht das Wort Straßenbahn.")
+                       : QString("Der dritte Absatz beendet die Seite %1.").arg(page)};
 }
 
 class ReadingWindow : public AppTest {
@@ -101,6 +102,20 @@ TEST_F(ReadingWindow, PagesParagraphsWhereAmIAndTheEnds)
     ASSERT_TRUE(logEndsWith("Seite 1"));
     press(Qt::Key_PageUp);
     EXPECT_TRUE(logEndsWith("Anfang des Textes."));
+
+    // Finding: the sentence of the match is read, its page named first; case and ß/ss alike.
+    clearLog();
+    answerPrompt("STRASSENBAHN");
+    press(Qt::Key_F);
+    ASSERT_TRUE(logEndsWith("Seite 27")) << log().join('\n').toStdString();
+    EXPECT_EQ(log().first(), "Bitte geben Sie den Suchbegriff ein und drücken Sie Eingabe.");
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 3 von 3."));
+    press(Qt::Key_F3, Qt::NoModifier);  // the only match: found again from the text's start
+    EXPECT_TRUE(logEndsWith("Suche am Anfang fortgesetzt."));
+    answerPrompt("Schneeflocke");
+    press(Qt::Key_F);
+    EXPECT_TRUE(logEndsWith("Der Begriff wurde nicht gefunden."));
 }
 
 TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)

@@ -205,3 +205,41 @@ TEST(Reader, ADocumentStillGrowingIsReadOnAsItGrows)
 }
 
 }  // namespace
+
+// Finding: the sentence of the next match after the current one, case and umlaut spellings
+// alike, wrapping at the end.
+#include "TextSearch.h"
+
+namespace {
+
+TEST(TextSearch, NextMatchAfterTheCurrentSentence)
+{
+    const Document document = makeDocument({{1, "Die Straße ist lang. Wir gehen heute."},
+                                            {2, "Morgen kommt Herr Müller. Die STRASSE ist nass."},
+                                            {3, "Ende."}});
+    const struct {
+        const char* term;
+        ReadingPosition from;
+        std::optional<ReadingPosition> found;
+        bool wrapped;
+    } cases[] = {
+        {"strasse", {0, 0}, ReadingPosition{1, 1}, false},
+        {"Straße", {1, 1}, ReadingPosition{0, 0}, true},   // wraps to the text's start
+        {"mueller", {0, 0}, ReadingPosition{1, 0}, false},
+        {"MÜLLER", {1, 0}, ReadingPosition{1, 0}, true},   // only in the current sentence: found after a round
+        {"heute", {0, 1}, ReadingPosition{0, 1}, true},
+        {"Schnee", {0, 0}, std::nullopt, false},
+        {"  ", {0, 0}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const std::optional<SearchHit> hit = FindNext(document, QString::fromUtf8(c.term), c.from);
+        ASSERT_EQ(hit.has_value(), c.found.has_value());
+        if (hit) {
+            EXPECT_EQ(hit->position, *c.found);
+            EXPECT_EQ(hit->wrapped, c.wrapped);
+        }
+    }
+}
+
+}  // namespace
