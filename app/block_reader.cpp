@@ -32,19 +32,14 @@ void TMainFM::ReadBlock(int n)
     StopSpeech();
     if (n == 0) {
         Announce(QStringLiteral("Lese den gesamten Text."), false);
-        // Copies: a command nested in the speaking may refill the lists.
-        const QStringList blocks = TextBuffer;
-        const QVector<int> pages = TextBufferPages;
-        for (qsizetype i = 0; i < blocks.size(); ++i) {
-            // Where the text passes on to the next page, the page is named first.
-            if (i > 0 && i < pages.size() && pages[i] != pages[i - 1])
-                Announce(QStringLiteral("Seite %1").arg(pages[i]), false);
-            SpeakText(blocks[i], false);
-        }
+        // The reader speaks the text from its start, naming each page where the text passes
+        // on to it (logged as it is heard), and follows the voice.
+        reader_.setPosition({0, 0});
+        ReadFromPosition(false, true);
     } else if (n >= 1 && n <= count) {
-        const QString block = TextBuffer.at(n - 1);  // a nested command may empty the list
         Announce(QStringLiteral("Lese Block %1").arg(n), false);
-        SpeakText(block, false);
+        reader_.setPosition({n - 1, 0});
+        ReadFromPosition(false, false);
     } else {
         Announce(QStringLiteral("Es gibt keinen Block Nr. %1!").arg(n), false);
     }

@@ -39,6 +39,17 @@ void TMainFM::CreateCommands()
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
         {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", &TMainFM::acSlowerExecute, false},
         {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", &TMainFM::acVoiceSelectExecute, true},
+        // Reading: refused under the input stop, except "where am I".
+        {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", &TMainFM::acReadOnExecute, true},
+        {"acNextParagraph", QKeySequence(Qt::CTRL | Qt::Key_Down), "acNextParagraph", &TMainFM::acNextParagraphExecute, true},
+        {"acPreviousParagraph", QKeySequence(Qt::CTRL | Qt::Key_Up), "acPreviousParagraph",
+         &TMainFM::acPreviousParagraphExecute, true},
+        {"acNextPage", QKeySequence(Qt::CTRL | Qt::Key_PageDown), "acNextPage", &TMainFM::acNextPageExecute, true},
+        {"acPreviousPage", QKeySequence(Qt::CTRL | Qt::Key_PageUp), "acPreviousPage", &TMainFM::acPreviousPageExecute, true},
+        {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", &TMainFM::acGoToPageExecute, true},
+        {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", &TMainFM::acWhereAmIExecute, false},
+        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", &TMainFM::acFindExecute, true},
+        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", &TMainFM::acFindNextExecute, true},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport", &TMainFM::acDaisyExportExecute,
          true},
     };
@@ -135,6 +146,12 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
         "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
         "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
+        "Drücken Sie STRG + L, um dort weiterzulesen, wo Sie aufgehört haben.",
+        "Drücken Sie STRG + Pfeil nach unten oder oben, um zum nächsten oder vorigen Absatz zu springen.",
+        "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen.",
+        "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
+        "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
+        "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
         "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
     };
     SetReadingMode(false);

@@ -72,6 +72,9 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     setFocusProxy(LogMemo);
 
     Speech = new TSpVoice(this);
+    // The reader follows first: the handler below processes events, which may deliver later sentences.
+    connect(Speech, &TSpVoice::Sentence, this,
+            [this](int stream, qint64, int character, int) { ReaderHeard(stream, character); });
     connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
     connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
         if (!closing_)
@@ -162,6 +165,7 @@ bool TMainFM::StartEngine()
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settings);
+        OpenPositionStore();
         result = true;
     } catch (const std::exception& e) {
         Announce(QString::fromUtf8(e.what()), true);
@@ -186,6 +190,7 @@ void TMainFM::AnnounceSettingsCheck(SettingsCheck check)
 void TMainFM::FormDestroy()
 {
     Speech->Shutdown();
+    positions_.flush();
     if (!startupRan_)
         return;
     TextBuffer.clear();
@@ -231,6 +236,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
 {
     closing_ = true;
     Timer1->stop();
+    positions_.flush();
     Speech->Shutdown();
     exporter_->abort();
     daisyExporter_->abort();

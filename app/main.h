@@ -3,6 +3,9 @@
 // (scanner selection, scan and recognition).
 #pragma once
 
+#include "Document.h"
+#include "PositionStore.h"
+#include "Reader.h"
 #include "TNSOCR.h"
 #include "TSpVoice.h"
 
@@ -60,6 +63,8 @@ public:
     QStringList logLines() const;
     const QStringList& textBuffer() const { return TextBuffer; }
     const QVector<int>& textBufferPages() const { return TextBufferPages; }
+    const Document& document() const { return document_; }
+    const Reader& reader() const { return reader_; }
     Exporter* exporter() const { return exporter_; }
     DaisyExporter* daisyExporter() const { return daisyExporter_; }
     bool inputStopped() const { return EingabeStop; }
@@ -136,7 +141,7 @@ private:
     void ScanPage();
     bool HasImage();
     void RecognizePage();
-    void RecognizeDocument();
+    void RecognizeDocument(int pages);
     void RecognizeAndRead(bool document);
     void ReadBlocks();
     bool AnnouncePageFeedback();  // scan/page_feedback.cpp
@@ -157,6 +162,30 @@ private:
     QString AskFileNumber();
     void OpenDocument(const QString& path);
 
+    // Reading: moving through the text and following the voice (app/reading_command.cpp)
+    void acReadOnExecute();
+    void acNextParagraphExecute();
+    void acPreviousParagraphExecute();
+    void acNextPageExecute();
+    void acPreviousPageExecute();
+    void acGoToPageExecute();
+    void acWhereAmIExecute();
+    void MoveAndRead(ReaderMove (Reader::*move)(), bool namePage);
+    void ReadFromPosition(bool namePage, bool toEnd);
+    void FeedReading();
+    void ReaderHeard(int stream, int characterPosition);
+    void Interject(const QString& text);
+    void NewDocument(const QString& id, int pages);
+    void DocumentFilled();
+    void OpenPositionStore();
+    void SavePosition();
+    void WritePositions();
+    // Finding a word (app/find_command.cpp)
+    void acFindExecute();
+    void acFindNextExecute();
+    void FindAndRead();
+    QString AskSearchTerm();
+
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
 
@@ -173,6 +202,13 @@ private:
 
     QStringList TextBuffer;
     QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
+    Document document_;            // what TextBuffer and TextBufferPages are filled from
+    Reader reader_{document_};
+    PositionStore positions_;
+    QTimer* positionTimer_ = nullptr;
+    bool positionFailureTold_ = false;
+    QString openingId_;            // identity of the document being opened
+    QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;
     int exportStream_ = 0;         // speech stream of the export's last announcement
     DaisyExporter* daisyExporter_ = nullptr;

@@ -72,6 +72,7 @@ void TMainFM::WaitForSpeech()
 // current one is the last queued.
 void TMainFM::StopSpeech()
 {
+    reader_.stopReading();
     if (isPause)
         acResumeExecute();
     for (;;) {
@@ -105,7 +106,12 @@ void TMainFM::acResumeExecute()
     isPause = false;
 }
 
-void TMainFM::acVorspulenExecute() { SkipSentences(1); }
+// A skip may use up what the reader handed the voice ahead: it gets more.
+void TMainFM::acVorspulenExecute()
+{
+    SkipSentences(1);
+    FeedReading();
+}
 
 void TMainFM::acStopSpeechTextExecute()
 {

@@ -81,14 +81,21 @@ void TMainFM::OpenDocument(const QString& path)
     slow.setSingleShot(true);
     connect(&slow, &QTimer::timeout, this, [this] { Announce(kOpening, false); });
     slow.start(kOpeningAfterMs);
-    const int pages = RunOnEngineThread([this, path] { return NSOCR->Img_OpenDocument(ImgObj, path); });
+    QString id;  // the hash of the file's bytes: the same document wherever it lies
+    const int pages = RunOnEngineThread([this, path, &id] {
+        id = Document::FileId(path);
+        return NSOCR->Img_OpenDocument(ImgObj, path);
+    });
     slow.stop();
     if (IsEngineError(pages) || pages <= 0) {
         Announce(DocumentOpenFailure(pages), true);
         return;
     }
     Announce(DocumentPagesSentence(pages), true);
+    if (const std::optional<StoredPosition> stored = positions_.find(id))
+        Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
     if (closing_)
         return;
-    RecognizeDocument();
+    openingId_ = id;
+    RecognizeDocument(pages);
 }

@@ -107,14 +107,14 @@ bool TMainFM::HasImage()
 void TMainFM::RecognizePage()
 {
     SetReadingMode(false);
-    TextBuffer.clear();
-    TextBufferPages.clear();
+    NewDocument(Document::NewScanId(), 0);
     try {
         if (!HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
         const int pages = NSOCR->Img_GetPageCount(ImgObj);
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
+        document_.setPageCount(pages);
         Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
         RecognizeAndRead(false);
     } catch (const RecognitionError& e) {
@@ -123,11 +123,10 @@ void TMainFM::RecognizePage()
 }
 
 // The flow of a scanned page after its page count, for an opened document.
-void TMainFM::RecognizeDocument()
+void TMainFM::RecognizeDocument(int pages)
 {
     SetReadingMode(false);
-    TextBuffer.clear();
-    TextBufferPages.clear();
+    NewDocument(openingId_, pages);
     try {
         RecognizeAndRead(true);
     } catch (const RecognitionError& e) {
@@ -182,13 +181,14 @@ void TMainFM::RecognizeAndRead(bool document)
                  true);
 }
 
-// Fills the block list; a block that can't be fetched or is empty is left out. An error
-// result of the count means no blocks.
+// Fills the document and from it the block list; a block that can't be fetched or is empty
+// is left out. An error result of the count means no blocks.
 void TMainFM::ReadBlocks()
 {
     const int count = NSOCR->Img_GetBlockCnt(ImgObj);
     if (IsEngineError(count))
         return;
+    NewDocument(document_.id(), document_.pageCount());
     for (int i = 0; i < count; ++i) {
         int block = 0;
         if (IsEngineError(NSOCR->Img_GetBlock(ImgObj, i, block)))
@@ -199,9 +199,9 @@ void TMainFM::ReadBlocks()
         if (text.isEmpty())
             continue;
         const int page = NSOCR->Blk_GetPage(block);
-        TextBuffer.append(text);
-        TextBufferPages.append(IsEngineError(page) || page < 0 ? 1 : page + 1);
+        document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1);
     }
+    DocumentFilled();
 }
 
 // Scanner operations can take seconds; they run on a thread of their own while the

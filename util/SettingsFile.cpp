@@ -37,6 +37,8 @@ bool moveAside(const QString& fileName)
 
 }  // namespace
 
+bool MoveFileAside(const QString& fileName) { return moveAside(fileName); }
+
 bool SettingsTextIsClean(const QByteArray& text)
 {
     const QList<QByteArray> lines = text.split('\n');

@@ -19,6 +19,10 @@ enum class SettingsCheck {
     ResetFailed,  // damaged, and it could not be moved aside: settings cannot be kept
 };
 
+// Renames the file to <name>.bak, or <name>.bak.2, .bak.3, ... when that is taken; never
+// replaces a file. False when it could not be moved.
+bool MoveFileAside(const QString& fileName);
+
 // Moves a file that cannot be read or parsed to <name>.bak, or <name>.bak.2, .bak.3, ...
 // when that is taken (a backup is never overwritten), and starts an empty file.
 SettingsCheck RepairSettingsFile(const QString& keyPath);

@@ -32,8 +32,8 @@ WELCOME = [
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = "Drücken Sie STRG + B, um einen Satz zurück zu springen."
-HELP_LINES = 15
+HELP_LAST = "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."
+HELP_LINES = 21
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"

@@ -46,7 +46,10 @@ TEST_F(AppTest, TypedNumbersChooseBlocks)
         const int before = window->voice()->Status().LastStreamNumberQueued;
         type(c.typed);
         EXPECT_EQ(log(), c.log);
-        EXPECT_EQ(window->voice()->Status().LastStreamNumberQueued - before, int(c.log.size()) + c.texts);
+        // The reader hands the voice a few blocks ahead of the one heard, the rest as it goes on.
+        const int handed = int(c.log.size()) + c.texts;
+        EXPECT_TRUE(waitFor([&] { return window->voice()->Status().LastStreamNumberQueued - before >= handed; }, 20000));
+        EXPECT_EQ(window->voice()->Status().LastStreamNumberQueued - before, handed);
         EXPECT_TRUE(window->readingMode());
     }
 }

@@ -33,7 +33,14 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
     "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
     "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
-    // The reading commands follow.
+    // Reading by paragraph and page.
+    "Drücken Sie STRG + L, um dort weiterzulesen, wo Sie aufgehört haben.",
+    "Drücken Sie STRG + Pfeil nach unten oder oben, um zum nächsten oder vorigen Absatz zu springen.",
+    "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen.",
+    "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
+    "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
+    "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
+    // Keeping it as a talking book.
     "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
 };
 const int kHelpLines = int(kHelp.size());

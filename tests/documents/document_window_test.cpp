@@ -146,13 +146,13 @@ TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedListedAsBlocksAndRead)
             EXPECT_LE(pagerender::charErrorRate(c.text, blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
         EXPECT_TRUE(window->readingMode());
 
-        // Read as a whole, each new page is named before its text.
+        // Read as a whole, each new page is named before its text (logged as it is heard).
         clearLog();
         type("0\r");
         QStringList expected = {kWhole};
         for (std::size_t p = 1; p < c.pages.size(); ++p)
             expected << QString("Seite %1").arg(c.pages[p]);
-        EXPECT_EQ(log(), expected);
+        EXPECT_TRUE(waitFor([&] { return log() == expected; }, 30000)) << log().join('\n').toStdString();
     }
     EXPECT_TRUE(promptSawInputStop);
 }

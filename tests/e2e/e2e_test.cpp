@@ -119,6 +119,8 @@ TEST_F(EndToEnd, ChooseTheScannerScanALetterAndReadItsBlocks)
     int before = queued();
     type("0\r");
     EXPECT_EQ(log(), QStringList({kWhole}));
+    // The reader hands the voice a few blocks ahead of the one heard, the rest as it goes on.
+    EXPECT_TRUE(waitFor([&] { return queued() - before >= 1 + blocks.size(); }));
     EXPECT_EQ(queued() - before, 1 + blocks.size());
 
     before = queued();

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     setenv("HOME", home.constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
     setenv("XDG_RUNTIME_DIR", (home + "/runtime").constData(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").constData(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Scanners: only the pnm and test backends, never the machine's own devices.
     QDir().mkpath(root.path() + "/sane");

@@ -1,0 +1,96 @@
+#include "Document.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QUuid>
+
+#include <algorithm>
+
+void Document::reset(const QString& id)
+{
+    id_ = id;
+    blocks_.clear();
+    declaredPages_ = 0;
+}
+
+void Document::addBlock(const QString& text, int page)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    DocumentBlock block;
+    block.text = text;
+    block.page = std::max({1, page, blocks_.isEmpty() ? 1 : blocks_.last().page});
+    block.sentences = SplitSentences(text);
+    if (block.sentences.isEmpty())  // no sentence found: the whole block is one
+        block.sentences.append(SentenceSpan{0, text.size()});
+    blocks_.append(block);
+}
+
+int Document::pageCount() const
+{
+    return std::max(declaredPages_, blocks_.isEmpty() ? 0 : blocks_.last().page);
+}
+
+int Document::firstBlockFrom(int page) const
+{
+    const auto it = std::find_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page >= page; });
+    return it == blocks_.cend() ? -1 : static_cast<int>(it - blocks_.cbegin());
+}
+
+int Document::blocksOnPage(int page) const
+{
+    return static_cast<int>(
+        std::count_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page == page; }));
+}
+
+int Document::indexOnPage(int block) const
+{
+    const int page = blocks_.at(block).page;
+    int index = 0;
+    while (block - index - 1 >= 0 && blocks_.at(block - index - 1).page == page)
+        ++index;
+    return index;
+}
+
+int Document::sentenceAt(int block, qsizetype offset) const
+{
+    const QVector<SentenceSpan>& spans = blocks_.at(block).sentences;
+    int sentence = 0;
+    while (sentence + 1 < spans.size() && spans.at(sentence + 1).start <= offset)
+        ++sentence;
+    return sentence;
+}
+
+QStringList Document::texts() const
+{
+    QStringList list;
+    list.reserve(blocks_.size());
+    for (const DocumentBlock& b : blocks_)
+        list.append(b.text);
+    return list;
+}
+
+QVector<int> Document::pages() const
+{
+    QVector<int> list;
+    list.reserve(blocks_.size());
+    for (const DocumentBlock& b : blocks_)
+        list.append(b.page);
+    return list;
+}
+
+QString Document::FileId(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QStringLiteral("sha256:") + QString::fromLatin1(hash.result().toHex());
+}
+
+QString Document::NewScanId()
+{
+    return QStringLiteral("scan:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}

@@ -1,0 +1,63 @@
+// What was recognised or opened, as the reader moves through it: pages, blocks (the
+// paragraphs, each knowing its page) and each block's sentences. A document can grow page
+// by page while recognition goes on; blocks are only ever appended.
+#pragma once
+
+#include "sentence_splitter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct DocumentBlock {
+    QString text;
+    int page = 1;                     // 1-based
+    QVector<SentenceSpan> sentences;  // never empty
+};
+
+class Document {
+public:
+    Document() = default;
+
+    // Identity: the hash of a file's bytes, or a scan's own id.
+    const QString& id() const { return id_; }
+
+    // Empties the document and gives it a new identity.
+    void reset(const QString& id);
+
+    // Appends a block of the given page; an empty text is left out. The page never goes
+    // below the page of the block before it.
+    void addBlock(const QString& text, int page);
+    // The number of pages the source has, text or not (a document's page count).
+    void setPageCount(int pages) { declaredPages_ = pages; }
+
+    bool isEmpty() const { return blocks_.isEmpty(); }
+    int blockCount() const { return static_cast<int>(blocks_.size()); }
+    const DocumentBlock& block(int index) const { return blocks_.at(index); }
+    int sentenceCount(int block) const { return static_cast<int>(blocks_.at(block).sentences.size()); }
+    // The source's pages, at least up to the page of the last block.
+    int pageCount() const;
+
+    // The first block on the page or a later one; -1 when there is none.
+    int firstBlockFrom(int page) const;
+    // The blocks on the given page, and where a block stands among them (0-based).
+    int blocksOnPage(int page) const;
+    int indexOnPage(int block) const;
+    // The sentence of the block that holds the character at `offset` of its text.
+    int sentenceAt(int block, qsizetype offset) const;
+
+    // The block list of the block reader: each block's text and its page.
+    QStringList texts() const;
+    QVector<int> pages() const;
+
+    // The identity of a file: SHA-256 of its bytes in hex, "sha256:..."; empty when the file
+    // cannot be read.
+    static QString FileId(const QString& path);
+    // A fresh identity for a scan.
+    static QString NewScanId();
+
+private:
+    QString id_;
+    QVector<DocumentBlock> blocks_;
+    int declaredPages_ = 0;
+};

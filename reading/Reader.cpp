@@ -1,0 +1,219 @@
+#include "Reader.h"
+
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+// Streams older than this are forgotten: the voice keeps fewer for going back.
+constexpr int kFollowedStreams = 256;
+}  // namespace
+
+Reader::Reader(const Document& document, Clock clock) : document_(document), clock_(std::move(clock))
+{
+    paragraphSince_ = now();
+}
+
+qint64 Reader::now() const
+{
+    if (clock_)
+        return clock_();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Reader::reset()
+{
+    stopReading();
+    position_ = {};
+    paragraphSince_ = now();
+}
+
+void Reader::setPosition(ReadingPosition position)
+{
+    if (document_.isEmpty()) {
+        position_ = {};
+        return;
+    }
+    position.block = std::clamp(position.block, 0, document_.blockCount() - 1);
+    position.sentence = std::clamp(position.sentence, 0, document_.sentenceCount(position.block) - 1);
+    if (position.block != position_.block)
+        paragraphSince_ = now();
+    position_ = position;
+}
+
+int Reader::page() const
+{
+    if (document_.isEmpty())
+        return 0;
+    return document_.block(std::min(position_.block, document_.blockCount() - 1)).page;
+}
+
+ReaderMove Reader::moveTo(int block, int sentence)
+{
+    const ReadingPosition target{block, sentence};
+    // A move always counts as entering the block: Ctrl+Up pressed again at once goes further.
+    paragraphSince_ = now();
+    position_ = target;
+    return ReaderMove::Moved;
+}
+
+ReaderMove Reader::nextSentence()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    if (position_.sentence + 1 < document_.sentenceCount(position_.block)) {
+        position_.sentence++;
+        return ReaderMove::Moved;
+    }
+    if (position_.block + 1 >= document_.blockCount())
+        return ReaderMove::AtEnd;
+    return moveTo(position_.block + 1, 0);
+}
+
+ReaderMove Reader::previousSentence()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    if (position_.sentence > 0) {
+        position_.sentence--;
+        return ReaderMove::Moved;
+    }
+    if (position_.block == 0)
+        return ReaderMove::AtStart;
+    return moveTo(position_.block - 1, document_.sentenceCount(position_.block - 1) - 1);
+}
+
+ReaderMove Reader::nextParagraph()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    if (position_.block + 1 >= document_.blockCount())
+        return ReaderMove::AtEnd;
+    return moveTo(position_.block + 1, 0);
+}
+
+ReaderMove Reader::previousParagraph()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    const bool early = now() - paragraphSince_ < kParagraphBeginMs;
+    if (!early)
+        return moveTo(position_.block, 0);
+    if (position_.block == 0)
+        return ReaderMove::AtStart;
+    return moveTo(position_.block - 1, 0);
+}
+
+ReaderMove Reader::nextPage()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    const int block = document_.firstBlockFrom(page() + 1);
+    if (block < 0)
+        return ReaderMove::AtEnd;
+    return moveTo(block, 0);
+}
+
+ReaderMove Reader::previousPage()
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    const int first = document_.firstBlockFrom(page());
+    if (first <= 0)
+        return ReaderMove::AtStart;
+    return moveTo(document_.firstBlockFrom(document_.block(first - 1).page), 0);
+}
+
+ReaderMove Reader::goToPage(int page)
+{
+    if (document_.isEmpty())
+        return ReaderMove::NoText;
+    const int block = document_.firstBlockFrom(std::max(page, 1));
+    if (block < 0)
+        return ReaderMove::AtEnd;
+    return moveTo(block, 0);
+}
+
+QString Reader::whereAmI() const
+{
+    if (document_.isEmpty())
+        return QString();
+    const int pageNow = page();
+    const QString paragraph = QStringLiteral("Absatz %1 von %2.")
+                                  .arg(document_.indexOnPage(position_.block) + 1)
+                                  .arg(document_.blocksOnPage(pageNow));
+    if (document_.pageCount() <= 1)
+        return paragraph;
+    return QStringLiteral("Seite %1 von %2, %3").arg(pageNow).arg(document_.pageCount()).arg(paragraph);
+}
+
+void Reader::startReading(bool namePage, bool toEnd)
+{
+    stopReading();
+    if (document_.isEmpty())
+        return;
+    reading_ = true;
+    feedBlock_ = position_.block;
+    feedOffset_ = document_.block(position_.block).sentences.at(position_.sentence).start;
+    feedEnd_ = toEnd ? -1 : position_.block + 1;
+    lastFedPage_ = 0;
+    nameFirstPage_ = namePage;
+}
+
+void Reader::stopReading()
+{
+    reading_ = false;
+    streams_.clear();
+}
+
+bool Reader::hasMoreToSpeak() const
+{
+    const int end = feedEnd_ < 0 ? document_.blockCount() : std::min(feedEnd_, document_.blockCount());
+    return reading_ && feedBlock_ < end;
+}
+
+Utterance Reader::nextUtterance()
+{
+    Utterance next;
+    next.block = feedBlock_;
+    const DocumentBlock& block = document_.block(feedBlock_);
+    if (block.page != lastFedPage_ && (lastFedPage_ != 0 || nameFirstPage_)) {
+        next.pageName = true;
+        next.page = block.page;
+        next.text = QStringLiteral("Seite %1").arg(block.page);
+        lastFedPage_ = block.page;
+        return next;
+    }
+    lastFedPage_ = block.page;
+    next.page = block.page;
+    next.offset = feedOffset_;
+    next.text = block.text.mid(feedOffset_);
+    feedBlock_++;
+    feedOffset_ = 0;
+    return next;
+}
+
+void Reader::queued(int stream, const Utterance& utterance)
+{
+    Utterance kept = utterance;
+    kept.text.clear();  // the document holds the text
+    if (utterance.pageName)
+        kept.text = utterance.text;
+    streams_[stream] = kept;
+    while (!streams_.empty() && streams_.begin()->first <= stream - kFollowedStreams)
+        streams_.erase(streams_.begin());
+}
+
+std::optional<Utterance> Reader::heard(int stream, int characterPosition)
+{
+    const auto it = streams_.find(stream);
+    if (it == streams_.end() || it->second.block >= document_.blockCount())
+        return std::nullopt;
+    const Utterance& utterance = it->second;
+    if (utterance.pageName)
+        setPosition({utterance.block, 0});
+    else
+        setPosition({utterance.block, document_.sentenceAt(utterance.block, utterance.offset + characterPosition)});
+    return utterance;
+}

@@ -1,0 +1,156 @@
+// Reading a long document through the real window: going to a page, to the next page and
+// paragraph, hearing where one is, the ends of the text, page names logged as they are heard,
+// and reading on after a restart where reading stopped.
+#include "app_fixture.h"
+
+#include "document_files.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int kPages = 40;
+constexpr int kWait = 60000;  // generous: a loaded machine parses and speaks slowly
+
+QStringList pageParagraphs(int page)
+{
+    return {QString("Dies ist der erste Absatz auf Seite %1. Er hat zwei Sätze, damit er eine Weile dauert.").arg(page),
+            QString("Der zweite Absatz der Seite %1 folgt hier. Auch er ist nicht ganz kurz.").arg(page),
+            page == 27 ? QString("Nur hier steht das Wort Straßenbahn.")
+                       : QString("Der dritte Absatz beendet die Seite %1.").arg(page)};
+}
+
+class ReadingWindow : public AppTest {
+protected:
+    void SetUp() override
+    {
+        QDir(qEnvironmentVariable("XDG_STATE_HOME")).removeRecursively();  // no position kept from before
+        docs = testenv::makeDir("Documents");
+        testenv::makeDir("Downloads");
+        QList<docfiles::PdfPage> pages;
+        for (int p = 1; p <= kPages; ++p)
+            pages.append(docfiles::textPage(pageParagraphs(p)));
+        ASSERT_TRUE(docfiles::writePdf(docs + "/bericht.pdf", pages));
+    }
+
+    void openReport()
+    {
+        answerPrompt("0");
+        press(Qt::Key_O);
+        ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages && !window->inputStopped(); }, kWait))
+            << log().join('\n').toStdString();
+    }
+
+    // The last line logged once it is `line`.
+    bool logEndsWith(const QString& line)
+    {
+        return waitFor([&] { return !log().isEmpty() && log().last() == line; }, kWait);
+    }
+
+    QString docs;
+};
+
+}  // namespace
+
+TEST_F(ReadingWindow, PagesParagraphsWhereAmIAndTheEnds)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    openReport();
+
+    // The whole text: page names are logged as they are heard, not when queued.
+    clearLog();
+    type("0\r");
+    EXPECT_EQ(log(), QStringList{"Lese den gesamten Text."});
+
+    clearLog();
+    answerPrompt("12");
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith("Seite 12")) << log().join('\n').toStdString();
+    EXPECT_EQ(log().first(), "Bitte geben Sie die Seitennummer ein und drücken Sie Eingabe.");
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 12 von 40, Absatz 1 von 3.")) << log().join('\n').toStdString();
+
+    press(Qt::Key_PageDown);
+    ASSERT_TRUE(logEndsWith("Seite 13")) << log().join('\n').toStdString();
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 13 von 40, Absatz 1 von 3."));
+
+    press(Qt::Key_Down);
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 13 von 40, Absatz 2 von 3."));
+
+    // Answers that are no page number are refused as in the scanner selection.
+    answerPrompt("41");
+    press(Qt::Key_G);
+    EXPECT_TRUE(logEndsWith("Die eingegebene Zahl ist zu groß, Sie haben 41 eingegeben. Abbruch!"));
+
+    answerPrompt("40");
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith("Seite 40"));
+    press(Qt::Key_PageDown);
+    EXPECT_TRUE(logEndsWith("Ende des Textes."));
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 40 von 40, Absatz 1 von 3."));
+
+    answerPrompt("1");
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith("Seite 1"));
+    press(Qt::Key_PageUp);
+    EXPECT_TRUE(logEndsWith("Anfang des Textes."));
+
+    // Finding: the sentence of the match is read, its page named first; case and ß/ss alike.
+    clearLog();
+    answerPrompt("STRASSENBAHN");
+    press(Qt::Key_F);
+    ASSERT_TRUE(logEndsWith("Seite 27")) << log().join('\n').toStdString();
+    EXPECT_EQ(log().first(), "Bitte geben Sie den Suchbegriff ein und drücken Sie Eingabe.");
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 3 von 3."));
+    press(Qt::Key_F3, Qt::NoModifier);  // the only match: found again from the text's start
+    EXPECT_TRUE(logEndsWith("Suche am Anfang fortgesetzt."));
+    answerPrompt("Schneeflocke");
+    press(Qt::Key_F);
+    EXPECT_TRUE(logEndsWith("Der Begriff wurde nicht gefunden."));
+}
+
+TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    press(Qt::Key_L);
+    EXPECT_TRUE(logEndsWith("Es wurde noch kein Text gelesen."));
+    openReport();
+    answerPrompt("27");
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith("Seite 27"));
+    press(Qt::Key_Down);
+    press(Qt::Key_I);
+    ASSERT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+    press(Qt::Key_S);
+    destroyWindow();
+
+    // After a restart: Ctrl+L reads the last text on where it stopped.
+    start(Engine::Real);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages; }, kWait));
+    EXPECT_TRUE(window->readingMode());
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+    press(Qt::Key_S);
+
+    // Opening the document read before names the page where reading stopped.
+    clearLog();
+    openReport();
+    const QStringList heard = log();
+    const qsizetype pages = heard.indexOf("Das Dokument hat 40 Seiten.");
+    ASSERT_GE(pages, 0) << heard.join('\n').toStdString();
+    EXPECT_EQ(heard.value(pages + 1), "Zuletzt gelesen: Seite 27.");
+    press(Qt::Key_L);
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+}

@@ -1,0 +1,245 @@
+// The reading model: a document of pages and blocks, the cursor's moves at both ends, and
+// the cursor following the voice through what it planned.
+#include "Document.h"
+#include "Reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Blocks given as (page, text).
+Document makeDocument(std::initializer_list<std::pair<int, const char*>> blocks, int pages = 0)
+{
+    Document document;
+    document.reset(QStringLiteral("test"));
+    for (const auto& [page, text] : blocks)
+        document.addBlock(QString::fromUtf8(text), page);
+    document.setPageCount(pages);
+    return document;
+}
+
+struct FakeClock {
+    qint64 ms = 100000;
+    Reader::Clock clock() { return [this] { return ms; }; }
+};
+
+// Three pages: page 1 two blocks, page 2 empty of text, page 3 one block; five pages in all.
+Document threePages()
+{
+    return makeDocument({{1, "Erster Satz. Zweiter Satz."}, {1, "Dritter Satz."}, {3, "Vierter Satz. Fünfter Satz."}}, 5);
+}
+
+TEST(Document, BlocksKnowTheirPagesAndSentences)
+{
+    const Document document = threePages();
+    EXPECT_EQ(document.blockCount(), 3);
+    EXPECT_EQ(document.pageCount(), 5);
+    EXPECT_EQ(document.pages(), (QVector<int>{1, 1, 3}));
+    EXPECT_EQ(document.texts().at(1), QStringLiteral("Dritter Satz."));
+    EXPECT_EQ(document.sentenceCount(0), 2);
+    EXPECT_EQ(document.sentenceAt(0, 0), 0);
+    EXPECT_EQ(document.sentenceAt(0, 13), 1);
+    EXPECT_EQ(document.firstBlockFrom(2), 2);
+    EXPECT_EQ(document.firstBlockFrom(4), -1);
+    EXPECT_EQ(document.blocksOnPage(1), 2);
+    EXPECT_EQ(document.indexOnPage(1), 1);
+    EXPECT_EQ(document.indexOnPage(2), 0);
+}
+
+TEST(Document, EmptyBlocksAreLeftOutAndPagesNeverGoBack)
+{
+    const Document document = makeDocument({{2, "Text"}, {1, "  \r\n "}, {1, "Mehr"}});
+    EXPECT_EQ(document.blockCount(), 2);
+    EXPECT_EQ(document.pages(), (QVector<int>{2, 2}));
+    EXPECT_EQ(document.sentenceCount(0), 1);  // no closing mark: still one sentence
+}
+
+TEST(Reader, MovesAtBothEndsLeaveThePositionAlone)
+{
+    const Document document = threePages();
+    FakeClock time;
+    Reader reader(document, time.clock());
+
+    EXPECT_EQ(reader.previousSentence(), ReaderMove::AtStart);
+    EXPECT_EQ(reader.previousPage(), ReaderMove::AtStart);
+    EXPECT_EQ(reader.previousParagraph(), ReaderMove::AtStart);  // in its first seconds
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 0}));
+
+    reader.setPosition({2, 1});
+    EXPECT_EQ(reader.nextSentence(), ReaderMove::AtEnd);
+    EXPECT_EQ(reader.nextParagraph(), ReaderMove::AtEnd);
+    EXPECT_EQ(reader.nextPage(), ReaderMove::AtEnd);
+    EXPECT_EQ(reader.goToPage(4), ReaderMove::AtEnd);
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 1}));
+
+    const Document empty;
+    Reader none(empty);
+    EXPECT_EQ(none.nextPage(), ReaderMove::NoText);
+    EXPECT_EQ(none.whereAmI(), QString());
+}
+
+TEST(Reader, SentencesAndParagraphsAcrossBlocks)
+{
+    const Document document = threePages();
+    FakeClock time;
+    Reader reader(document, time.clock());
+    EXPECT_EQ(reader.nextSentence(), ReaderMove::Moved);
+    EXPECT_EQ(reader.nextSentence(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{1, 0}));
+    EXPECT_EQ(reader.previousSentence(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 1}));
+
+    reader.setPosition({2, 1});
+    time.ms += 10000;  // well into the paragraph: back to its start
+    EXPECT_EQ(reader.previousParagraph(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 0}));
+    time.ms += 500;  // pressed again at once: the paragraph before
+    EXPECT_EQ(reader.previousParagraph(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{1, 0}));
+    EXPECT_EQ(reader.nextParagraph(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 0}));
+}
+
+TEST(Reader, PagesSkipPagesWithoutText)
+{
+    const Document document = threePages();
+    Reader reader(document);
+    EXPECT_EQ(reader.nextPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.page(), 3);
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 3 von 5, Absatz 1 von 1."));
+    EXPECT_EQ(reader.previousPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 0}));
+    EXPECT_EQ(reader.goToPage(2), ReaderMove::Moved);  // no text on 2: the next that has some
+    EXPECT_EQ(reader.page(), 3);
+    reader.setPosition({1, 0});
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 1 von 5, Absatz 2 von 2."));
+}
+
+TEST(Reader, PagesOfOneBlockEach)
+{
+    const Document document = makeDocument({{1, "Eins."}, {2, "Zwei."}, {3, "Drei."}});
+    Reader reader(document);
+    EXPECT_EQ(reader.goToPage(2), ReaderMove::Moved);
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 2 von 3, Absatz 1 von 1."));
+    EXPECT_EQ(reader.nextPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.nextPage(), ReaderMove::AtEnd);
+    EXPECT_EQ(reader.page(), 3);
+}
+
+TEST(Reader, ATextOfOnePageNamesOnlyTheParagraph)
+{
+    const Document document = makeDocument({{1, "A."}, {1, "B."}, {1, "C."}, {1, "D."}, {1, "E."}});
+    Reader reader(document);
+    reader.setPosition({1, 0});
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Absatz 2 von 5."));
+}
+
+// Hands out everything planned, as the voice would number it.
+QStringList speakAll(Reader& reader, int& stream)
+{
+    QStringList spoken;
+    while (reader.hasMoreToSpeak()) {
+        const Utterance u = reader.nextUtterance();
+        reader.queued(++stream, u);
+        spoken.append(u.text);
+    }
+    return spoken;
+}
+
+TEST(Reader, PlansFromASentenceWithPageNamesAndFollowsTheVoice)
+{
+    const Document document = threePages();
+    Reader reader(document);
+    reader.setPosition({0, 1});
+    reader.startReading(true);
+    int stream = 10;
+    const QStringList spoken = speakAll(reader, stream);
+    EXPECT_EQ(spoken, (QStringList{"Seite 1", "Zweiter Satz.", "Dritter Satz.", "Seite 3",
+                                   "Vierter Satz. Fünfter Satz."}));
+    // The voice reaches the last stream's second sentence, then goes back to the page name.
+    ASSERT_TRUE(reader.heard(15, 14).has_value());
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 1}));
+    const auto name = reader.heard(14, 0);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(name->pageName);
+    EXPECT_EQ(name->text, QStringLiteral("Seite 3"));
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 0}));
+    // A stream of the text started at a sentence: characters count from there.
+    reader.heard(12, 0);
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 1}));
+    // Streams not planned, or planned before a stop, move nothing.
+    EXPECT_FALSE(reader.heard(99, 0).has_value());
+    reader.stopReading();
+    EXPECT_FALSE(reader.heard(15, 0).has_value());
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 1}));
+}
+
+TEST(Reader, OneBlockAloneWithoutPageName)
+{
+    const Document document = threePages();
+    Reader reader(document);
+    reader.setPosition({1, 0});
+    reader.startReading(false, false);
+    int stream = 0;
+    EXPECT_EQ(speakAll(reader, stream), QStringList{"Dritter Satz."});
+}
+
+TEST(Reader, ADocumentStillGrowingIsReadOnAsItGrows)
+{
+    Document document;
+    document.reset(QStringLiteral("scan:1"));
+    document.addBlock(QStringLiteral("Seite eins."), 1);
+    Reader reader(document);
+    reader.startReading(false);
+    int stream = 0;
+    EXPECT_EQ(speakAll(reader, stream), QStringList{"Seite eins."});
+    EXPECT_EQ(reader.nextPage(), ReaderMove::AtEnd);
+
+    document.addBlock(QStringLiteral("Seite zwei."), 2);
+    document.addBlock(QStringLiteral("Noch mehr."), 2);
+    EXPECT_TRUE(reader.hasMoreToSpeak());
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Seite 2", "Seite zwei.", "Noch mehr."}));
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 1 von 2, Absatz 1 von 1."));
+    EXPECT_EQ(reader.nextPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 2 von 2, Absatz 1 von 2."));
+}
+
+}  // namespace
+
+// Finding: the sentence of the next match after the current one, case and umlaut spellings
+// alike, wrapping at the end.
+#include "TextSearch.h"
+
+namespace {
+
+TEST(TextSearch, NextMatchAfterTheCurrentSentence)
+{
+    const Document document = makeDocument({{1, "Die Straße ist lang. Wir gehen heute."},
+                                            {2, "Morgen kommt Herr Müller. Die STRASSE ist nass."},
+                                            {3, "Ende."}});
+    const struct {
+        const char* term;
+        ReadingPosition from;
+        std::optional<ReadingPosition> found;
+        bool wrapped;
+    } cases[] = {
+        {"strasse", {0, 0}, ReadingPosition{1, 1}, false},
+        {"Straße", {1, 1}, ReadingPosition{0, 0}, true},   // wraps to the text's start
+        {"mueller", {0, 0}, ReadingPosition{1, 0}, false},
+        {"MÜLLER", {1, 0}, ReadingPosition{1, 0}, true},   // only in the current sentence: found after a round
+        {"heute", {0, 1}, ReadingPosition{0, 1}, true},
+        {"Schnee", {0, 0}, std::nullopt, false},
+        {"  ", {0, 0}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const std::optional<SearchHit> hit = FindNext(document, QString::fromUtf8(c.term), c.from);
+        ASSERT_EQ(hit.has_value(), c.found.has_value());
+        if (hit) {
+            EXPECT_EQ(hit->position, *c.found);
+            EXPECT_EQ(hit->wrapped, c.wrapped);
+        }
+    }
+}
+
+}  // namespace
