@@ -14,7 +14,7 @@ PAGEVOX_PACKAGES=(
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   libpoppler-cpp-dev poppler-utils qpdf
   libhunspell-dev hunspell-de-de
-  libmp3lame-dev mpg123 python3-mutagen
+  libmp3lame-dev mpg123 python3-mutagen libtag1-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 
