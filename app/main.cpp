@@ -71,11 +71,13 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     setFocusProxy(LogMemo);
 
     Speech = new TSpVoice(this);
-    connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
+    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
     connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
-        if (!closing_)
-            Announce(QStringLiteral("Der Sprachserver ist nicht erreichbar, es wird die eingebaute Stimme verwendet."),
-                     false);
+        RunSlot([this] {
+            if (!closing_)
+                Announce(QStringLiteral("Der Sprachserver ist nicht erreichbar, es wird die eingebaute Stimme verwendet."),
+                         false);
+        });
     });
     LoadSpeechSettings();
 
@@ -84,12 +86,12 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { RunSlot([this] { Timer1Timer(); }); });
     Timer1->start();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old == LogMemo)
-            LogMemoExit(now);
+            RunSlot([this, now] { LogMemoExit(now); });
     });
 
     FormCreate();

@@ -96,6 +96,7 @@ private:
     void CreateCommands();
     bool acPauseUpdate() const;
     void RunCommand(const std::function<void()>& handler);
+    void RunSlot(const std::function<void()>& handler);
     void SetInputStop(bool on);
     void SetReadingMode(bool on);
     void acCloseExecute();
@@ -168,7 +169,6 @@ private:
     QStringList TextBuffer;
     QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
     Exporter* exporter_ = nullptr;
-    int exportStream_ = 0;         // speech stream of the export's last announcement
     bool isPause = false;
     bool LeseModusAn = false;
     bool EingabeStop = false;
