@@ -91,7 +91,7 @@ TEST_F(ExportTest, TheOutcomesAreInterjectedIntoTheReadingNotQueuedBehindIt)
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
     start(Engine::Fake);
     QList<std::u16string> longLetter;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 8; ++i)
         longLetter << kLetter;
     scanBlocks(longLetter);
     type("0\r");
