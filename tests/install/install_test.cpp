@@ -284,7 +284,8 @@ TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTh
     for (const QString& dep : depends.split(','))
         names << dep.trimmed().section(' ', 0, 0);
     for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libtesseract5", "tesseract-ocr-deu",
-                               "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0"})
+                               "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0",
+                               "libtag1v5"})
         EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
     // The program runs here, so every package it depends on is one this system has installed.
     for (const QString& name : names) {
