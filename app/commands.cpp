@@ -121,6 +121,20 @@ void TMainFM::RunCommand(const std::function<void()>& handler)
     }
 }
 
+// A slot reached from a signal, a timer or a helper process is guarded as a command is,
+// so that no failure escapes into the event loop: a voice failure is logged as SpeakText
+// logs it (the work the slot reports on goes on), any other failure ends like a command's.
+void TMainFM::RunSlot(const std::function<void()>& handler)
+{
+    RunCommand([this, &handler] {
+        try {
+            handler();
+        } catch (const SpeechError& e) {
+            LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+        }
+    });
+}
+
 void TMainFM::acCloseExecute()
 {
     StopSpeech();

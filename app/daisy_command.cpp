@@ -29,21 +29,22 @@ void TMainFM::ConnectDaisyExporter()
 {
     daisyExporter_ = new DaisyExporter(this);
     connect(daisyExporter_, &DaisyExporter::saved, this, [this](const QString& name) {
-        AnnounceExport(QStringLiteral("Das DAISY-Hörbuch %1 ist fertig.").arg(name));
+        RunSlot([&] { AnnounceExport(QStringLiteral("Das DAISY-Hörbuch %1 ist fertig.").arg(name)); });
     });
     connect(daisyExporter_, &DaisyExporter::failed, this, [this](const QString& reason) {
-        AnnounceExport(QStringLiteral("Das DAISY-Hörbuch konnte nicht gespeichert werden: %1").arg(reason));
+        RunSlot([&] {
+            AnnounceExport(QStringLiteral("Das DAISY-Hörbuch konnte nicht gespeichert werden: %1").arg(reason));
+        });
     });
-    connect(daisyExporter_, &DaisyExporter::progressDue, this, [this](int percent) { ExportProgress(percent); });
+    connect(daisyExporter_, &DaisyExporter::progressDue, this,
+            [this](int percent) { RunSlot([&] { ExportProgress(percent); }); });
 }
 
 void TMainFM::acDaisyExportExecute()
 {
     // One helper renders at a time: two would share the one core that live speech leaves.
-    if (exporter_->running() || daisyExporter_->running()) {
-        Announce(QStringLiteral("Die Speicherung läuft noch."), false);
+    if (AnnounceExportRunning())
         return;
-    }
     if (TextBuffer.isEmpty()) {
         Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
                  false);

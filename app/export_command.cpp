@@ -6,6 +6,7 @@
 #include "SpeechRate.h"
 
 #include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QDateTime>
 #include <QSettings>
 #include <QStandardPaths>
@@ -23,26 +24,44 @@ QString EspeakVoice(const QSettings& settings)
 
 }  // namespace
 
+// The exporter's signals arrive from its timer, its writer thread and its helper
+// process: each is guarded as a command is, so that a voice failure neither escapes nor
+// stops the export.
 void TMainFM::ConnectExporter()
 {
     exporter_ = new Exporter(this);
     connect(exporter_, &Exporter::textSaved, this, [this](const QString& name) {
-        AnnounceExport(QStringLiteral("Der Text wurde als %1 gespeichert, die Audiodatei folgt.").arg(name));
+        RunSlot([&] {
+            AnnounceExport(QStringLiteral("Der Text wurde als %1 gespeichert, die Audiodatei folgt.").arg(name));
+        });
     });
-    connect(exporter_, &Exporter::audioSaved, this,
-            [this](const QString& name) { AnnounceExport(QStringLiteral("Die Audiodatei %1 ist fertig.").arg(name)); });
+    connect(exporter_, &Exporter::audioSaved, this, [this](const QString& name) {
+        RunSlot([&] { AnnounceExport(QStringLiteral("Die Audiodatei %1 ist fertig.").arg(name)); });
+    });
     connect(exporter_, &Exporter::failed, this, [this](const QString& reason) {
-        AnnounceExport(QStringLiteral("Die Datei konnte nicht gespeichert werden: %1").arg(reason));
+        RunSlot([&] { AnnounceExport(QStringLiteral("Die Datei konnte nicht gespeichert werden: %1").arg(reason)); });
     });
-    connect(exporter_, &Exporter::progressDue, this, [this](int percent) { ExportProgress(percent); });
+    connect(exporter_, &Exporter::progressDue, this, [this](int percent) { RunSlot([&] { ExportProgress(percent); }); });
+}
+
+// One helper renders at a time (two would share the one core that live speech leaves): while
+// either export runs, both keys say how far it is. True when one runs.
+bool TMainFM::AnnounceExportRunning()
+{
+    const int percent = exporter_->running()        ? exporter_->percent()
+                        : daisyExporter_->running() ? daisyExporter_->percent()
+                                                    : -1;
+    if (percent < 0)
+        return false;
+    AnnounceExport(QStringLiteral("Die Speicherung läuft noch."));
+    AnnounceExport(QStringLiteral("%1 Prozent gespeichert.").arg(percent));
+    return true;
 }
 
 void TMainFM::acExportExecute()
 {
-    if (exporter_->running()) {
-        Announce(QStringLiteral("Die Speicherung läuft noch."), false);
+    if (AnnounceExportRunning())
         return;
-    }
     if (TextBuffer.isEmpty()) {
         Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
                  false);
@@ -63,27 +82,24 @@ void TMainFM::acExportExecute()
     exporter_->start(request);
 }
 
-// The export's sentences are queued like every announcement, without waiting.
+// The export's sentences are interjected: heard at the next sentence boundary of what is
+// being read, before the rest of it, and kept through a stop, so that no outcome is lost
+// behind a long text or dropped by the next command. A voice failure is logged.
 void TMainFM::AnnounceExport(const QString& text)
 {
-    Announce(text, false);
-    exportStream_ = Speech->Status().LastStreamNumberQueued;
+    LogMemo->appendPlainText(text);
+    try {
+        Speech->Interject(text);
+    } catch (const std::exception& e) {
+        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
 }
 
-// A progress report is spoken only while the voice is silent or saying the export's own
-// last sentence: reports queued behind a text the user is listening to would pile up and
-// be stale by the time they were heard.
+// A progress report is spoken only while no text is being read (the export's own
+// sentences aside) and speech is not paused: reports interjected into a text the user is
+// listening to would break it up every few sentences.
 void TMainFM::ExportProgress(int percent)
 {
-    const TSpVoiceStatus status = Speech->Status();
-    bool quiet = status.CurrentStreamNumber == status.LastStreamNumberQueued;
-    if (quiet && status.LastStreamNumberQueued != exportStream_) {
-        try {
-            quiet = Speech->WaitUntilDone(0);
-        } catch (const std::exception&) {
-            quiet = true;  // no audio: the report still goes to the log
-        }
-    }
-    if (quiet)
+    if (!isPause && !Speech->Status().Reading)
         AnnounceExport(QStringLiteral("%1 Prozent gespeichert.").arg(percent));
 }

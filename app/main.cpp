@@ -73,13 +73,16 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
 
     Speech = new TSpVoice(this);
     // The reader follows first: the handler below processes events, which may deliver later sentences.
-    connect(Speech, &TSpVoice::Sentence, this,
-            [this](int stream, qint64, int character, int) { ReaderHeard(stream, character); });
-    connect(Speech, &TSpVoice::Sentence, this, [this] { SpeechSentence(); });
+    connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
+        RunSlot([this, stream, character] { ReaderHeard(stream, character); });
+    });
+    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
     connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
-        if (!closing_)
-            Announce(QStringLiteral("Der Sprachserver ist nicht erreichbar, es wird die eingebaute Stimme verwendet."),
-                     false);
+        RunSlot([this] {
+            if (!closing_)
+                Announce(QStringLiteral("Der Sprachserver ist nicht erreichbar, es wird die eingebaute Stimme verwendet."),
+                         false);
+        });
     });
     LoadSpeechSettings();
 
@@ -89,12 +92,12 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
     Timer1->setSingleShot(false);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { RunSlot([this] { Timer1Timer(); }); });
     Timer1->start();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old == LogMemo)
-            LogMemoExit(now);
+            RunSlot([this, now] { LogMemoExit(now); });
     });
 
     FormCreate();

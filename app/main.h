@@ -103,6 +103,7 @@ private:
     void CreateCommands();
     bool acPauseUpdate() const;
     void RunCommand(const std::function<void()>& handler);
+    void RunSlot(const std::function<void()>& handler);
     void SetInputStop(bool on);
     void SetReadingMode(bool on);
     void acCloseExecute();
@@ -150,6 +151,7 @@ private:
     void acExportExecute();
     void ConnectExporter();
     void AnnounceExport(const QString& text);
+    bool AnnounceExportRunning();
     void ExportProgress(int percent);
 
     // DAISY talking book (app/daisy_command.cpp)
@@ -210,7 +212,6 @@ private:
     QString openingId_;            // identity of the document being opened
     QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;
-    int exportStream_ = 0;         // speech stream of the export's last announcement
     DaisyExporter* daisyExporter_ = nullptr;
     bool isPause = false;
     bool LeseModusAn = false;

@@ -59,7 +59,7 @@ if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   list(PREPEND PAGEVOX_DEB_DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libtesseract5 liblept5
-       libsane1 libespeak-ng1 libmp3lame0 libpulse0 libseccomp2 libstdc++6 libc6)
+       libsane1 libespeak-ng1 libmp3lame0 libtag1v5 libpulse0 libseccomp2 libstdc++6 libc6)
 endif()
 list(JOIN PAGEVOX_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # sane-airscan and ipp-usb find today's network and driverless USB scanners; the user's

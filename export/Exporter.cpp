@@ -78,13 +78,8 @@ void Exporter::textWritten(int error)
         return fail(SaveErrorReason(error));
     // The name is chosen when the file is committed, so that a file that appeared in the
     // meantime is never replaced: a taken name is answered with the next number.
-    const QDir folder(request_.folder);
     const QString base = ExportBaseName(request_.when, request_.blocks);
-    int renamed = EEXIST;
-    while (renamed == EEXIST) {
-        baseName_ = FreeBaseName(request_.folder, base, {kText, kAudio});
-        renamed = RenameNoReplace(textTemp_, folder.filePath(baseName_ + kText));
-    }
+    const int renamed = RenameToFreeName(textTemp_, request_.folder, base, {kText, kAudio}, kText, baseName_);
     if (renamed != 0)
         return fail(SaveErrorReason(renamed));
     textTemp_.clear();
@@ -159,13 +154,8 @@ void Exporter::helperFinished()
 
 void Exporter::finishAudio()
 {
-    const QDir folder(request_.folder);
     QString name;
-    int renamed = EEXIST;
-    while (renamed == EEXIST) {
-        name = FreeBaseName(request_.folder, baseName_, {kAudio});
-        renamed = RenameNoReplace(audioTemp_, folder.filePath(name + kAudio));
-    }
+    const int renamed = RenameToFreeName(audioTemp_, request_.folder, baseName_, {kAudio}, kAudio, name);
     if (renamed != 0)
         return fail(SaveErrorReason(renamed));
     audioTemp_.clear();

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,22 +78,57 @@ int RenameNoReplace(const QString& from, const QString& to)
     return 0;
 }
 
-QString FreeBaseName(const QString& folder, const QString& base, const QStringList& extensions)
+namespace {
+
+// QFileInfo::exists follows a link: a link that points nowhere would look free, while
+// a rename onto it fails with EEXIST.
+bool taken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool takenForAny(const QDir& dir, const QString& name, const QStringList& extensions)
+{
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const QString& extension) { return taken(dir.filePath(name + extension)); });
+}
+
+}  // namespace
+
+QString FreeBaseName(const QString& folder, const QString& base, const QStringList& extensions, int limit)
 {
     const QDir dir(folder);
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= limit; ++n) {
         const QString name = NumberedName(base, n);
-        bool taken = false;
-        for (const QString& extension : extensions)
-            taken = taken || QFileInfo::exists(dir.filePath(name + extension));
-        if (!taken)
+        if (!takenForAny(dir, name, extensions))
             return name;
     }
+    return {};
+}
+
+int RenameToFreeName(const QString& from, const QString& folder, const QString& base, const QStringList& extensions,
+                     const QString& extension, QString& name, int limit)
+{
+    const QDir dir(folder);
+    // A name taken between the look and the rename is passed over like one taken before.
+    for (int n = 1; n <= limit; ++n) {
+        name = NumberedName(base, n);
+        if (takenForAny(dir, name, extensions))
+            continue;
+        const int renamed = RenameNoReplace(from, dir.filePath(name + extension));
+        if (renamed != EEXIST)
+            return renamed;
+    }
+    name.clear();
+    return kNoFreeName;
 }
 
 QString SaveErrorReason(int errnoValue)
 {
     switch (errnoValue) {
+    case kNoFreeName:
+        return QStringLiteral("Alle Dateinamen für diesen Text sind schon vergeben.");
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("Der Datenträger ist voll.");

@@ -20,10 +20,25 @@ int WriteDurably(const QString& path, const QByteArray& bytes);
 // value. Where the file system cannot rename without replacing, it links and unlinks.
 int RenameNoReplace(const QString& from, const QString& to);
 
-// The first of base, "base (2)", "base (3)", ... for which no file base+extension exists
-// in the folder, for every extension given.
-QString FreeBaseName(const QString& folder, const QString& base, const QStringList& extensions);
+// How many numbered names are tried before a name counts as unavailable.
+constexpr int kMaxNumberedNames = 10000;
 
-// Why a file could not be saved, in the words the user hears after "Die Datei konnte
-// nicht gespeichert werden: ".
+// Returned in place of an errno value when every numbered name is taken.
+constexpr int kNoFreeName = -1;
+
+// The first of base, "base (2)", "base (3)", ... up to "base (limit)" for which no entry
+// base+extension exists in the folder, for every extension given; a symbolic link counts
+// as taken even when it points nowhere. Empty when every one of them is taken.
+QString FreeBaseName(const QString& folder, const QString& base, const QStringList& extensions,
+                     int limit = kMaxNumberedNames);
+
+// Renames the file `from` to the first free name of FreeBaseName (checked for every
+// extension given) with `extension`, never replacing a file, however often another
+// process takes a name first. Sets `name` to the base name used. Returns 0, an errno
+// value, or kNoFreeName once `limit` names were tried.
+int RenameToFreeName(const QString& from, const QString& folder, const QString& base, const QStringList& extensions,
+                     const QString& extension, QString& name, int limit = kMaxNumberedNames);
+
+// Why a file could not be saved (an errno value or kNoFreeName), in the words the user
+// hears after "Die Datei konnte nicht gespeichert werden: ".
 QString SaveErrorReason(int errnoValue);

@@ -1,6 +1,6 @@
 // The ID3v2.3 tag at the head of an exported MP3: the title, and for a document of
 // several pages one chapter per page (the ID3v2 chapter frames CHAP and CTOC), so that
-// audio book players can jump from page to page.
+// audio book players can jump from page to page. TagLib renders it.
 #pragma once
 
 #include <cstdint>

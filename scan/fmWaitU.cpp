@@ -33,11 +33,11 @@ TfmWait::TfmWait(TMainFM* owner)
     bkCancel->setObjectName(QStringLiteral("bkCancel"));
     bkCancel->setGeometry(145, 80, 75, 25);
     bkCancel->setAutoDefault(false);
-    connect(bkCancel, &QPushButton::clicked, this, [this] { bkCancelClick(); });
+    connect(bkCancel, &QPushButton::clicked, this, [this] { owner_->RunSlot([this] { bkCancelClick(); }); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { owner_->RunSlot([this] { Timer1Timer(); }); });
 
     if (owner_)
         move(owner_->geometry().center() - rect().center());
@@ -60,7 +60,7 @@ void TfmWait::CancelJob() { owner_->NSOCR->Img_OCR(owner_->ImgObj, 0, 0, NSOCR_O
 void TfmWait::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    QMetaObject::invokeMethod(this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { owner_->RunSlot([this] { FormShow(); }); }, Qt::QueuedConnection);
 }
 
 void TfmWait::FormShow()

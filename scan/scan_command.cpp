@@ -7,10 +7,9 @@
 #include "fmWaitU.h"
 #include "scan_text.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
-#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -205,20 +204,16 @@ void TMainFM::ReadBlocks()
 }
 
 // Scanner operations can take seconds; they run on a thread of their own while the
-// window keeps processing its messages (repaint, Ctrl+S).
+// window keeps processing its messages (repaint, Ctrl+S). The thread's end, delivered
+// to this thread as a queued signal, ends the local event loop: no polling.
 int TMainFM::RunOnEngineThread(const std::function<int()>& work)
 {
-    std::atomic<bool> done{false};
     int result = NSOCR_ERROR_INTERNAL;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        result = work();
-        done.store(true, std::memory_order_release);
-    }));
+    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     thread->start();
-    while (!done.load(std::memory_order_acquire)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    loop.exec();
     thread->wait();
     return result;
 }

@@ -24,6 +24,7 @@ struct QueueStatus {
     int current = 0;
     int last = 0;
     int sentenceElapsedMs = 0;  // how long the current sentence has been heard
+    bool reading = false;       // a stream is being spoken or waits to be (interjections aside)
 };
 
 struct VoiceChoice {
@@ -51,6 +52,11 @@ public:
 
     // Queues the text as the next stream; returns its number (0 after shutdown()).
     virtual int speak(const QString& text) = 0;
+    // Speaks the text at the next sentence boundary of the stream being spoken, before the
+    // rest of it (at once when no stream is spoken), behind the interjections before it.
+    // It has no stream number and raises no sentence event. Skips and a stop leave it (one
+    // being heard then starts again), a pause holds it; disconnect() drops it.
+    virtual void interject(const QString& text) = 0;
     // Positive: sentences forward, past a stream's end into the next; the
     // largest count drops everything. 0 restarts the current sentence, a
     // negative count goes that many sentences back, across the start of a

@@ -165,6 +165,7 @@ void SpeechQueue::disconnect()
             return;
         stopPlayer_ = true;
         dropAll();
+        dropInterjections();
     }
     changed_.notify_all();
     if (player_.joinable())
@@ -257,6 +258,43 @@ int SpeechQueue::speak(const QString& text)
     return number;
 }
 
+// Rendered at once, so that it is ready at the next sentence boundary.
+void SpeechQueue::interject(const QString& text)
+{
+    Lock lock(mutex_);
+    if (shutDown_)
+        return;
+    auto stream = std::make_shared<Stream>();
+    stream->text = text;
+    stream->voice = voice_;
+    interjected_.push_back(stream);
+    render(stream, 0);
+    submitJobs(lock);
+}
+
+// Called with mutex_ held: the interjection to be heard now, if any. It waits for a
+// sentence boundary of the current stream: its start, or where a sentence begins.
+std::shared_ptr<SpeechQueue::Stream> SpeechQueue::dueInterjection() const
+{
+    if (interjected_.empty())
+        return nullptr;
+    if (interjecting_ || queue_.empty())
+        return interjected_.front();
+    const Stream& stream = *queue_.front();
+    const bool atBoundary = stream.played == 0 ||
+                            (stream.nextMark < stream.marks.size() && stream.marks[stream.nextMark].sample <= stream.played);
+    return atBoundary ? interjected_.front() : nullptr;
+}
+
+// Called with mutex_ held, when the connection ends.
+void SpeechQueue::dropInterjections()
+{
+    for (const auto& stream : interjected_)
+        stream->dropped = true;
+    interjected_.clear();
+    interjecting_ = false;
+}
+
 void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
                           std::span<const SentenceMark> marks)
 {
@@ -287,6 +325,10 @@ void SpeechQueue::finishSynthesis(const std::shared_ptr<Stream>& stream, std::ui
 void SpeechQueue::flushSink()
 {
     ++generation_;
+    if (interjecting_) {  // what the sink held of it is gone: it is heard again from its start
+        interjected_.front()->played = 0;
+        interjected_.front()->nextMark = 0;
+    }
     if (sink_)
         sink_->flush();
 }
@@ -515,7 +557,7 @@ std::vector<VoiceChoice> SpeechQueue::voices()
 QueueStatus SpeechQueue::status() const
 {
     std::lock_guard lock(mutex_);
-    QueueStatus status{queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_, 0};
+    QueueStatus status{queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_, 0, !queue_.empty()};
     if (!queue_.empty()) {
         const Stream& stream = *queue_.front();
         const std::size_t start = stream.marks.empty() ? 0 : stream.marks[currentSentence(stream)].sample;
@@ -527,7 +569,7 @@ QueueStatus SpeechQueue::status() const
 bool SpeechQueue::idle() const
 {
     std::lock_guard lock(mutex_);
-    return queue_.empty() && !needDrain_ && !interjection_;
+    return queue_.empty() && !needDrain_ && !interjection_ && interjected_.empty();
 }
 
 void SpeechQueue::waitForChange(std::chrono::milliseconds limit)
@@ -545,6 +587,7 @@ void SpeechQueue::shutdown()
     disconnect();
     std::lock_guard lock(mutex_);
     dropAll();
+    dropInterjections();
 }
 
 bool SpeechQueue::isShutDown() const
@@ -565,7 +608,7 @@ void SpeechQueue::play()
             lostSink(sink_->failure());
         else if (!hasWork())
             changed_.wait_for(lock, kIdleCheck);
-        else if (interjection_ || (!paused_ && !queue_.empty()))
+        else if (interjection_ || (!paused_ && (!queue_.empty() || !interjected_.empty())))
             playStep(lock);
         else
             drainStep(lock);
@@ -591,6 +634,10 @@ void SpeechQueue::lostSink(std::string reason)
     finished_.reset();
     if (interjection_)
         interjection_->played = 0;
+    if (interjecting_) {
+        interjected_.front()->played = 0;
+        interjected_.front()->nextMark = 0;
+    }
     if (!queue_.empty()) {
         Stream& stream = *queue_.front();
         const std::size_t sentence = currentSentence(stream);
@@ -641,6 +688,7 @@ void SpeechQueue::reconnectStep(Lock& lock)
         failure_ = lastBreak_;
         reconnecting_ = false;
         dropAll();
+        dropInterjections();
     } else {
         nextTry_ = now + gapAfter(attempts_++);
     }
@@ -658,6 +706,8 @@ bool SpeechQueue::hasWork() const
         return interjection_->played < interjection_->audio.size() || interjection_->synthDone;
     if (paused_)
         return pauseWhenDrained_;
+    if (const auto due = dueInterjection())
+        return due->played < due->audio.size() || due->synthDone;
     if (queue_.empty())
         return needDrain_;
     const Stream& stream = *queue_.front();
@@ -691,11 +741,17 @@ std::size_t SpeechQueue::pieceEnd(const Stream& stream) const
 
 void SpeechQueue::playStep(Lock& lock)
 {
-    const auto stream = interjection_ ? interjection_ : queue_.front();
+    const auto due = interjection_ ? nullptr : dueInterjection();
+    const auto stream = interjection_ ? interjection_ : due ? due : queue_.front();
+    interjecting_ = interjecting_ || due;
     if (stream->played >= stream->audio.size()) {  // spoken to its end
         if (stream == interjection_) {
             interjection_.reset();
             needDrain_ = queue_.empty() && !paused_;
+        } else if (stream == due) {
+            interjected_.pop_front();
+            interjecting_ = false;
+            needDrain_ = queue_.empty() && interjected_.empty();
         } else {
             retire(stream);
             queue_.pop_front();

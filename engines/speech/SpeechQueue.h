@@ -75,6 +75,7 @@ public:
     std::string lastBreak() const;
 
     int speak(const QString& text) override;
+    void interject(const QString& text) override;
     int skip(int count) override;
     void pause() override;
     void resume() override;
@@ -106,6 +107,8 @@ private:
     static int currentStart(const Stream& stream);
     void retire(const std::shared_ptr<Stream>& stream);
     void dropInterjection();
+    std::shared_ptr<Stream> dueInterjection() const;
+    void dropInterjections();
 
     void play();
     void install(std::unique_ptr<AudioSink> sink);
@@ -129,6 +132,8 @@ private:
     std::deque<std::shared_ptr<Stream>> queue_;
     std::deque<std::shared_ptr<Stream>> history_;  // spoken streams since the last drop, oldest first
     std::shared_ptr<Stream> interjection_;         // spoken before the current stream, numberless
+    std::deque<std::shared_ptr<Stream>> interjected_;  // interject()'s texts, the first heard when interjecting_
+    bool interjecting_ = false;
     std::vector<Job> jobs_;                        // renderings to submit once the mutex is released
     std::unique_ptr<AudioSink> sink_;
     OpenSink open_;

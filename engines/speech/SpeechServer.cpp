@@ -141,6 +141,7 @@ void SpeechServer::disconnect()
             return;
         stopWorker_ = true;
         dropAll();
+        interjections_.clear();
         connection = static_cast<SPDConnection*>(connection_);
     }
     changed_.notify_all();
@@ -184,6 +185,17 @@ int SpeechServer::speak(const QString& text)
     queue_.push_back(stream);
     changed_.notify_all();  // the message in the server goes on
     return stream->number;
+}
+
+// A message in the server that holds the rest of a stream is cut at its next mark (see
+// handle()); one of a single sentence simply ends first.
+void SpeechServer::interject(const QString& text)
+{
+    std::lock_guard lock(mutex_);
+    if (shutDown_)
+        return;
+    interjections_.push_back(text);
+    changed_.notify_all();
 }
 
 void SpeechServer::retireFront()
@@ -269,7 +281,7 @@ void SpeechServer::resume()
 QueueStatus SpeechServer::status() const
 {
     std::lock_guard lock(mutex_);
-    QueueStatus status{queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_, 0};
+    QueueStatus status{queue_.empty() ? lastNumber_ : queue_.front()->number, lastNumber_, 0, !queue_.empty()};
     if (!queue_.empty() && sent_ && sent_->stream == queue_.front())
         status.sentenceElapsedMs =
             int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sentenceSince_).count());
@@ -279,7 +291,7 @@ QueueStatus SpeechServer::status() const
 bool SpeechServer::idle() const
 {
     std::lock_guard lock(mutex_);
-    return queue_.empty() && !sent_ && !confirmation_;
+    return queue_.empty() && !sent_ && !confirmation_ && interjections_.empty();
 }
 
 void SpeechServer::waitForChange(std::chrono::milliseconds limit)
@@ -366,6 +378,7 @@ void SpeechServer::shutdown()
     disconnect();
     std::lock_guard lock(mutex_);
     dropAll();
+    interjections_.clear();
 }
 
 bool SpeechServer::isShutDown() const
@@ -409,8 +422,14 @@ void SpeechServer::handle(const Event& event)
     case EventType::Mark:
         sent_->sawMark = true;
         marks_ = Marks::Reported;
-        if (stream && sent_->wholeStream)
+        if (stream && sent_->wholeStream && !interjections_.empty()) {
+            // A sentence boundary: the message is cancelled, the interjection sent, and
+            // the stream goes on from this sentence after it.
+            stream->current = std::size_t(event.mark);
+            changed();
+        } else if (stream && sent_->wholeStream) {
             sentenceBegins(*stream, std::size_t(event.mark));
+        }
         break;
     case EventType::End:
         if (stream) {
@@ -419,6 +438,9 @@ void SpeechServer::handle(const Event& event)
             stream->current = sent_->wholeStream ? stream->sentences.size() : stream->current + 1;
             if (stream->current >= stream->sentences.size() && !queue_.empty() && queue_.front().get() == stream)
                 retireFront();
+        } else if (sent_->interjection) {
+            if (!interjections_.empty())
+                interjections_.pop_front();
         } else {
             confirmation_.reset();
         }
@@ -464,8 +486,13 @@ bool SpeechServer::say(Lock& lock, const std::string& voice, const std::string& 
 void SpeechServer::sendNext(Lock& lock)
 {
     if (confirmation_) {
-        sent_ = InFlight{-1, epoch_, nullptr, false, false};
+        sent_ = InFlight{-1, epoch_, nullptr, false, false, false};
         say(lock, voice_, "<speak>" + escaped(*confirmation_).toStdString() + "</speak>");
+        return;
+    }
+    if (!paused_ && !interjections_.empty()) {
+        sent_ = InFlight{-1, epoch_, nullptr, false, false, true};
+        say(lock, voice_, "<speak>" + escaped(interjections_.front()).toStdString() + "</speak>");
         return;
     }
     while (!paused_ && !queue_.empty()) {
@@ -488,7 +515,7 @@ void SpeechServer::sendNext(Lock& lock)
             ssml += escaped(QStringView(stream->text).mid(first, end - first)) + QStringLiteral("</s> ");
         }
         ssml += QStringLiteral("</speak>");
-        sent_ = InFlight{-1, epoch_, stream, wholeStream, false};
+        sent_ = InFlight{-1, epoch_, stream, wholeStream, false, false};
         say(lock, stream->voice, ssml.toStdString());
         return;
     }
@@ -513,7 +540,7 @@ void SpeechServer::run()
                 failure_ = "Die Verbindung zum Sprachserver ist unterbrochen.";
             continue;
         }
-        if (!sent_ && (confirmation_ || (!paused_ && !queue_.empty()))) {
+        if (!sent_ && (confirmation_ || (!paused_ && (!queue_.empty() || !interjections_.empty())))) {
             sendNext(lock);
             continue;
         }

@@ -51,6 +51,7 @@ public:
     std::string failure() const override;
 
     int speak(const QString& text) override;
+    void interject(const QString& text) override;
     int skip(int count) override;
     void pause() override;
     void resume() override;
@@ -79,9 +80,10 @@ private:
     struct InFlight {
         int message = -1;
         std::uint64_t epoch = 0;
-        std::shared_ptr<Stream> stream;  // null: the confirmation
+        std::shared_ptr<Stream> stream;  // null: the confirmation or an interjection
         bool wholeStream = false;        // the rest of the stream, told by marks; else one sentence
         bool sawMark = false;
+        bool interjection = false;       // the first of interjections_
     };
     enum class Marks { Unknown, Reported, Missing };
     using Lock = std::unique_lock<std::mutex>;
@@ -105,6 +107,7 @@ private:
     std::deque<std::shared_ptr<Stream>> history_;
     std::deque<Event> events_;
     std::optional<QString> confirmation_;
+    std::deque<QString> interjections_;  // interject()'s texts, in order
     std::optional<InFlight> sent_;
     std::uint64_t epoch_ = 0;  // moves whenever the message in the server no longer fits
     int lastNumber_ = 0;

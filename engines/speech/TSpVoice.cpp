@@ -113,6 +113,12 @@ int TSpVoice::Speak(const QString& text, int /*flags: always asynchronous*/)
     return d->out->speak(text);
 }
 
+void TSpVoice::Interject(const QString& text)
+{
+    if (ensureConnected())
+        d->out->interject(text);
+}
+
 void TSpVoice::setSynchronousSpeakTimeout(int ms) { d->synchronousTimeout = ms; }
 
 int TSpVoice::synchronousSpeakTimeout() const { return d->synchronousTimeout; }
@@ -169,7 +175,7 @@ TSpVoiceStatus TSpVoice::Status()
     if (!d->out->isShutDown())
         ensureConnected();
     const speech::QueueStatus s = d->out->status();
-    return {s.current, s.last, s.sentenceElapsedMs};
+    return {s.current, s.last, s.sentenceElapsedMs, s.reading};
 }
 
 void TSpVoice::SetRate(int percent, const QString& confirmation)

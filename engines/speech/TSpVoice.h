@@ -32,6 +32,7 @@ struct TSpVoiceStatus {
     int CurrentStreamNumber = 0;     // stream being spoken, or the last one spoken
     int LastStreamNumberQueued = 0;  // number of the last stream handed to Speak
     int SentenceElapsedMs = 0;       // how long the current sentence has been heard
+    bool Reading = false;            // a stream is being spoken or waits to be (interjections aside)
 };
 
 class TSpVoice : public QObject {
@@ -50,6 +51,13 @@ public:
     // Queues the text as a new stream behind everything not yet spoken and
     // returns its stream number (1, 2, ...). Flags: SVSFlagsAsync.
     int Speak(const QString& text, int flags);
+
+    // Speaks a short message at the next sentence boundary of the text being spoken,
+    // before the rest of it, or at once when nothing is spoken; messages given one after
+    // the other are spoken in that order. It has no stream number and raises no
+    // sentence event; Skip (a stop too) does not drop it, and one cut by a skip is
+    // spoken again from its start; a pause holds it. WaitUntilDone waits for it.
+    void Interject(const QString& text);
 
     // Bounds synchronous speaking only, which this voice never does; kept so
     // callers can set it as the speech interface expects.

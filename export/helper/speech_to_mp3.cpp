@@ -49,10 +49,14 @@ Mp3Error startEspeak(const VoiceSettings& settings, int& sampleRate)
     if (status != ENS_OK)
         return {0, "espeak-ng: " + statusText(status)};
     espeak_SetSynthCallback(&onAudio);
-    const std::string voice = settings.voice.empty() ? kGermanVoice : settings.voice;
-    status = espeak_ng_SetVoiceByName(voice.c_str());
+    // A voice espeak-ng lacks gives the German voice, as live speech does.
+    status = ENS_VOICE_NOT_FOUND;
+    if (!settings.voice.empty())
+        status = espeak_ng_SetVoiceByName(settings.voice.c_str());
     if (status != ENS_OK)
-        return {0, "voice " + voice + ": " + statusText(status)};
+        status = espeak_ng_SetVoiceByName(kGermanVoice);
+    if (status != ENS_OK)
+        return {0, std::string("voice ") + kGermanVoice + ": " + statusText(status)};
     if (settings.wordsPerMinute > 0)
         espeak_ng_SetParameter(espeakRATE, settings.wordsPerMinute, 0);
     sampleRate = espeak_ng_GetSampleRate();

@@ -13,7 +13,7 @@
 namespace audiobook {
 
 struct VoiceSettings {
-    std::string voice;      // espeak-ng voice identifier; empty: German
+    std::string voice;      // espeak-ng voice identifier; empty, or one espeak-ng lacks: German
     int wordsPerMinute = 0; // 0: espeak-ng's normal rate
 };
 

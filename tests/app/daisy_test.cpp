@@ -63,7 +63,7 @@ TEST_F(DaisyTest, TheBookIsAnnouncedWhenItsFolderIsComplete)
     EXPECT_TRUE(name.startsWith(QDate::currentDate().toString("yyyy-MM-dd")) &&
                 name.endsWith(" Stadtwerke Nordheim GmbH"))
         << name.toStdString();
-    EXPECT_EQ(log(), QStringList({kSaving, "Die Speicherung läuft noch.",
+    EXPECT_EQ(log(), QStringList({kSaving, "Die Speicherung läuft noch.", "0 Prozent gespeichert.",
                                   QString("Das DAISY-Hörbuch %1 ist fertig.").arg(name)}));
     EXPECT_TRUE(QFileInfo::exists(folder() + "/" + name + "/ncc.html"));
 }

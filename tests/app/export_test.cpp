@@ -74,13 +74,35 @@ TEST_F(ExportTest, TheTextAndThenTheAudioAreAnnouncedUnderOneName)
     const QString base = QFileInfo(entries().first()).completeBaseName();
     EXPECT_TRUE(base.startsWith(name) && base.endsWith(" Stadtwerke Nordheim GmbH")) << base.toStdString();
     EXPECT_EQ(entries(), QStringList({base + ".mp3", base + ".txt"}));
-    EXPECT_EQ(log(), QStringList({kSaving, kStillSaving,
+    EXPECT_EQ(log(), QStringList({kSaving, kStillSaving, "0 Prozent gespeichert.",
                                   QString("Der Text wurde als %1.txt gespeichert, die Audiodatei folgt.").arg(base),
                                   QString("Die Audiodatei %1.mp3 ist fertig.").arg(base)}));
     QFile text(folder() + "/" + base + ".txt");
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(text.readAll()), "Stadtwerke Nordheim GmbH\n\nSehr geehrte Frau Müller, anbei die "
                                                  "Rechnung.\n\nMit freundlichen Grüßen\n");
+}
+
+// While a text is read, the export's sentences are interjected at its sentence boundaries:
+// no stream is queued behind the text (which a stop or a block choice would drop), and
+// the reading goes on after them. How an interjection is heard is the voice's test.
+TEST_F(ExportTest, TheOutcomesAreInterjectedIntoTheReadingNotQueuedBehindIt)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Fake);
+    QList<std::u16string> longLetter;
+    for (int i = 0; i < 8; ++i)
+        longLetter << kLetter;
+    scanBlocks(longLetter);
+    type("0\r");
+    TSpVoice* voice = window->voice();
+    const TSpVoiceStatus reading = voice->Status();
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitAudioReady()) << log().join('\n').toStdString();
+    const TSpVoiceStatus after = voice->Status();
+    EXPECT_EQ(after.LastStreamNumberQueued, reading.LastStreamNumberQueued) << "an export sentence was queued";
+    EXPECT_TRUE(after.Reading);
+    EXPECT_EQ(log().filter(" Prozent gespeichert.").size(), 0) << "progress broke into the reading";
 }
 
 TEST_F(ExportTest, RefusedUnderTheInputStop)

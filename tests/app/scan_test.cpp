@@ -5,6 +5,7 @@
 #include "fmWaitU.h"
 #include "scan_text.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
@@ -273,4 +274,24 @@ TEST_F(AppTest, TheWindowStaysAliveWhileTheScannerRunsAndCanBeClosed)
     EXPECT_EQ(fake().calls("Img_OCR/1"), 0);
     destroyWindow();
     EXPECT_EQ(fake().calls("Engine_Uninitialize"), 1);
+}
+
+// While the scanner works, the window waits for the work's end instead of waking every few
+// milliseconds to look: its event loop sleeps until an event comes (here, over two seconds
+// of scanning, little more than the cursor's blinking).
+TEST_F(AppTest, WhileTheScannerWorksTheWindowSleepsUntilTheWorkEnds)
+{
+    start(Engine::Fake);
+    fake().setScanTime(2000);
+    storeScannerIndex("0");
+    const QString processing = "Der Scan wird bearbeitet und der Text erkannt.";
+    int wakeUps = 0;
+    const auto counter = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
+        if (fake().calls("Scan_Enumerate") > 0 && !log().contains(processing))
+            ++wakeUps;
+    });
+    press(Qt::Key_N);
+    QObject::disconnect(counter);
+    ASSERT_TRUE(log().contains(processing)) << log().join('\n').toStdString();
+    EXPECT_LT(wakeUps, 40);
 }

@@ -4,15 +4,23 @@
 // speech returns with the next server.
 #include "app_fixture.h"
 
+#include "Exporter.h"
 #include "pulse_server.h"
 #include "test_audio.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +73,28 @@ protected:
     QStringList boxes;
 };
 
+// The child process of this one running the program `name`, or 0.
+pid_t childNamed(const QByteArray& name)
+{
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile stat("/proc/" + entry + "/stat");
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ..."
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == name && rest.size() > 1 && rest[1].toInt() == getpid())
+            return pid;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The server is killed 1.5 s into a waiting announcement and back a second later: the
@@ -106,4 +136,50 @@ TEST_F(SoundServer, AServerGoneForGoodIsReportedInGermanAndSpeechReturnsWithTheN
     EXPECT_EQ(boxes.size(), 1);
     QTest::qWait(300);
     EXPECT_GT(testenv::loudWindows(recorder.stop(), testenv::PulseRecorder::kRate), 25) << "nothing was heard";
+}
+
+// The server gone for good while an MP3 is made: the exporter's signals (progress, the
+// sentences of the outcome) meet the voice's failure. The program goes on and logs it, the
+// export ends whole (no hidden temporary is left), and speech returns with a new server.
+// The helper is held while the voice gives up on the server, so that the failure
+// surely falls into the export.
+TEST_F(SoundServer, AServerGoneForGoodDuringAnExportIsLoggedAndTheExportEnds)
+{
+    start(Engine::Fake);
+    watchBoxes();
+    QList<std::u16string> letter;
+    for (int i = 0; i < 40; ++i)
+        letter << u"Stadtwerke Nordheim GmbH" << u"Sehr geehrte Frau Müller, anbei die Rechnung.";
+    scanBlocks(letter);
+    window->exporter()->setProgressInterval(200);
+    const auto logged = [this](const QString& start) { return !log().filter(QRegularExpression("^" + QRegularExpression::escape(start))).isEmpty(); };
+    press(Qt::Key_E);
+    ASSERT_TRUE(waitFor([&] { return logged("Der Text wurde als "); })) << log().join('\n').toStdString();
+    const pid_t helper = childNamed("pagevox-export");
+    ASSERT_GT(helper, 0) << "the helper ended before it could be held";
+    ::kill(helper, SIGSTOP);
+    server->kill();
+    const bool failed = waitFor([&] { return logged("Speak Error: "); }, 40000);
+    ::kill(helper, SIGCONT);
+    ASSERT_TRUE(failed) << log().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([this] { return !window->exporter()->running(); }, 120000));
+
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pagevox";
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    ASSERT_TRUE(logged("Die Audiodatei ")) << log().join('\n').toStdString();
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].endsWith(".mp3") && files[1].endsWith(".txt") && !files[0].startsWith('.'))
+        << files.join(", ").toStdString();
+    EXPECT_TRUE(testenv::decodeMp3(folder + "/" + files[0]));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+
+    restartServer();
+    testenv::PulseRecorder recorder(*server);
+    ASSERT_TRUE(recorder.waitConnected());
+    clearLog();
+    window->Announce("Die Sprachausgabe ist wieder da.", true);
+    EXPECT_EQ(log(), QStringList({"Die Sprachausgabe ist wieder da."}));
+    QTest::qWait(300);
+    EXPECT_GT(testenv::loudWindows(recorder.stop(), testenv::PulseRecorder::kRate), 25) << "nothing was heard";
+    QDir(folder).removeRecursively();
 }

@@ -169,7 +169,6 @@ TEST_F(AudioBook, FailuresAreReportedWithTheirErrno)
     };
     const Case cases[] = {
         {"no such folder", testenv::makeDir("fail") + "/missing/x.mp3", {}, "error 2 "},
-        {"a voice espeak-ng lacks", newFile("voice.mp3"), {"--voice", "xx-nonexistent"}, "error 0 "},
     };
     for (const Case& c : cases) {
         const HelperRun run = runHelper({{1, kFirst}}, c.output, c.options);
@@ -178,6 +177,24 @@ TEST_F(AudioBook, FailuresAreReportedWithTheirErrno)
         EXPECT_TRUE(run.lines.last().startsWith(c.expectedLineStart)) << c.label << ": " << run.lines.last().toStdString();
         EXPECT_FALSE(run.lines.contains("done")) << c.label;
     }
+}
+
+// A stored voice that espeak-ng lacks (removed since, or named by another program) gives
+// the German voice, as live speech does: the same audio as without a voice.
+TEST_F(AudioBook, AVoiceEspeakLacksFallsBackToTheGermanVoice)
+{
+    const std::vector<audiobook::Block> blocks = {{1, kFirst}};
+    const QString german = newFile("german.mp3");
+    ASSERT_EQ(runHelper(blocks, german).exitCode, 0);
+    const auto expected = testenv::decodeMp3(german);
+    const QString lacking = newFile("lacking.mp3");  // a folder of its own: the first is gone
+    const HelperRun run = runHelper(blocks, lacking, {"--voice", "xx-nonexistent"});
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(run.lines.last(), "done");
+    const auto heard = testenv::decodeMp3(lacking);
+    ASSERT_TRUE(expected && heard);
+    EXPECT_GT(seconds(*heard), 2.0);
+    EXPECT_TRUE(heard->samples == expected->samples) << seconds(*heard) << " s against " << seconds(*expected) << " s";
 }
 
 TEST(ExportProtocol, BlocksSurviveTheTripAndMalformedInputIsRefused)

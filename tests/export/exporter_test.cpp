@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,6 +100,16 @@ TEST_F(ExporterTest, AnAudioFileThatAppearsDuringTheExportIsNotReplaced)
     });
     EXPECT_EQ(run(request(folder)), QStringList({"text " + kBase + ".txt", "audio " + kBase + " (2).mp3"}));
     EXPECT_EQ(contents(folder + "/" + kBase + ".mp3"), "fremd");
+}
+
+// A link that points nowhere under the audio file's name once made the search for a free
+// name spin on the GUI thread: the pair goes to the next free name instead.
+TEST_F(ExporterTest, ALinkToNothingUnderTheNameIsPassedOver)
+{
+    const QString folder = testenv::makeDir("dangling");
+    ASSERT_TRUE(QFile::link(folder + "/gone", folder + "/" + kBase + ".mp3"));
+    EXPECT_EQ(run(request(folder)), QStringList({"text " + kBase + " (2).txt", "audio " + kBase + " (2).mp3"}));
+    EXPECT_TRUE(QFileInfo(folder + "/" + kBase + ".mp3").isSymLink());
 }
 
 TEST_F(ExporterTest, AnAbortLeavesOnlyWhatWasReportedAsSaved)

@@ -50,6 +50,42 @@ TEST(FileStore, AFreeNameIsFreeForEveryExtension)
     EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt"}), "Brief");
 }
 
+// A link that points nowhere takes its name like a file: a rename onto it fails, so a
+// search that took it for free would offer the same name for ever.
+TEST(FileStore, ALinkToNothingTakesItsNameAndTheSearchEnds)
+{
+    const QString dir = testenv::makeDir("links");
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/Brief.mp3"));
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".txt", ".mp3"}), "Brief (2)");
+    put(dir + "/text", "Text");
+    QString name;
+    EXPECT_EQ(RenameToFreeName(dir + "/text", dir, "Brief", {".mp3"}, ".mp3", name), 0);
+    EXPECT_EQ(name, "Brief (2)");
+    EXPECT_EQ(contents(dir + "/Brief (2).mp3"), "Text");
+
+    // Every numbered name within the bound taken: a reported failure, the file stays.
+    put(dir + "/Brief (3).mp3", "");
+    put(dir + "/more", "mehr");
+    EXPECT_EQ(FreeBaseName(dir, "Brief", {".mp3"}, 3), "");
+    EXPECT_EQ(RenameToFreeName(dir + "/more", dir, "Brief", {".mp3"}, ".mp3", name, 3), kNoFreeName);
+    EXPECT_EQ(contents(dir + "/more"), "mehr");
+    EXPECT_EQ(SaveErrorReason(kNoFreeName), "Alle Dateinamen für diesen Text sind schon vergeben.");
+}
+
+// A name that a search finds free but a rename finds taken (another program was quicker,
+// or a file system that compares names differently) is passed over, not tried for ever.
+TEST(FileStore, ANameTheRenameRefusesIsPassedOver)
+{
+    const QString dir = testenv::makeDir("refused");
+    put(dir + "/text", "Text");
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/Brief.txt"));
+    QString name;
+    // Checked for ".mp3" only: "Brief" looks free, its ".txt" rename meets the link.
+    EXPECT_EQ(RenameToFreeName(dir + "/text", dir, "Brief", {".mp3"}, ".txt", name, 5), 0);
+    EXPECT_EQ(name, "Brief (2)");
+    EXPECT_EQ(contents(dir + "/Brief (2).txt"), "Text");
+}
+
 TEST(FileStore, TemporaryFilesAreHiddenAndNew)
 {
     const QString dir = testenv::makeDir("temp");

@@ -292,7 +292,7 @@ TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTh
     const QString depends = names.join(", ");
     for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libtesseract5", "tesseract-ocr-deu",
                                "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0",
-                               "hunspell-de-de"})
+                               "hunspell-de-de", "libtag1v5"})
         EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
     // Network and driverless scanners are found through these; the speech server is optional.
     for (const char* recommended : {"sane-airscan", "ipp-usb"})

@@ -392,6 +392,39 @@ TEST_F(QueueTest, BackAfterTheEndTakesUpTheLastSentence)
 
 // A rate change while a sentence plays: the confirmation at once, then that sentence
 // from its start and everything behind it at the new rate; stream numbers stay.
+// An interjection waits for the end of the sentence being heard, is heard whole before the
+// rest of the stream, and a stop drops the stream but not the interjection.
+TEST_F(QueueTest, AnInterjectionComesAtTheNextSentenceBoundaryAndOutlivesAStop)
+{
+    for (const bool stop : {false, true}) {
+        SetUp();
+        connect(1.0);
+        queue->speak("1:3");
+        QThread::msleep(100);  // inside the first sentence
+        queue->interject("3:1");
+        if (stop) {
+            EXPECT_EQ(queue->skip(INT_MAX), 1);
+        }
+        waitIdle();
+        const auto heard = recording();
+
+        std::size_t cut = 0;
+        while (cut < heard.size() && cut < kSentence && heard[cut] == scripted(1, cut))
+            ++cut;
+        auto want = expected(1, 0, stop ? cut : kSentence);
+        const auto interjection = expected(3, 0, kSentence);
+        want.insert(want.end(), interjection.begin(), interjection.end());
+        if (!stop) {
+            const auto rest = expected(1, kSentence, 3 * kSentence);
+            want.insert(want.end(), rest.begin(), rest.end());
+        } else {
+            EXPECT_LT(cut, kSentence) << "the stop came after the first sentence";
+        }
+        EXPECT_TRUE(heard == want) << (stop ? "stop: " : "") << heard.size() << " samples heard, " << want.size()
+                                   << " wanted, first sentence heard to " << cut;
+    }
+}
+
 TEST_F(QueueTest, RateChangeRestartsTheSentenceAfterTheConfirmation)
 {
     connect(1.0);

@@ -260,6 +260,28 @@ TEST_P(ServerVoice, AServerThatIsGoneMakesTheBuiltInVoiceSpeak)
     EXPECT_TRUE(fellBack);
 }
 
+// An interjection outlives a stop: after the stop it is still spoken (where a stop alone
+// falls silent, see above), no dropped stream is heard, and the voice is done after it.
+TEST_P(ServerVoice, AnInterjectionIsSpokenAfterAStop)
+{
+    for (int i = 0; i < 3; ++i)
+        voice->Speak(kTwoSentences, 1);
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    voice->Interject(QStringLiteral("Die Audiodatei Brief an die Stadtwerke Nordheim ist fertig, sie liegt jetzt im "
+                                    "Ordner Pagevox Ihrer Dokumente."));
+    stopAll();
+    EXPECT_FALSE(voice->WaitUntilDone(0));
+    QTest::qWait(1500);  // what the server held of the text runs out
+    PulseRecorder after(*pulse);
+    ASSERT_TRUE(after.waitConnected());
+    QTest::qWait(1000);
+    EXPECT_GT(testenv::loudWindows(after.stop(), PulseRecorder::kRate), 5) << "the interjection was not heard";
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    for (const Heard& h : heard)
+        EXPECT_EQ(h.stream, 1) << "a dropped stream was heard";
+}
+
 INSTANTIATE_TEST_SUITE_P(Module, ServerVoice,
                          ::testing::Values(ModuleCase{"WithMarks", SpeechDispatcher::Module::EspeakNg, "German"},
                                            ModuleCase{"WithoutMarks", SpeechDispatcher::Module::WithoutMarks, "de"}),
