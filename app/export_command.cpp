@@ -2,6 +2,7 @@
 // in the folder Pagevox of the user's documents, in the background, while speech goes on.
 #include "main.h"
 
+#include "DaisyExporter.h"
 #include "Exporter.h"
 #include "SpeechRate.h"
 
