@@ -19,6 +19,7 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
+class SingleInstance;
 class TfmWait;
 enum class SettingsCheck;
 
@@ -53,6 +54,9 @@ public:
 
     // A document file to open once start-up has succeeded (the program's command line).
     void OpenOnStartup(const QString& file) { startupFile_ = file; }
+    // Later starts of the program hand their file, or a request to come forward, to this
+    // window (app/hand_over.cpp).
+    void AcceptLaterStarts(SingleInstance& instance);
 
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
@@ -150,6 +154,10 @@ private:
     void SelectFile();
     QString AskFileNumber();
     void OpenDocument(const QString& path);
+    void OpenKeepingText(const std::function<void()>& open);
+
+    // Requests of later starts (app/hand_over.cpp)
+    void TakeHandedOver();
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
@@ -177,6 +185,9 @@ private:
 
     QString executablePath_;
     QString startupFile_;
+    SettingsCheck settingsCheck_{};  // what the repair at construction found
+    QString handedFile_;        // handed over by a later start, opened when commands may run
+    bool handedRaise_ = false;  // a later start without a file: say that the program runs
     bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)
     bool startupRan_ = false;   // the block list and the engine binding exist
     bool closing_ = false;      // the window is closing: nothing new is started

@@ -13,16 +13,20 @@
 #include <QDateTime>
 
 namespace {
+constexpr int kListedFiles = 20;
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
 }  // namespace
 
-void TMainFM::acOpenFileExecute()
+void TMainFM::acOpenFileExecute() { OpenKeepingText([this] { SelectFile(); }); }
+
+// Ctrl+O's frame around choosing or being handed a file.
+void TMainFM::OpenKeepingText(const std::function<void()>& open)
 {
     InputStopGuard stop(*this);
     const bool wasReading = LeseModusAn;
     SetReadingMode(false);
     StopSpeech();
-    SelectFile();
+    open();
     // A selection that opened nothing leaves the previous text as it was, readable.
     if (wasReading && !LeseModusAn && !TextBuffer.isEmpty() && !closing_)
         SetReadingMode(true);
@@ -30,7 +34,11 @@ void TMainFM::acOpenFileExecute()
 
 void TMainFM::SelectFile()
 {
-    const QList<DocumentFile> files = ListDocumentFiles(DocumentFolders());
+    // One more than is read out, to know whether more files exist.
+    QList<DocumentFile> files = ListDocumentFiles(DocumentFolders(), kListedFiles + 1);
+    const bool more = files.size() > kListedFiles;
+    if (more)
+        files.resize(kListedFiles);
     if (files.isEmpty()) {
         Announce(QStringLiteral("Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder "
                                 "Downloads."),
@@ -43,6 +51,8 @@ void TMainFM::SelectFile()
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < files.size() && !closing_; ++i)
         Announce(FileAnnouncement(i, files.at(i), now), true);
+    if (more && !closing_)
+        Announce(QStringLiteral("Es gibt weitere Dateien; die %1 neuesten wurden genannt.").arg(kListedFiles), true);
     Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
              false);
     const QString answer = AskFileNumber();
