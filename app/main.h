@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QTimer;
 class QWidget;
 class SingleInstance;
+struct SpokenList;
 class TfmWait;
 enum class SettingsCheck;
 
@@ -121,7 +122,6 @@ private:
     // Voice selection (app/voice_select.cpp)
     void acVoiceSelectExecute();
     void SelectVoice();
-    QString AskVoiceNumber();
 
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
@@ -129,7 +129,6 @@ private:
     // Scanner selection (scan/scanner_select.cpp)
     void acScannerSelectExecute();
     void SelectScanner();
-    QString AskScannerNumber();
     bool StoreScannerChoice(int index, const QString& name);
     int FindStoredScanner(int storedIndex);
 
@@ -152,12 +151,14 @@ private:
     // Documents (documents/open_command.cpp)
     void acOpenFileExecute();
     void SelectFile();
-    QString AskFileNumber();
     void OpenDocument(const QString& path);
     void OpenKeepingText(const std::function<void()>& open);
 
     // Requests of later starts (app/hand_over.cpp)
     void TakeHandedOver();
+
+    // Reads a list out and asks for one entry's number (app/spoken_list.cpp); -1: none chosen.
+    int ChooseFromList(const SpokenList& list);
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();

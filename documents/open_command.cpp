@@ -8,7 +8,7 @@
 #include "document_messages.h"
 #include "file_list.h"
 
-#include "number_prompt.h"
+#include "spoken_list.h"
 
 #include <QDateTime>
 
@@ -49,32 +49,15 @@ void TMainFM::SelectFile()
                             "aufgefordert, die Nummer einzugeben."),
              true);
     const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < files.size() && !closing_; ++i)
-        Announce(FileAnnouncement(i, files.at(i), now), true);
-    if (more && !closing_)
-        Announce(QStringLiteral("Es gibt weitere Dateien; die %1 neuesten wurden genannt.").arg(kListedFiles), true);
-    Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
-             false);
-    const QString answer = AskFileNumber();
-    const NumberChoice choice = ChooseByNumber(answer, static_cast<int>(files.size()));
-    if (choice.index < 0) {
-        if (!choice.refusal.isEmpty())
-            Announce(choice.refusal, true);
-        Announce(kRepeatHint, true);
+    SpokenList list{{}, {}, QStringLiteral("FileInput"), QStringLiteral("Datei"), kRepeatHint};
+    for (int i = 0; i < files.size(); ++i)
+        list.entries << FileAnnouncement(i, files.at(i), now);
+    if (more)
+        list.afterwards << QStringLiteral("Es gibt weitere Dateien; die %1 neuesten wurden genannt.").arg(kListedFiles);
+    const int n = ChooseFromList(list);
+    if (n < 0)
         return;
-    }
-    const int n = choice.index;
     OpenDocument(files.at(n).path);
-}
-
-// The modal number prompt; empty when cancelled or when the window is closing.
-QString TMainFM::AskFileNumber()
-{
-    if (closing_)
-        return QString();
-    const QString answer = AskNumberPrompt(this, QStringLiteral("FileInput"), QStringLiteral("Datei"));
-    RegainFocus();
-    return answer;
 }
 
 // Opens the file in the engine (parsed in its worker, not here) and reads it. On failure
