@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -55,9 +56,11 @@ void TMainFM::CreateCommands()
     };
     for (const Command& command : table) {
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
+        // A key given to two commands would run neither: a table with one is never shipped.
         for (const QAction* existing : actions_)
             for (const QKeySequence& key : shortcuts)
-                Q_ASSERT_X(!existing->shortcuts().contains(key), command.name, "shortcut used twice");
+                if (existing->shortcuts().contains(key))
+                    qFatal("%s: the shortcut %s is used twice", command.name, qPrintable(key.toString()));
         auto* action = new QAction(QString::fromLatin1(command.caption), this);
         action->setObjectName(QString::fromLatin1(command.name));
         action->setShortcuts(shortcuts);
@@ -97,6 +100,8 @@ void TMainFM::SetInputStop(bool on)
     for (QAction* a : actions_)
         if (a->property("guarded").toBool())
             a->setEnabled(enabled);
+    if (enabled && (!handedFile_.isEmpty() || handedRaise_))
+        QTimer::singleShot(0, this, [this] { TakeHandedOver(); });
 }
 
 // Digits typed but not confirmed belong to the reading session that ends here.

@@ -86,7 +86,11 @@ void TMainFM::acExportExecute()
 // The export's sentences are interjected: heard at the next sentence boundary of what is
 // being read, before the rest of it, and kept through a stop, so that no outcome is lost
 // behind a long text or dropped by the next command. A voice failure is logged.
-void TMainFM::AnnounceExport(const QString& text)
+void TMainFM::AnnounceExport(const QString& text) { AnnounceBetween(text); }
+
+// Logged, and spoken at the next sentence boundary of whatever is being read, before its rest;
+// a stop does not drop it.
+void TMainFM::AnnounceBetween(const QString& text)
 {
     LogMemo->appendPlainText(text);
     try {

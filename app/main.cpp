@@ -84,7 +84,11 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
                          false);
         });
     });
-    LoadSpeechSettings();
+    // The file is repaired before any value is read from it; the user hears of a repair after
+    // the welcome. Values of a damaged file that could not be moved aside are not used.
+    settingsCheck_ = RepairSettingsFile(kSettingsKey);
+    if (settingsCheck_ != SettingsCheck::ResetFailed)
+        LoadSpeechSettings();
 
     ConnectExporter();
     ConnectDaisyExporter();
@@ -164,10 +168,9 @@ bool TMainFM::StartEngine()
             throw StartupError(QStringLiteral(
                 "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
         NSOCR->Scan_Create(CfgObj, ScanObj);
-        const SettingsCheck settings = RepairSettingsFile(kSettingsKey);
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
-        AnnounceSettingsCheck(settings);
+        AnnounceSettingsCheck(settingsCheck_);
         OpenPositionStore();
         result = true;
     } catch (const std::exception& e) {

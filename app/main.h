@@ -23,6 +23,8 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
+class SingleInstance;
+struct SpokenList;
 class TfmWait;
 enum class SettingsCheck;
 
@@ -57,6 +59,9 @@ public:
 
     // A document file to open once start-up has succeeded (the program's command line).
     void OpenOnStartup(const QString& file) { startupFile_ = file; }
+    // Later starts of the program hand their file, or a request to come forward, to this
+    // window (app/hand_over.cpp).
+    void AcceptLaterStarts(SingleInstance& instance);
 
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
@@ -125,7 +130,6 @@ private:
     // Voice selection (app/voice_select.cpp)
     void acVoiceSelectExecute();
     void SelectVoice();
-    QString AskVoiceNumber();
 
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
@@ -133,7 +137,6 @@ private:
     // Scanner selection (scan/scanner_select.cpp)
     void acScannerSelectExecute();
     void SelectScanner();
-    QString AskScannerNumber();
     bool StoreScannerChoice(int index, const QString& name);
     int FindStoredScanner(int storedIndex);
 
@@ -152,6 +155,7 @@ private:
     void ConnectExporter();
     void AnnounceExport(const QString& text);
     bool AnnounceExportRunning();
+    void AnnounceBetween(const QString& text);
     void ExportProgress(int percent);
 
     // DAISY talking book (app/daisy_command.cpp)
@@ -161,8 +165,14 @@ private:
     // Documents (documents/open_command.cpp)
     void acOpenFileExecute();
     void SelectFile();
-    QString AskFileNumber();
     void OpenDocument(const QString& path);
+    void OpenKeepingText(const std::function<void()>& open);
+
+    // Requests of later starts (app/hand_over.cpp)
+    void TakeHandedOver();
+
+    // Reads a list out and asks for one entry's number (app/spoken_list.cpp); -1: none chosen.
+    int ChooseFromList(const SpokenList& list);
 
     // Reading: moving through the text and following the voice (app/reading_command.cpp)
     void acReadOnExecute();
@@ -221,6 +231,9 @@ private:
 
     QString executablePath_;
     QString startupFile_;
+    SettingsCheck settingsCheck_{};  // what the repair at construction found
+    QString handedFile_;        // handed over by a later start, opened when commands may run
+    bool handedRaise_ = false;  // a later start without a file: say that the program runs
     bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)
     bool startupRan_ = false;   // the block list and the engine binding exist
     bool closing_ = false;      // the window is closing: nothing new is started

@@ -1,7 +1,9 @@
 // Pagevox: a reading aid that scans a page, recognises it and reads it aloud.
 // "pagevox FILE" opens and reads the document FILE after the welcome (how a file manager's
-// "Open with" starts it); other arguments have no effect.
+// "Open with" starts it); other arguments have no effect. While Pagevox runs already for the
+// user, a start hands its file (or, without one, a request to come forward) to it and ends.
 #include "main.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,10 +20,18 @@ int main(int argc, char** argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
 
-    TMainFM window;
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-')))
-        window.OpenOnStartup(QFileInfo(args.at(1)).absoluteFilePath());
+    const QString file = args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-'))
+                             ? QFileInfo(args.at(1)).absoluteFilePath()
+                             : QString();
+    SingleInstance instance;
+    if (instance.Claim(file) == SingleInstance::Role::HandedOver)
+        return 0;
+
+    TMainFM window;
+    window.AcceptLaterStarts(instance);
+    if (!file.isEmpty())
+        window.OpenOnStartup(file);
     window.show();
     window.activateWindow();
     return app.exec();

@@ -195,7 +195,7 @@ void TMainFM::OpenPositionStore()
 {
     positionTimer_ = new QTimer(this);
     positionTimer_->setSingleShot(true);
-    connect(positionTimer_, &QTimer::timeout, this, [this] { WritePositions(); });
+    connect(positionTimer_, &QTimer::timeout, this, [this] { RunSlot([this] { WritePositions(); }); });
     const PositionStore::Opened opened = positions_.open();
     if (opened == PositionStore::Opened::SetAside)
         Announce(kPositionsSetAside, true);

@@ -1,13 +1,11 @@
 // Voice selection (Ctrl+T): the German voices of the speech output are read out, each in
 // its own voice, the user types one's number, and the choice is kept.
 #include "main.h"
-#include "number_prompt.h"
+#include "spoken_list.h"
 
 #include "ClientRoutines.h"
 #include "SpeechOutput.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 const QString kNoVoice = QStringLiteral("Es wurde keine Stimme gefunden, Abbruch!");
@@ -32,31 +30,22 @@ void TMainFM::SelectVoice()
         Announce(kNoVoice, true);
         return;
     }
+    // Each voice is heard in itself; the voice in use comes back after the list.
     const QString current = Speech->Voice();
-    int currentIndex = -1;
-    for (int i = 0; i < int(voices.size()) && !closing_; ++i) {
-        Speech->SetVoice(voices[std::size_t(i)].identifier);
-        Announce(QStringLiteral("Stimme Nummer %1, %2").arg(QString::number(i), voices[std::size_t(i)].name), true);
-        if (voices[std::size_t(i)].identifier == current)
-            currentIndex = i;
+    SpokenList list{{}, {}, QStringLiteral("VoiceInput"), QStringLiteral("Stimme"), kRepeatHint};
+    list.aroundEntry = [this, &voices, &current](int i) {
+        Speech->SetVoice(i < 0 ? current : voices[std::size_t(i)].identifier);
+    };
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+        list.entries << QStringLiteral("Stimme Nummer %1, %2").arg(QString::number(i), voices[i].name);
+        if (voices[i].identifier == current)
+            list.afterwards = QStringList{QStringLiteral("Die zuletzt verwendete Stimme war %1, möchten Sie diese Stimme "
+                                                         "weiter verwenden, drücken Sie ESC bei der Stimmenauswahl")
+                                              .arg(voices[i].name)};
     }
-    Speech->SetVoice(current);
-    if (currentIndex >= 0)
-        Announce(QStringLiteral("Die zuletzt verwendete Stimme war %1, möchten Sie diese Stimme weiter verwenden, "
-                                "drücken Sie ESC bei der Stimmenauswahl")
-                     .arg(voices[std::size_t(currentIndex)].name),
-                 true);
-    Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
-             false);
-    const QString answer = AskVoiceNumber();
-    const NumberChoice choice = ChooseByNumber(answer, int(voices.size()));
-    if (choice.index < 0) {
-        if (!choice.refusal.isEmpty())
-            Announce(choice.refusal, true);
-        Announce(kRepeatHint, true);
+    const int n = ChooseFromList(list);
+    if (n < 0)
         return;
-    }
-    const int n = choice.index;
     const speech::VoiceChoice& chosen = voices[std::size_t(n)];
     if (!WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("Speech/Voice"), chosen.identifier)) {
         Announce(kSettingsNotSaved, true);
@@ -64,14 +53,4 @@ void TMainFM::SelectVoice()
     }
     Speech->SetVoice(chosen.identifier);
     Announce(QStringLiteral("Die Stimme, %1, wird jetzt verwendet.").arg(chosen.name), true);
-}
-
-// The modal number prompt; empty when cancelled or when the window is closing.
-QString TMainFM::AskVoiceNumber()
-{
-    if (closing_)
-        return QString();
-    const QString answer = AskNumberPrompt(this, QStringLiteral("VoiceInput"), QStringLiteral("Stimme"));
-    RegainFocus();
-    return answer;
 }

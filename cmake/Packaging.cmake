@@ -58,7 +58,7 @@ set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunsp
 if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  list(PREPEND PAGEVOX_DEB_DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libtesseract5 liblept5
+  list(PREPEND PAGEVOX_DEB_DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libtesseract5 liblept5
        libsane1 libespeak-ng1 libmp3lame0 libtag1v5 libpulse0 libseccomp2 libstdc++6 libc6)
 endif()
 list(JOIN PAGEVOX_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -8,7 +8,7 @@
 #include "document_messages.h"
 #include "file_list.h"
 
-#include "number_prompt.h"
+#include "spoken_list.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -16,16 +16,20 @@
 namespace {
 const QString kOpening = QStringLiteral("Das Dokument wird geöffnet.");
 constexpr int kOpeningAfterMs = 1000;
+constexpr int kListedFiles = 20;
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
 }  // namespace
 
-void TMainFM::acOpenFileExecute()
+void TMainFM::acOpenFileExecute() { OpenKeepingText([this] { SelectFile(); }); }
+
+// Ctrl+O's frame around choosing or being handed a file.
+void TMainFM::OpenKeepingText(const std::function<void()>& open)
 {
     InputStopGuard stop(*this);
     const bool wasReading = LeseModusAn;
     SetReadingMode(false);
     StopSpeech();
-    SelectFile();
+    open();
     // A selection that opened nothing leaves the previous text as it was, readable.
     if (wasReading && !LeseModusAn && !TextBuffer.isEmpty() && !closing_)
         SetReadingMode(true);
@@ -33,7 +37,11 @@ void TMainFM::acOpenFileExecute()
 
 void TMainFM::SelectFile()
 {
-    const QList<DocumentFile> files = ListDocumentFiles(DocumentFolders());
+    // One more than is read out, to know whether more files exist.
+    QList<DocumentFile> files = ListDocumentFiles(DocumentFolders(), kListedFiles + 1);
+    const bool more = files.size() > kListedFiles;
+    if (more)
+        files.resize(kListedFiles);
     if (files.isEmpty()) {
         Announce(QStringLiteral("Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder "
                                 "Downloads."),
@@ -44,30 +52,15 @@ void TMainFM::SelectFile()
                             "aufgefordert, die Nummer einzugeben."),
              true);
     const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < files.size() && !closing_; ++i)
-        Announce(FileAnnouncement(i, files.at(i), now), true);
-    Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
-             false);
-    const QString answer = AskFileNumber();
-    const NumberChoice choice = ChooseByNumber(answer, static_cast<int>(files.size()));
-    if (choice.index < 0) {
-        if (!choice.refusal.isEmpty())
-            Announce(choice.refusal, true);
-        Announce(kRepeatHint, true);
+    SpokenList list{{}, {}, QStringLiteral("FileInput"), QStringLiteral("Datei"), kRepeatHint};
+    for (int i = 0; i < files.size(); ++i)
+        list.entries << FileAnnouncement(i, files.at(i), now);
+    if (more)
+        list.afterwards << QStringLiteral("Es gibt weitere Dateien; die %1 neuesten wurden genannt.").arg(kListedFiles);
+    const int n = ChooseFromList(list);
+    if (n < 0)
         return;
-    }
-    const int n = choice.index;
     OpenDocument(files.at(n).path);
-}
-
-// The modal number prompt; empty when cancelled or when the window is closing.
-QString TMainFM::AskFileNumber()
-{
-    if (closing_)
-        return QString();
-    const QString answer = AskNumberPrompt(this, QStringLiteral("FileInput"), QStringLiteral("Datei"));
-    RegainFocus();
-    return answer;
 }
 
 // Opens the file in the engine (parsed in its worker, not here) and reads it. On failure
@@ -79,7 +72,7 @@ void TMainFM::OpenDocument(const QString& path)
     // An open that takes longer than a second is announced: the user hears that work goes on.
     QTimer slow;
     slow.setSingleShot(true);
-    connect(&slow, &QTimer::timeout, this, [this] { Announce(kOpening, false); });
+    connect(&slow, &QTimer::timeout, this, [this] { RunSlot([this] { Announce(kOpening, false); }); });
     slow.start(kOpeningAfterMs);
     QString id;  // the hash of the file's bytes: the same document wherever it lies
     const int pages = RunOnEngineThread([this, path, &id] {

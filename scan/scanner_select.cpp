@@ -1,13 +1,11 @@
 // Scanner selection (Ctrl+A): the scanners are read out with their numbers, the user
 // types one, and the choice is stored.
 #include "main.h"
-#include "number_prompt.h"
+#include "spoken_list.h"
 
 #include "ClientRoutines.h"
 #include "scan_text.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
 
 namespace {
 const QString kNoScanner = QStringLiteral("Es wurde kein Scanner gefunden, Abbruch!");
@@ -47,25 +45,17 @@ void TMainFM::SelectScanner()
         Announce(kNoScanner, true);
         return;
     }
-    for (int i = 0; i < scanners.size() && !closing_; ++i)
-        Announce(QStringLiteral("Scanner Nummer %1, %2").arg(QString::number(i), scanners.at(i)), true);
+    SpokenList list{{}, {}, QStringLiteral("ScannerInput"), QStringLiteral("Scanner"), kRepeatHint};
+    for (int i = 0; i < scanners.size(); ++i)
+        list.entries << QStringLiteral("Scanner Nummer %1, %2").arg(QString::number(i), scanners.at(i));
     const int last = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (last >= 0 && last < scanners.size())
-        Announce(QStringLiteral("Der zuletzt verwendete Scanner war %1, möchten Sie diesen Scanner weiter "
-                                "verwenden, drücken Sie ESC bei der Scannerauswahl")
-                     .arg(scanners.at(last)),
-                 true);
-    Announce(QStringLiteral("Geben Sie jetzt die Nummer ein und drücken Eingabe oder drücken Sie ESC um abzubrechen."),
-             false);
-    const QString answer = AskScannerNumber();
-    const NumberChoice choice = ChooseByNumber(answer, static_cast<int>(scanners.size()));
-    if (choice.index < 0) {
-        if (!choice.refusal.isEmpty())
-            Announce(choice.refusal, true);
-        Announce(kRepeatHint, true);
+        list.afterwards << QStringLiteral("Der zuletzt verwendete Scanner war %1, möchten Sie diesen Scanner weiter "
+                                          "verwenden, drücken Sie ESC bei der Scannerauswahl")
+                               .arg(scanners.at(last));
+    const int n = ChooseFromList(list);
+    if (n < 0)
         return;
-    }
-    const int n = choice.index;
     const QString chosen = scanners.at(n);
     if (!StoreScannerChoice(n, chosen)) {
         Announce(kSettingsNotSaved, true);
@@ -102,14 +92,4 @@ int TMainFM::FindStoredScanner(int storedIndex)
     if (found == NSOCR_ERROR_NO_SCANNER)
         return -1;
     return IsEngineError(found) ? storedIndex : found;
-}
-
-// The modal number prompt; empty when cancelled or when the window is closing.
-QString TMainFM::AskScannerNumber()
-{
-    if (closing_)
-        return QString();
-    const QString answer = AskNumberPrompt(this, QStringLiteral("ScannerInput"), QStringLiteral("Scanner"));
-    RegainFocus();
-    return answer;
 }

@@ -99,17 +99,11 @@ QString TRegistry::ReadString(const QString& name) const
     return value.canConvert<QString>() ? value.toString() : QString();
 }
 
-void TRegistry::WriteInteger(const QString& name, int value)
-{
-    if (!key_ || (access_ & KEY_ALL_ACCESS) != KEY_ALL_ACCESS)
-        throw RegistryError("Fehler beim Schreiben von " + quoted(name).toStdString());
-    key_->setValue(name, value);
-    key_->sync();
-    if (key_->status() != QSettings::NoError)
-        throw RegistryError("Fehler beim Schreiben von " + quoted(name).toStdString());
-}
+void TRegistry::WriteInteger(const QString& name, int value) { WriteValue(name, value); }
 
-void TRegistry::WriteString(const QString& name, const QString& value)
+void TRegistry::WriteString(const QString& name, const QString& value) { WriteValue(name, value); }
+
+void TRegistry::WriteValue(const QString& name, const QVariant& value)
 {
     if (!key_ || (access_ & KEY_ALL_ACCESS) != KEY_ALL_ACCESS)
         throw RegistryError("Fehler beim Schreiben von " + quoted(name).toStdString());

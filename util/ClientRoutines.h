@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <stdexcept>
@@ -47,6 +48,7 @@ public:
     void WriteString(const QString& name, const QString& value);  // throws RegistryError
 
 private:
+    void WriteValue(const QString& name, const QVariant& value);
     unsigned access_;
     RegRoot root_ = RegRoot::HKEY_CURRENT_USER;
     std::unique_ptr<QSettings> key_;

@@ -15,7 +15,6 @@ constexpr int kPieceMs = 20;
 // sentence it skips to (it runs far faster than real time).
 constexpr auto kSkipWaitLimit = std::chrono::seconds(2);
 // Spoken streams kept for going back into them.
-constexpr std::size_t kHistoryLimit = 64;
 
 // Reopening a broken sink: the first try soon after the break, then gaps that
 // double up to a second, for this long at least before giving up.
@@ -339,9 +338,7 @@ void SpeechQueue::retire(const std::shared_ptr<Stream>& stream)
     stream->dropped = true;
     stream->audio = {};
     stream->marks.clear();
-    history_.push_back(stream);
-    if (history_.size() > kHistoryLimit)
-        history_.pop_front();
+    history_.add(stream);
 }
 
 void SpeechQueue::dropInterjection()
@@ -465,31 +462,18 @@ int SpeechQueue::skip(int count)
 // was nothing to go back to.
 int SpeechQueue::back(Lock&, int count)
 {
-    std::shared_ptr<Stream> stream;
-    long target;
+    long current = 0;
     if (!queue_.empty()) {
-        stream = queue_.front();
-        const int start = currentStart(*stream);
-        target = std::lower_bound(stream->starts.begin(), stream->starts.end(), start) - stream->starts.begin();
-        target -= count;
-    } else if (!history_.empty()) {
-        stream = history_.back();
-        history_.pop_back();
-        queue_.push_front(stream);
-        target = long(stream->starts.size()) - std::max(count, 1);
-    } else {
+        const Stream& front = *queue_.front();
+        current = std::lower_bound(front.starts.begin(), front.starts.end(), currentStart(front)) - front.starts.begin();
+    }
+    const auto place = history_.back(
+        queue_, current, count, [](const Stream& stream) { return stream.starts.size(); },
+        [this](const std::shared_ptr<Stream>& stream) { seek(stream, stream->starts.empty() ? 0 : stream->starts.front()); });
+    if (!place.stream)
         return 0;
-    }
-    while (target < 0 && !history_.empty()) {
-        // The stream starts again from its beginning once the earlier one is spoken.
-        seek(stream, stream->starts.empty() ? 0 : stream->starts.front());
-        stream = history_.back();
-        history_.pop_back();
-        queue_.push_front(stream);
-        target += long(stream->starts.size());
-    }
-    target = std::max(target, 0L);
-    seek(stream, target < long(stream->starts.size()) ? stream->starts[std::size_t(target)] : 0);
+    const auto& starts = place.stream->starts;
+    seek(place.stream, place.sentence < long(starts.size()) ? starts[std::size_t(place.sentence)] : 0);
     needDrain_ = false;
     flushSink();
     return count;
@@ -625,8 +609,8 @@ void SpeechQueue::play()
 // goes on reopening the sink.
 void SpeechQueue::lostSink(std::string reason)
 {
-    if (finished_ && !history_.empty() && history_.back() == finished_) {  // its end was still in the sink
-        history_.pop_back();
+    if (finished_ && !history_.empty() && history_.last() == finished_) {  // its end was still in the sink
+        history_.takeLast();
         queue_.push_front(finished_);
         needDrain_ = false;
         seek(finished_, finished_->starts.empty() ? 0 : finished_->starts.back());

@@ -16,6 +16,7 @@
 
 #include "AudioSink.h"
 #include "SpeechOutput.h"
+#include "StreamHistory.h"
 #include "Synthesizer.h"
 
 #include <QString>
@@ -130,7 +131,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Stream>> queue_;
-    std::deque<std::shared_ptr<Stream>> history_;  // spoken streams since the last drop, oldest first
+    StreamHistory<Stream> history_;  // spoken streams since the last drop
     std::shared_ptr<Stream> interjection_;         // spoken before the current stream, numberless
     std::deque<std::shared_ptr<Stream>> interjected_;  // interject()'s texts, the first heard when interjecting_
     bool interjecting_ = false;

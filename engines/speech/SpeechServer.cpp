@@ -16,7 +16,6 @@
 namespace speech {
 namespace {
 
-constexpr std::size_t kHistoryLimit = 64;
 
 // libspeechd's callbacks name the client, not the connection: outputs by
 // client id.
@@ -200,10 +199,8 @@ void SpeechServer::interject(const QString& text)
 
 void SpeechServer::retireFront()
 {
-    history_.push_back(queue_.front());
+    history_.add(queue_.front());
     queue_.pop_front();
-    if (history_.size() > kHistoryLimit)
-        history_.pop_front();
 }
 
 void SpeechServer::dropAll()
@@ -240,23 +237,13 @@ int SpeechServer::skip(int count)
         return int(count - left);
     }
     // Back: from the current sentence, into the streams spoken before.
-    long target;
-    if (!queue_.empty()) {
-        target = long(queue_.front()->current) + count;
-    } else if (!history_.empty()) {
-        queue_.push_front(history_.back());
-        history_.pop_back();
-        target = long(queue_.front()->sentences.size()) + std::min(count, -1);
-    } else {
+    const long current = queue_.empty() ? 0 : long(queue_.front()->current);
+    const auto place = history_.back(
+        queue_, current, -count, [](const Stream& stream) { return stream.sentences.size(); },
+        [](const std::shared_ptr<Stream>& stream) { stream->current = 0; });
+    if (!place.stream)
         return 0;
-    }
-    while (target < 0 && !history_.empty()) {
-        queue_.front()->current = 0;
-        queue_.push_front(history_.back());
-        history_.pop_back();
-        target += long(queue_.front()->sentences.size());
-    }
-    queue_.front()->current = std::size_t(std::max(target, 0L));
+    place.stream->current = std::size_t(place.sentence);
     changed();
     return -count;
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "SpeechOutput.h"
+#include "StreamHistory.h"
 
 #include <QString>
 
@@ -104,7 +105,7 @@ private:
     void* connection_ = nullptr;  // SPDConnection*: libspeechd names an anonymous struct
     std::thread worker_;
     std::deque<std::shared_ptr<Stream>> queue_;
-    std::deque<std::shared_ptr<Stream>> history_;
+    StreamHistory<Stream> history_;
     std::deque<Event> events_;
     std::optional<QString> confirmation_;
     std::deque<QString> interjections_;  // interject()'s texts, in order

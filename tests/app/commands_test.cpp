@@ -4,6 +4,7 @@
 #include "AudioSink.h"
 
 #include <QAction>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QDesktopServices>
@@ -81,19 +82,26 @@ public slots:
 
 }  // namespace
 
+// Every key of every command of the window, alternates included: each is a Ctrl key and
+// belongs to one command only.
 TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
 {
     TMainFM& w = start(Engine::Fake);
-    const QStringList names = {"acClose", "acHelp", "acScannerSelect", "acCancelSpeak", "acScan",
-                               "acStopSpeechText", "acPause", "acResume", "acVorspulen", "acUpdate", "acExport"};
-    QSet<QKeySequence> shortcuts;
-    for (const QString& name : names) {
-        QAction* a = w.action(name);
-        ASSERT_TRUE(a) << name.toStdString();
-        shortcuts.insert(a->shortcut());
-        EXPECT_TRUE(a->shortcut().toString().startsWith("Ctrl+")) << name.toStdString();
-    }
-    EXPECT_EQ(shortcuts.size(), names.size());
+    QHash<QKeySequence, QString> owner;
+    int keys = 0;
+    for (const QAction* a : w.actions())
+        for (const QKeySequence& key : a->shortcuts()) {
+            ++keys;
+            EXPECT_TRUE(key.toString().startsWith("Ctrl+")) << a->objectName().toStdString();
+            EXPECT_FALSE(owner.contains(key)) << key.toString().toStdString() << " of " << a->objectName().toStdString()
+                                              << " is " << owner.value(key).toStdString() << "'s too";
+            owner.insert(key, a->objectName());
+        }
+    // The keys the help names, the number pad's plus aside.
+    for (const char* key : {"Ctrl+Q", "Ctrl+H", "Ctrl+A", "Ctrl+B", "Ctrl+N", "Ctrl+S", "Ctrl+P", "Ctrl+R", "Ctrl+W",
+                            "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T"})
+        EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
+    EXPECT_EQ(owner.size(), keys);
 }
 
 TEST_F(AppTest, HelpSpeaksItsLinesInOrderAndEndsReadingMode)

@@ -97,20 +97,43 @@ pid_t childNamed(const QByteArray& name)
 
 }  // namespace
 
-// The server is killed 1.5 s into a waiting announcement and back a second later: the
-// announcement waits through it and ends when its text has been spoken, and nothing is
-// reported.
+// The server is killed 2.5 s into a waiting announcement and back a second later: the
+// announcement waits through it, nothing is reported, and the sentence that was cut is heard
+// again from its start on the new server (its opening, recorded before the kill, recurs).
 TEST_F(SoundServer, ARestartWithinSecondsIsNeitherLoggedNorShown)
 {
     start(Engine::Fake);
     watchBoxes();
+    waitSpeechDone();
     clearLog();
-    QTimer::singleShot(1500, [this] { server->kill(); });
-    QTimer::singleShot(2500, [this] { restartServer(); });
+    constexpr int rate = testenv::PulseRecorder::kRate;
+    auto before = std::make_unique<testenv::PulseRecorder>(*server);
+    ASSERT_TRUE(before->waitConnected());
+    std::unique_ptr<testenv::PulseRecorder> after;
+    std::vector<std::int16_t> heardBefore;
+    QTimer::singleShot(2500, [&] {
+        heardBefore = before->stop();
+        server->kill();
+    });
+    QTimer::singleShot(3500, [&] {
+        restartServer();
+        after = std::make_unique<testenv::PulseRecorder>(*server);
+        EXPECT_TRUE(after->waitConnected());
+    });
     window->Announce(kLong, true);
     EXPECT_EQ(log(), QStringList({kLong}));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    EXPECT_TRUE(window->voice()->WaitUntilDone(0)) << "the announcement ended before its text was spoken";
+    ASSERT_TRUE(after) << "the announcement ended before the server was back";
+    QTest::qWait(300);
+    const std::vector<std::int16_t> heardAfter = after->stop();
+
+    // One second into the sentence, a stretch that was heard before the kill.
+    const std::size_t onset = testenv::firstLoud(heardBefore, rate);
+    ASSERT_NE(onset, SIZE_MAX) << "nothing was heard before the kill";
+    ASSERT_GE(heardBefore.size(), onset + 3 * rate / 2) << "the kill came too early in the sentence";
+    const std::vector<std::int16_t> clip(heardBefore.begin() + onset + rate, heardBefore.begin() + onset + 13 * rate / 10);
+    EXPECT_GT(testenv::bestMatch(heardAfter, clip), 0.9) << "the cut sentence was not heard again from its start";
+    EXPECT_GT(testenv::loudWindows(heardAfter, rate), 100) << "the rest of the text was not heard";
 }
 
 TEST_F(SoundServer, AServerGoneForGoodIsReportedInGermanAndSpeechReturnsWithTheNext)

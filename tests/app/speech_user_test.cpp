@@ -4,8 +4,10 @@
 
 #include "SpeechOutput.h"
 #include "pulse_server.h"
+#include "test_audio.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QInputDialog>
 #include <QSettings>
 #include <QTest>
@@ -196,6 +198,46 @@ TEST_F(AppTest, VoiceSelectionReadsTheVoicesAndKeepsTheChoice)
                                    .arg(voices[2].name)));
     EXPECT_EQ(log().last(), "Möchten Sie die Stimmenauswahl wiederholen? Drücken Sie bitte erneut STRG + T .");
     EXPECT_EQ(stored("Speech/Voice").toString(), voices[2].identifier);
+}
+
+// The chosen voice is the one heard: the same sentence spoken after choosing a male voice and
+// after choosing a female one differs in pitch, and the male voice chosen again speaks as before.
+TEST_F(AppTest, TheChosenVoiceIsTheOneHeard)
+{
+    const QString wav = testenv::makeDir("voice-heard") + "/speech.wav";
+    ScopedEnv sink("PAGEVOX_AUDIO_SINK", "wav");
+    ScopedEnv file("PAGEVOX_AUDIO_WAV", wav);
+    start(Engine::Fake);
+    const std::vector<speech::VoiceChoice> voices = window->voice()->Voices();
+    const auto indexOf = [&](const QString& name) {
+        for (std::size_t i = 0; i < voices.size(); ++i)
+            if (voices[i].name == name)
+                return int(i);
+        return -1;
+    };
+    const int male = indexOf("männlich 1"), female = indexOf("weiblich 1");
+    ASSERT_GE(male, 0);
+    ASSERT_GE(female, 0);
+    const auto pitchAfterChoosing = [&](int n) {
+        waitSpeechDone();
+        answerPrompt(QString::number(n));
+        press(Qt::Key_T);
+        EXPECT_EQ(log().last(), QString("Die Stimme, %1, wird jetzt verwendet.").arg(voices[std::size_t(n)].name));
+        waitSpeechDone();
+        const std::size_t from = testenv::readWav(wav).value().samples.size();
+        window->Announce("Ein Satz, an dem man die Stimme erkennt.", true);
+        waitSpeechDone();
+        const testenv::Wav all = testenv::readWav(wav).value();
+        const std::vector<std::int16_t> sentence(all.samples.begin() + std::ptrdiff_t(std::min(from, all.samples.size())),
+                                                 all.samples.end());
+        return testenv::medianPitch(sentence, all.rate);
+    };
+    const double first = pitchAfterChoosing(male);
+    const double other = pitchAfterChoosing(female);
+    const double firstAgain = pitchAfterChoosing(male);
+    ASSERT_GT(first, 0) << "the sentence was not heard";
+    EXPECT_NEAR(firstAgain, first, first * 0.1) << "the same voice did not speak alike";
+    EXPECT_GT(other, first * 1.3) << "the female voice chosen did not speak higher than the male one";
 }
 
 TEST_F(AppTest, AnUnreachableSpeechServerIsReportedOnceAndTheBuiltInVoiceSpeaks)

@@ -84,6 +84,32 @@ TEST_F(AppTest, ADamagedSettingsFileIsResetAndTheUserToldAfterTheWelcome)
     EXPECT_EQ(fake().calls("Scan_ScanToImg"), 1);
 }
 
+// The voice's settings are read only from a repaired file: what a damaged file still seems to
+// hold is never used, whether the file is moved aside or cannot be.
+TEST_F(AppTest, ADamagedSettingsFilesValuesAreNeverUsed)
+{
+    const QByteArray damaged = "[Speech]\nRate=250\nVoice=de+f2\nkaputt\n";
+    for (const bool movable : {true, false}) {
+        SCOPED_TRACE(movable ? "moved aside" : "cannot be moved");
+        writeSettings(damaged);
+        QFile::remove(settingsPath() + ".bak");
+        // Every backup name taken (a refusing folder would not refuse root): it stays in place.
+        QStringList backups;
+        for (int n = 1; !movable && n <= 10000; ++n)
+            backups << settingsPath() + (n == 1 ? QString(".bak") : QString(".bak.%1").arg(n));
+        for (const QString& backup : backups)
+            ASSERT_TRUE(QFile(backup).open(QIODevice::WriteOnly));
+        start(Engine::Fake);
+        EXPECT_EQ(log().value(2), movable ? kReset : kSettingsNotSaved);
+        EXPECT_EQ(window->voice()->Rate(), 100);
+        EXPECT_TRUE(window->voice()->Voice().isEmpty()) << window->voice()->Voice().toStdString();
+        destroyWindow();
+        for (const QString& backup : backups)
+            QFile::remove(backup);
+        QFile::remove(settingsPath() + ".bak");
+    }
+}
+
 TEST_F(AppTest, AScannerNumberThatIsNotANumberMeansNoChoiceAndNoBox)
 {
     start(Engine::Fake);

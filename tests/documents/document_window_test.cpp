@@ -276,6 +276,31 @@ TEST_F(DocumentWindow, ADocumentWithoutTextSaysSo)
     }
 }
 
+// Only the twenty newest files are read out; when there are more, the user is told so.
+TEST_F(DocumentWindow, MoreThanTwentyFilesAreSaidToExist)
+{
+    const QString more = "Es gibt weitere Dateien; die 20 neuesten wurden genannt.";
+    start(Engine::Fake);
+    for (int i = 0; i < 20; ++i) {
+        const QString path = QString("%1/datei%2.pdf").arg(i % 2 ? docs : downloads).arg(i, 2, 10, QChar('0'));
+        ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+        age(path, i);
+    }
+    for (const bool twentyOne : {false, true}) {
+        SCOPED_TRACE(twentyOne ? "21 files" : "20 files");
+        if (twentyOne) {
+            ASSERT_TRUE(QFile(docs + "/alt.pdf").open(QIODevice::WriteOnly));
+            age(docs + "/alt.pdf", 60);
+        }
+        clearLog();
+        openNumber("", {}, false);
+        const QStringList heard = log();
+        ASSERT_EQ(heard.size(), twentyOne ? 24 : 23) << heard.join('\n').toStdString();
+        EXPECT_EQ(heard.at(20), "Datei Nummer 19, datei19.pdf, vom 14. März 2025");
+        EXPECT_EQ(heard.mid(21), twentyOne ? QStringList({more, kAsk, kRepeat}) : QStringList({kAsk, kRepeat}));
+    }
+}
+
 // The file named on the command line is opened and read after the welcome.
 TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
 {

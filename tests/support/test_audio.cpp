@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,69 @@ double rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size
     for (std::size_t i = from; i < to; ++i)
         sum += double(samples[i]) * samples[i];
     return std::sqrt(sum / double(to - from));
+}
+
+std::size_t firstLoud(const std::vector<std::int16_t>& samples, int rate, double threshold)
+{
+    const std::size_t window = static_cast<std::size_t>(rate / 50);
+    for (std::size_t at = 0; at + window <= samples.size(); at += window)
+        if (rms(samples, at, at + window) > threshold)
+            return at;
+    return SIZE_MAX;
+}
+
+double medianPitch(const std::vector<std::int16_t>& samples, int rate)
+{
+    const std::size_t window = std::size_t(rate) / 25, shortest = std::size_t(rate) / 400, longest = std::size_t(rate) / 70;
+    std::vector<double> pitches;
+    for (std::size_t at = 0; at + window + longest <= samples.size(); at += window) {
+        if (rms(samples, at, at + window) < 500)
+            continue;
+        double best = 0;
+        std::size_t bestLag = 0;
+        for (std::size_t lag = shortest; lag <= longest; ++lag) {
+            double dot = 0;
+            for (std::size_t i = at; i < at + window; ++i)
+                dot += double(samples[i]) * samples[i + lag];
+            if (dot > best) {
+                best = dot;
+                bestLag = lag;
+            }
+        }
+        if (bestLag)
+            pitches.push_back(double(rate) / double(bestLag));
+    }
+    if (pitches.empty())
+        return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+double bestMatch(const std::vector<std::int16_t>& samples, const std::vector<std::int16_t>& clip)
+{
+    if (clip.empty() || samples.size() < clip.size())
+        return 0;
+    double clipEnergy = 0;
+    for (std::int16_t c : clip)
+        clipEnergy += double(c) * c;
+    // The energy of the stretch under the clip, kept running as the clip slides.
+    double energy = 0;
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        energy += double(samples[i]) * samples[i];
+    double best = 0;
+    for (std::size_t at = 0; at + clip.size() <= samples.size(); ++at) {
+        if (at > 0) {
+            const double out = samples[at - 1], in = samples[at + clip.size() - 1];
+            energy += in * in - out * out;
+        }
+        if (energy <= 0 || clipEnergy <= 0)
+            continue;
+        double dot = 0;
+        for (std::size_t i = 0; i < clip.size(); ++i)
+            dot += double(samples[at + i]) * clip[i];
+        best = std::max(best, dot / std::sqrt(energy * clipEnergy));
+    }
+    return best;
 }
 
 }  // namespace testenv
