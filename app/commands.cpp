@@ -39,6 +39,16 @@ void TMainFM::CreateCommands()
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
         {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", &TMainFM::acSlowerExecute, false},
         {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", &TMainFM::acVoiceSelectExecute, true},
+        // The reading view's print size. Shift with the plus and minus keys of a German keyboard
+        // gives "*" and "_": under X11 such a press matches Ctrl+Shift+Plus (Minus) and
+        // Ctrl+* (_) at once, so Ctrl+* (_) without Shift must stay unbound here or the press
+        // would be ambiguous and do nothing; Ctrl+Shift+* (_) serves where the key arrives as
+        // typed. The number pad's keys arrive as Ctrl+Shift+Plus (Minus).
+        {"acViewLarger", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), "acViewLarger",
+         &TMainFM::acViewLargerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
+        {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
+         &TMainFM::acViewSmallerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", &TMainFM::acViewColorsExecute, false},
     };
     for (const Command& command : table) {
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
@@ -133,6 +143,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
         "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
         "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
+        "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
     };
     SetReadingMode(false);
     StopSpeech();

@@ -19,6 +19,7 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
+class ReadingView;
 class TfmWait;
 enum class SettingsCheck;
 
@@ -56,6 +57,7 @@ public:
 
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
+    ReadingView* readingView() const { return readingView_; }
     QStringList logLines() const;
     const QStringList& textBuffer() const { return TextBuffer; }
     const QVector<int>& textBufferPages() const { return TextBufferPages; }
@@ -151,6 +153,15 @@ private:
     QString AskFileNumber();
     void OpenDocument(const QString& path);
 
+    // Reading view: print size and colours (app/view_commands.cpp)
+    void CreateReadingView();
+    void acViewLargerExecute();
+    void acViewSmallerExecute();
+    void acViewColorsExecute();
+    void ChangeViewSize(int steps);
+    void ApplyViewColors(int scheme);
+    void ShowTextBuffer();
+
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
 
@@ -161,6 +172,8 @@ private:
 
     QWidget* Panel2 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
+    ReadingView* readingView_ = nullptr;
+    int viewScheme_ = 0;  // index into ColorSchemes()
     TSpVoice* Speech = nullptr;
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;

@@ -3,6 +3,8 @@
 // "Open with" starts it); other arguments have no effect.
 #include "main.h"
 
+#include "ViewSettings.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPalette>
@@ -12,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    KeepDesktopPalette();
     QApplication::setApplicationName(QStringLiteral("Pagevox"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pagevox 1.0"));

@@ -98,6 +98,7 @@ void TMainFM::RecognizePage()
     SetReadingMode(false);
     TextBuffer.clear();
     TextBufferPages.clear();
+    ShowTextBuffer();
     try {
         if (!HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
@@ -117,6 +118,7 @@ void TMainFM::RecognizeDocument()
     SetReadingMode(false);
     TextBuffer.clear();
     TextBufferPages.clear();
+    ShowTextBuffer();
     try {
         RecognizeAndRead(true);
     } catch (const RecognitionError& e) {
@@ -186,6 +188,7 @@ void TMainFM::ReadBlocks()
         TextBuffer.append(text);
         TextBufferPages.append(IsEngineError(page) || page < 0 ? 1 : page + 1);
     }
+    ShowTextBuffer();
 }
 
 // Scanner operations can take seconds; they run on a thread of their own while the

@@ -33,6 +33,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
     "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
     "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
+    "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
 };
 const int kHelpLines = int(kHelp.size());
 
