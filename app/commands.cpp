@@ -53,6 +53,16 @@ void TMainFM::CreateCommands()
         {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", &TMainFM::acFindNextExecute, true},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport", &TMainFM::acDaisyExportExecute,
          true},
+        // The reading view's print size. Shift with the plus and minus keys of a German keyboard
+        // gives "*" and "_": under X11 such a press matches Ctrl+Shift+Plus (Minus) and
+        // Ctrl+* (_) at once, so Ctrl+* (_) without Shift must stay unbound here or the press
+        // would be ambiguous and do nothing; Ctrl+Shift+* (_) serves where the key arrives as
+        // typed. The number pad's keys arrive as Ctrl+Shift+Plus (Minus).
+        {"acViewLarger", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), "acViewLarger",
+         &TMainFM::acViewLargerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
+        {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
+         &TMainFM::acViewSmallerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", &TMainFM::acViewColorsExecute, false},
     };
     for (const Command& command : table) {
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
@@ -172,6 +182,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
         "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
         "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
+        "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
     };
     SetReadingMode(false);
     StopSpeech();

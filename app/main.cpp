@@ -26,8 +26,6 @@ public:
     explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-const QColor kHotLight(0x00, 0x66, 0xCC);  // the system's hot-light text colour
-
 }  // namespace
 
 TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
@@ -62,12 +60,10 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     QFont memoFont(QStringLiteral("Tahoma"));
     memoFont.setPixelSize(16);
     LogMemo->setFont(memoFont);
-    QPalette memoPalette = LogMemo->palette();
-    memoPalette.setColor(QPalette::Text, kHotLight);
-    LogMemo->setPalette(memoPalette);
     LogMemo->setPlainText(QStringLiteral("LogMemo"));
     LogMemo->installEventFilter(this);
     layout->addWidget(LogMemo);
+    CreateReadingView();
     setCentralWidget(Panel2);
     setFocusProxy(LogMemo);
 

@@ -25,6 +25,7 @@ class QTimer;
 class QWidget;
 class SingleInstance;
 struct SpokenList;
+class ReadingView;
 class TfmWait;
 enum class SettingsCheck;
 
@@ -65,6 +66,7 @@ public:
 
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
+    ReadingView* readingView() const { return readingView_; }
     QStringList logLines() const;
     const QStringList& textBuffer() const { return TextBuffer; }
     const QVector<int>& textBufferPages() const { return TextBufferPages; }
@@ -198,6 +200,15 @@ private:
     void FindAndRead();
     QString AskSearchTerm();
 
+    // Reading view: print size and colours (app/view_commands.cpp)
+    void CreateReadingView();
+    void acViewLargerExecute();
+    void acViewSmallerExecute();
+    void acViewColorsExecute();
+    void ChangeViewSize(int steps);
+    void ApplyViewColors(int scheme);
+    void ShowTextBuffer();
+
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
 
@@ -208,6 +219,8 @@ private:
 
     QWidget* Panel2 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
+    ReadingView* readingView_ = nullptr;
+    int viewScheme_ = 0;  // index into ColorSchemes()
     TSpVoice* Speech = nullptr;
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;

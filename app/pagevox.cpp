@@ -5,6 +5,8 @@
 #include "main.h"
 #include "single_instance.h"
 
+#include "ViewSettings.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QPalette>
@@ -14,6 +16,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    KeepDesktopPalette();
     QApplication::setApplicationName(QStringLiteral("Pagevox"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setApplicationDisplayName(QStringLiteral("Pagevox 1.0"));

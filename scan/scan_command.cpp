@@ -107,6 +107,7 @@ void TMainFM::RecognizePage()
 {
     SetReadingMode(false);
     NewDocument(Document::NewScanId(), 0);
+    ShowTextBuffer();
     try {
         if (!HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
@@ -126,6 +127,7 @@ void TMainFM::RecognizeDocument(int pages)
 {
     SetReadingMode(false);
     NewDocument(openingId_, pages);
+    ShowTextBuffer();
     try {
         RecognizeAndRead(true);
     } catch (const RecognitionError& e) {
@@ -201,6 +203,7 @@ void TMainFM::ReadBlocks()
         document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1);
     }
     DocumentFilled();
+    ShowTextBuffer();
 }
 
 // Scanner operations can take seconds; they run on a thread of their own while the

@@ -27,13 +27,17 @@ import warnings
 
 WINDOW = "Velbrooks Scans Vorlesen"
 LOG = "Protokoll"
+VIEW = "Leseansicht"
+NO_TEXT = ("Noch kein Text. Legen Sie eine Seite auf und drücken Sie STRG + N, oder öffnen Sie eine Datei "
+           "mit STRG + O.")
 WELCOME = [
     "Willkommen zu Velbrooks Scans vorlesen, Version 1.3",
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."
-HELP_LINES = 21
+HELP_LAST = ("Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder "
+             "kleinere Schrift.")
+HELP_LINES = 23
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"
@@ -490,6 +494,31 @@ class Test:
         except self.GLib.Error:
             pass
 
+    def check_reading_view(self):
+        """The reading view is a read-only text that never takes the focus; the keys for its print
+        size and colours work on a German keyboard, where Shift with plus gives "*", without
+        making speech faster."""
+        Atspi = self.Atspi
+        view = self.wait_until(lambda: self.find(self.application(), Atspi.Role.TEXT, VIEW), f"a text named \"{VIEW}\"")
+        states = view.get_state_set()
+        if states.contains(Atspi.StateType.EDITABLE) or not states.contains(Atspi.StateType.READ_ONLY):
+            raise Failure("the reading view is not announced as read-only")
+        if states.contains(Atspi.StateType.FOCUSABLE):
+            raise Failure("the reading view is announced as focusable")
+        if "Text" not in view.get_interfaces() or self.text_of(view) != NO_TEXT:
+            raise Failure(f"the reading view's text is {self.text_of(view)!r}")
+        subprocess.run(["setxkbmap", "-layout", "de"], env=self.env, check=True, timeout=STEP_TIMEOUT)
+        time.sleep(1.0)  # the program reloads the keymap when the server announces it
+        for keys, line in (("ctrl+shift+plus", "Schrift 32."), ("ctrl+shift+KP_Add", "Schrift 36."),
+                           ("ctrl+shift+minus", "Schrift 32."), ("ctrl+k", "Weiß auf Schwarz."),
+                           ("ctrl+plus", "schneller")):
+            start = len(self.log_lines())
+            self.command(keys, lambda: (self.log_lines() or [])[start:] == [line], f"\"{line}\" after {keys}")
+        if not self.focused(self.log_node()) or self.focused(view):
+            raise Failure("the focus left the log view")
+        print(f"ok: the read-only text {VIEW!r} takes no focus; Ctrl+Shift+Plus/Minus and Ctrl+K work on a German "
+              "keyboard, Ctrl+Plus still makes speech faster, the focus stays on the log view")
+
     def check_scanner_prompt(self):
         Atspi = self.Atspi
         self.command("ctrl+a", lambda: self.dialog("Scanner"), "the dialog \"Scanner\"")
@@ -635,6 +664,7 @@ class Test:
             self.check_quit()
             return
         self.check_help_updates_log()
+        self.check_reading_view()
         self.check_scanner_prompt()
         self.check_wait_dialog_cancel()
         self.check_quit()

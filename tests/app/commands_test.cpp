@@ -43,6 +43,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
     // Keeping it as a talking book.
     "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
+    "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
 };
 const int kHelpLines = int(kHelp.size());
 
