@@ -208,6 +208,7 @@ private:
     void ChangeViewSize(int steps);
     void ApplyViewColors(int scheme);
     void ShowTextBuffer();
+    void ShowHeardSentence();
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();

@@ -168,6 +168,8 @@ void TMainFM::ReaderHeard(int stream, int characterPosition)
         return;
     if (heard->pageName)
         LogMemo->appendPlainText(heard->text);
+    else
+        ShowHeardSentence();
     SavePosition();
     FeedReading();
 }

@@ -74,3 +74,14 @@ void TMainFM::ApplyViewColors(int scheme)
 
 // The view shows what the block list holds: called wherever the list is filled or emptied.
 void TMainFM::ShowTextBuffer() { readingView_->setPages(TextBuffer, TextBufferPages); }
+
+// The view highlights the sentence the reader says is being heard.
+void TMainFM::ShowHeardSentence()
+{
+    const ReadingPosition at = reader_.position();
+    if (at.block < 0 || at.block >= document_.blockCount() || at.sentence < 0 ||
+        at.sentence >= document_.sentenceCount(at.block))
+        return;
+    const SentenceSpan span = document_.block(at.block).sentences.at(at.sentence);
+    readingView_->showSentence(at.block, static_cast<int>(span.start), static_cast<int>(span.length));
+}

@@ -3,6 +3,7 @@
 // and reading on after a restart where reading stopped.
 #include "app_fixture.h"
 
+#include "ReadingView.h"
 #include "document_files.h"
 
 #include <QApplication>
@@ -153,4 +154,27 @@ TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)
     press(Qt::Key_L);
     press(Qt::Key_I);
     EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+}
+
+// The reading view highlights the sentence being heard, and follows a skip to the next one.
+TEST_F(ReadingWindow, TheViewHighlightsTheSentenceHeard)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    openReport();
+    auto* view = window->findChild<ReadingView*>();
+    ASSERT_NE(view, nullptr);
+    const auto highlighted = [view] {
+        const QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+        return selections.isEmpty() ? QString() : selections.first().cursor.selectedText();
+    };
+    answerPrompt("12");
+    press(Qt::Key_G);
+    const QString first = "Dies ist der erste Absatz auf Seite 12.";
+    ASSERT_TRUE(waitFor([&] { return highlighted() == first; }, kWait)) << highlighted().toStdString();
+    EXPECT_EQ(view->textCursor().position(), view->rangeCursor(33, 0, 1).selectionStart())
+        << "the accessible caret stands at the sentence's start";
+    press(Qt::Key_W);
+    const QString second = "Er hat zwei Sätze, damit er eine Weile dauert.";
+    EXPECT_TRUE(waitFor([&] { return highlighted() == second; }, kWait)) << highlighted().toStdString();
 }
