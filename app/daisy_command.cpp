@@ -5,25 +5,6 @@
 
 #include "DaisyExporter.h"
 #include "Exporter.h"
-#include "SpeechRate.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QSettings>
-#include <QStandardPaths>
-
-namespace {
-
-// The voice for espeak-ng; with the speech server the book gets the German voice, as the
-// MP3 does.
-QString BookVoice(const QSettings& settings)
-{
-    if (settings.value(QStringLiteral("Speech/Output")).toString() == QLatin1String("speech-dispatcher"))
-        return {};
-    return settings.value(QStringLiteral("Speech/Voice")).toString();
-}
-
-}  // namespace
 
 void TMainFM::ConnectDaisyExporter()
 {
@@ -42,25 +23,9 @@ void TMainFM::ConnectDaisyExporter()
 
 void TMainFM::acDaisyExportExecute()
 {
-    // One helper renders at a time: two would share the one core that live speech leaves.
-    if (AnnounceExportRunning())
-        return;
-    if (TextBuffer.isEmpty()) {
-        Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
-                 false);
-        return;
-    }
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velbrook"),
-                             QStringLiteral("Pagevox"));
     ExportRequest request;
-    request.blocks = TextBuffer;
-    request.pages = TextBufferPages;
-    request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
-    request.helperProgram =
-        ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
-    request.voice = BookVoice(settings);
-    request.wordsPerMinute = speech::espeakWordsPerMinute(Speech->Rate());  // the rate the user hears
-    request.when = QDateTime::currentDateTime();
+    if (!PrepareExport(request))
+        return;
     AnnounceExport(QStringLiteral("Das DAISY-Hörbuch wird gespeichert."));
     daisyExporter_->start(request);
 }

@@ -61,16 +61,27 @@ bool TMainFM::AnnounceExportRunning()
 
 void TMainFM::acExportExecute()
 {
-    if (AnnounceExportRunning())
+    ExportRequest request;
+    if (!PrepareExport(request))
         return;
+    AnnounceExport(QStringLiteral("Der Text wird gespeichert."));
+    exporter_->start(request);
+}
+
+// What both exports (Ctrl+E, Ctrl+Shift+E) save and how: the text last recognised, spoken at
+// the rate and with the voice the user hears. False, after saying why, while an export runs or
+// when there is nothing to save.
+bool TMainFM::PrepareExport(ExportRequest& request)
+{
+    if (AnnounceExportRunning())
+        return false;
     if (TextBuffer.isEmpty()) {
         Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
                  false);
-        return;
+        return false;
     }
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velbrook"),
                              QStringLiteral("Pagevox"));
-    ExportRequest request;
     request.blocks = TextBuffer;
     request.pages = TextBufferPages;
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
@@ -79,8 +90,7 @@ void TMainFM::acExportExecute()
     request.voice = EspeakVoice(settings);
     request.wordsPerMinute = speech::espeakWordsPerMinute(Speech->Rate());  // the rate the user hears
     request.when = QDateTime::currentDateTime();
-    AnnounceExport(QStringLiteral("Der Text wird gespeichert."));
-    exporter_->start(request);
+    return true;
 }
 
 // The export's sentences are interjected: heard at the next sentence boundary of what is

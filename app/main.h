@@ -19,6 +19,7 @@
 
 class DaisyExporter;
 class Exporter;
+struct ExportRequest;
 class QAction;
 class QPlainTextEdit;
 class QTimer;
@@ -157,6 +158,7 @@ private:
     void ConnectExporter();
     void AnnounceExport(const QString& text);
     bool AnnounceExportRunning();
+    bool PrepareExport(ExportRequest& request);
     void AnnounceBetween(const QString& text);
     void ExportProgress(int percent);
 

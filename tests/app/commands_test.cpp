@@ -83,8 +83,9 @@ public slots:
 
 }  // namespace
 
-// Every key of every command of the window, alternates included: each is a Ctrl key and
-// belongs to one command only.
+// Every key of every command of the window, alternates included: each is a Ctrl key or a
+// function key (never one that typing a block number in the log view needs) and belongs to
+// one command only.
 TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
 {
     TMainFM& w = start(Engine::Fake);
@@ -93,14 +94,18 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
     for (const QAction* a : w.actions())
         for (const QKeySequence& key : a->shortcuts()) {
             ++keys;
-            EXPECT_TRUE(key.toString().startsWith("Ctrl+")) << a->objectName().toStdString();
+            const QString name = key.toString();
+            const bool functionKey = key.count() == 1 && (key[0].key() >= Qt::Key_F1 && key[0].key() <= Qt::Key_F35);
+            EXPECT_TRUE(name.startsWith("Ctrl+") || functionKey) << a->objectName().toStdString();
             EXPECT_FALSE(owner.contains(key)) << key.toString().toStdString() << " of " << a->objectName().toStdString()
                                               << " is " << owner.value(key).toStdString() << "'s too";
             owner.insert(key, a->objectName());
         }
     // The keys the help names, the number pad's plus aside.
     for (const char* key : {"Ctrl+Q", "Ctrl+H", "Ctrl+A", "Ctrl+B", "Ctrl+N", "Ctrl+S", "Ctrl+P", "Ctrl+R", "Ctrl+W",
-                            "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T"})
+                            "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T", "Ctrl+L",
+                            "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3",
+                            "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-"})
         EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     EXPECT_EQ(owner.size(), keys);
 }
