@@ -48,6 +48,8 @@ void checkParsers(const Frame& f, const std::vector<std::uint8_t>& bytes)
         FUZZ_CHECK(encodeDocTextRequest(*page) == bytes);
     if (auto text = parseDocText(f))
         FUZZ_CHECK(encodeDocText(*text) == bytes);
+    if (auto layer = parseDocLayer(f))
+        FUZZ_CHECK(encodeDocLayer(*layer) == bytes);
     if (auto failed = parseDocFailed(f))
         FUZZ_CHECK(encodeDocFailed(failed->job, failed->value) == bytes);
 

@@ -3,7 +3,8 @@
 //    to the block-count sentence, less the time the sentence before it ("Das Dokument hat 3
 //    Seiten.") takes to be spoken: the time the user waits in silence (goal: 300 ms);
 //  - one scanned page (no text layer) as a PDF beside the same page as PNG, opened and
-//    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi.
+//    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi;
+//  - a text-layer page's layer read alone and judged whether it holds the page.
 // Speech goes to a sink paced at real time.
 #include "document_files.h"
 #include "main.h"
@@ -39,7 +40,7 @@ double median(std::vector<double> v)
 void report(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-60s min %7.0f  median %7.0f  max %7.0f ms  (%zu runs)\n", what, ms.front(), ms[ms.size() / 2],
+    std::printf("%-60s min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n", what, ms.front(), ms[ms.size() / 2],
                 ms.back(), ms.size());
 }
 
@@ -101,6 +102,42 @@ void scannedPage(const QString& dir, int runs)
     report("rendering the PDF page at 300 dpi", render);
     std::printf("rendering's share of the PDF page: %.0f %%; PDF / PNG: %.2f\n",
                 100.0 * median(render) / median(asPdf), median(asPdf) / median(asPng));
+}
+
+// A text-layer page read as the worker reads it for recognition: its layer alone, and its layer
+// judged (nonsense words, the share of the page's ink it covers), milliseconds a page.
+void textLayerJudgement(const QString& dir, int runs)
+{
+    QStringList paragraphs = pagerender::sampleParagraphs();
+    QList<docfiles::PdfPage> pages;
+    for (int i = 0; i < 20; ++i)
+        pages << docfiles::textPage(paragraphs);
+    const QString pdf = dir + "/judged.pdf";
+    QFile f(pdf);
+    if (!docfiles::writePdf(pdf, pages) || !f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot write the pages\n");
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    std::unique_ptr<nsocr::worker::Document> doc;
+    if (nsocr::worker::openDocument(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    static_cast<std::size_t>(bytes.size()), doc) != 0)
+        return;
+    std::vector<double> plain, judged;
+    for (int r = 0; r < runs; ++r)
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            doc->textLayer(i, false);
+            plain.push_back(msSince(t));
+            t.restart();
+            const bool whole = doc->textLayer(i, true).whole;
+            judged.push_back(msSince(t));
+            if (!whole)
+                std::printf("page %d judged not whole\n", i + 1);
+        }
+    report("text-layer page: its layer alone", plain);
+    report("text-layer page: its layer judged", judged);
 }
 
 // Ctrl+O, Enter on file 0, until the block-count sentence is in the log: milliseconds from Enter.
@@ -193,6 +230,7 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QApplication app(argc, argv);
     scannedPage(home.path(), runs);
+    textLayerJudgement(home.path(), runs);
     textLayerPdf(home.path(), runs);
     return 0;
 }

@@ -276,6 +276,23 @@ TEST_F(DocumentWindow, ADocumentWithoutTextSaysSo)
     }
 }
 
+// A scanned letter whose PDF carries its footer as real text is read whole: the recognised
+// body and the footer, not the footer alone.
+TEST_F(DocumentWindow, AScanWithOneLineOfRealTextIsReadWhole)
+{
+    const pagerender::Page body = shortPage(2);
+    const QString footer = "Eingescannt durch Poststelle 4711";
+    const QString pdf = docs + "/brief-scan.pdf";
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::imagePageWithFooter(body.image, footer)}));
+    start(Engine::Real);
+    openNumber("0");
+    ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
+    const QString heard = window->textBuffer().join(' ').simplified();
+    EXPECT_TRUE(heard.contains(footer)) << heard.toStdString();
+    EXPECT_LE(pagerender::charErrorRate(body.text(), QString(heard).remove(footer).trimmed()), 0.02)
+        << heard.toStdString();
+}
+
 // Only the twenty newest files are read out; when there are more, the user is told so.
 TEST_F(DocumentWindow, MoreThanTwentyFilesAreSaidToExist)
 {

@@ -292,3 +292,28 @@ TEST_F(Documents, ATextLayerIsReadWhenItsPageIsAskedFor)
     EXPECT_EQ(blockTexts(s.img), QStringList({QStringLiteral("Erste Seite."), QStringLiteral("Zweite Seite.")}));
     EXPECT_EQ(Img_GetPageStatus(s.img, 2), NSOCR_PAGE_UNREADABLE);
 }
+
+// A scanned page whose text layer holds only its footer line is recognised, and the footer,
+// which recognition does not read the same way, is kept once; a whole text-layer page beside
+// it is read from its layer as before.
+TEST_F(Documents, AScanWithOneLineOfRealTextIsRecognisedAndKeepsThatLine)
+{
+    const pagerender::Page scanned = shortPage(0);
+    const QString footer = QStringLiteral("Eingescannt durch Poststelle 4711");
+    const QString pdf = path("scan-mit-zeile.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::imagePageWithFooter(scanned.image, footer),
+                                         docfiles::textPage(kLetter)}));
+    ASSERT_EQ(open(s.img, pdf), 2);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const QStringList blocks = blockTexts(s.img);
+    const std::vector<int> pages = blockPages(s.img);
+    ASSERT_EQ(blocks.size(), static_cast<qsizetype>(pages.size()));
+    QStringList first, second;
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        (pages[static_cast<std::size_t>(i)] == 0 ? first : second) << normalised(blocks[i]);
+    EXPECT_EQ(first.count(footer) + first.filter(QStringLiteral("Poststelle")).size(), 2) << utf8(first.join('|'));
+    EXPECT_LE(pagerender::charErrorRate(scanned.text(), first.join(' ').remove(footer).trimmed()), 0.02)
+        << utf8(first.join('|'));
+    EXPECT_EQ(second, kLetter);
+    EXPECT_EQ(Img_GetPageFlags(s.img, 0), 0);
+}

@@ -32,14 +32,15 @@ QStringList wrap(const QString& text, const QFontMetrics& fm, int width)
     return lines;
 }
 
-void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page)
+// From `top` (the top margin when not given) down.
+void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page, int top = kMargin)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(12);
     p.setFont(font);
     p.setPen(Qt::black);
     const QFontMetrics fm(font, p.device());
-    int y = kMargin;
+    int y = top;
     for (const QString& para : paragraphs) {
         for (const QString& line : wrap(para, fm, page.width() - 2 * kMargin)) {
             p.drawText(kMargin, y + fm.ascent(), line);
@@ -64,10 +65,13 @@ bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pa
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0 && !writer.newPage())
             return false;
-        if (pages[i].image.isNull())
+        if (pages[i].image.isNull()) {
             drawText(painter, pages[i].paragraphs, size);
-        else
+        } else {
             painter.drawImage(QRect(QPoint(0, 0), size), pages[i].image);
+            if (!pages[i].paragraphs.isEmpty())
+                drawText(painter, pages[i].paragraphs, size, size.height() - 2 * kMargin);
+        }
     }
     return painter.end();
 }

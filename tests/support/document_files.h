@@ -11,8 +11,9 @@
 
 namespace docfiles {
 
-// One PDF page: running text (a text layer, one block a paragraph) or a picture filling
-// an A4 page (no text layer).
+// One PDF page: running text (a text layer, one block a paragraph), a picture filling
+// an A4 page (no text layer), or a picture with a line of real text at its foot (a scan with
+// its page number or a "scanned by" line as text).
 struct PdfPage {
     QStringList paragraphs;
     QImage image;
@@ -20,6 +21,7 @@ struct PdfPage {
 
 inline PdfPage textPage(const QStringList& paragraphs) { return {paragraphs, QImage()}; }
 inline PdfPage imagePage(const QImage& image) { return {QStringList(), image}; }
+inline PdfPage imagePageWithFooter(const QImage& image, const QString& footer) { return {{footer}, image}; }
 
 // Pages of the given size (A4 when not given), text in DejaVu Sans 12 pt. True on success.
 bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pageMillimetres = QSizeF(210, 297));

@@ -25,6 +25,7 @@ bool knownType(std::uint8_t t)
     case Type::DocText:
     case Type::DocFailed:
     case Type::DocTextRequest:
+    case Type::DocLayer:
         return true;
     }
     return false;
@@ -287,12 +288,12 @@ std::optional<std::uint32_t> parseDocTextRequest(const Frame& f)
     return getU32(f.payload.data());
 }
 
-std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text)
+static std::vector<std::uint8_t> encodeTextBlocks(Type type, const DocTextMsg& text)
 {
     std::size_t size = 8;
     for (const std::string& b : text.blocks)
         size += 4 + b.size();
-    auto out = header(Type::DocText, size);
+    auto out = header(type, size);
     putU32(out, text.page);
     putU32(out, static_cast<std::uint32_t>(text.blocks.size()));
     for (const std::string& b : text.blocks) {
@@ -301,6 +302,9 @@ std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text)
     }
     return out;
 }
+
+std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text) { return encodeTextBlocks(Type::DocText, text); }
+std::vector<std::uint8_t> encodeDocLayer(const DocTextMsg& text) { return encodeTextBlocks(Type::DocLayer, text); }
 
 std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result)
 {
@@ -342,9 +346,9 @@ std::optional<std::uint32_t> parseDocRequest(const Frame& f)
     return getU32(f.payload.data());
 }
 
-std::optional<DocTextMsg> parseDocText(const Frame& f)
+static std::optional<DocTextMsg> parseTextBlocks(Type type, const Frame& f)
 {
-    if (f.type != Type::DocText || f.payload.size() < 8)
+    if (f.type != type || f.payload.size() < 8)
         return std::nullopt;
     const std::uint8_t* p = f.payload.data();
     const std::size_t size = f.payload.size();
@@ -366,6 +370,9 @@ std::optional<DocTextMsg> parseDocText(const Frame& f)
         return std::nullopt;
     return m;
 }
+
+std::optional<DocTextMsg> parseDocText(const Frame& f) { return parseTextBlocks(Type::DocText, f); }
+std::optional<DocTextMsg> parseDocLayer(const Frame& f) { return parseTextBlocks(Type::DocLayer, f); }
 
 std::optional<JobValue> parseDocFailed(const Frame& f)
 {

@@ -45,6 +45,8 @@ enum class Type : std::uint8_t {
     DocFailed = 23,   // u32 page, u32 result: the page could not be rendered
     DocTextRequest = 24,  // u32 page: its text layer alone (a DocText, without blocks for a page
                           // that has none)
+    DocLayer = 25,    // as DocText: the lines of a text layer that does not hold the page's text
+                      // (it covers little of what the page prints); the page's rendering follows
 };
 
 // What a worker does about a page's orientation (the `turn` of a TurnedPage). 0..3: reads the
@@ -148,6 +150,7 @@ std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info);
 std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page);
 std::vector<std::uint8_t> encodeDocTextRequest(std::uint32_t page);
 std::vector<std::uint8_t> encodeDocText(const DocTextMsg& text);
+std::vector<std::uint8_t> encodeDocLayer(const DocTextMsg& text);
 std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result);
 
 // Payload parsers: nullopt when the payload does not match the message's layout.
@@ -165,6 +168,7 @@ std::optional<DocInfoMsg> parseDocInfo(const Frame& f);
 std::optional<std::uint32_t> parseDocRequest(const Frame& f);
 std::optional<std::uint32_t> parseDocTextRequest(const Frame& f);
 std::optional<DocTextMsg> parseDocText(const Frame& f);
+std::optional<DocTextMsg> parseDocLayer(const Frame& f);
 std::optional<JobValue> parseDocFailed(const Frame& f);  // job = page, value = result
 
 }  // namespace nsocr::proto

@@ -1,6 +1,7 @@
 // The recognition job of an opened document: a feeder takes the pages from the document's
 // worker in order, a few ahead of recognition. A page's text layer becomes its blocks at
-// once; a rendered page goes to the job's lanes like a scanned one. Blocks keep page order.
+// once; a rendered page goes to the job's lanes like a scanned one, with the lines of a text
+// layer that did not hold the page. Blocks keep page order.
 // A page that cannot be fetched or rendered is marked unreadable and the job goes on.
 #include "ocr_job.h"
 
@@ -69,7 +70,7 @@ void OcrJob::feedDocument(std::size_t ahead)
             if (rc != 0)
                 addTextPage({}, true);
             else if (pix)
-                addPage(std::move(pix));
+                addPage(std::move(pix), std::move(text));
             else
                 addTextPage(std::move(text));
         }

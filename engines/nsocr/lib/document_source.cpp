@@ -104,11 +104,6 @@ int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& b
     blocks.clear();
     if (index < 0 || index >= pageCount())
         return NSOCR_ERROR_INVALID_PARAMETER;
-    if (auto it = textRead_.find(index); it != textRead_.end()) {  // read by hasText before
-        blocks = std::move(it->second);
-        textRead_.erase(it);
-        return 0;
-    }
     return request(proto::encodeDocRequest(static_cast<std::uint32_t>(index)), index, pix, blocks, abort);
 }
 
@@ -124,8 +119,6 @@ int DocumentSource::hasText(int index)
         const auto frame = proto::encodeDocTextRequest(static_cast<std::uint32_t>(index));
         if (const int rc = request(frame, index, pix, blocks, {}); rc != 0)
             return rc;
-        if (!blocks.empty())
-            textRead_[index] = std::move(blocks);  // the job takes it from here
     }
     return known == kHasText ? 1 : 0;
 }
@@ -178,10 +171,15 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>&
             text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             return 0;
         }
+        if (auto layer = proto::parseDocLayer(frame); layer && layer->page == page && blocks.empty()) {
+            for (const std::string& b : layer->blocks)
+                blocks.push_back(utf8ToUtf16(b));
+            continue;  // the rendering follows
+        }
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)
             return failed->value == NSOCR_ERROR_LOAD_FAILED ? NSOCR_ERROR_LOAD_FAILED : NSOCR_ERROR_INTERNAL;
         if (auto rendered = proto::parsePage(std::move(frame)); rendered && rendered->index == page) {
-            text_[static_cast<std::size_t>(index)] = kNoText;
+            text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             pix = pixFromMessage(*rendered);
             return pix ? 0 : NSOCR_ERROR_OUT_OF_MEMORY;
         }

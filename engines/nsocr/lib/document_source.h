@@ -8,7 +8,6 @@
 #include "worker_process.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,12 +29,14 @@ public:
     int pageCount() const { return static_cast<int>(pages_.size()); }
     const proto::DocPageFacts& page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     // 1 when the page carries a text layer, 0 when it does not, or an error. A page not read
-    // yet has its text layer read now (kept for fetch).
+    // yet has its text layer read now.
     int hasText(int index);
 
     // One page: for a page with a text layer its blocks (pix stays empty), otherwise its
-    // rendering. `abort` is polled while waiting; true ends the worker and gives
-    // NSOCR_ERROR_CANCELLED (a later fetch starts a new one). 0 or an error.
+    // rendering; for a page whose text layer does not hold its text (it covers little of
+    // what the page prints) both, the blocks to keep where recognition misses their lines.
+    // `abort` is polled while waiting; true ends the worker and gives NSOCR_ERROR_CANCELLED
+    // (a later fetch starts a new one). 0 or an error.
     int fetch(int index, PixPtr& pix, std::vector<std::u16string>& blocks, const std::function<bool()>& abort);
 
 private:
@@ -52,7 +53,6 @@ private:
     // What is known of each page's text layer: it is read when its page is asked for.
     enum TextState : signed char { kUnknown = -1, kNoText = 0, kHasText = 1 };
     std::vector<TextState> text_;
-    std::map<int, std::vector<std::u16string>> textRead_;  // read by hasText, not yet fetched
 };
 
 }  // namespace nsocr

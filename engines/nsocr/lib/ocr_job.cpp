@@ -1,5 +1,6 @@
 #include "ocr_job.h"
 
+#include "layer_merge.h"
 #include "text.h"
 
 #include <algorithm>
@@ -352,10 +353,12 @@ void OcrJob::setPageProgress(std::size_t page, int percent)
         progress_.store(whole);
 }
 
-void OcrJob::addPage(PixPtr page)
+void OcrJob::addPage(PixPtr page, std::vector<std::u16string> layer)
 {
     {
         std::lock_guard lock(mutex_);
+        if (!layer.empty())
+            layers_[pages_.size()] = std::move(layer);
         pages_.push_back(std::move(page));
         pageProgress_.push_back(0);
         pageBlocks_.emplace_back();
@@ -390,11 +393,29 @@ void OcrJob::fail(int rc)
     changed_.notify_all();
 }
 
+// Under the lock: the text-layer lines of recognised pages that recognition did not read.
+void OcrJob::keepLayerLines()
+{
+    for (auto& [page, layer] : layers_) {
+        if (page >= pageBlocks_.size())
+            continue;
+        std::vector<std::u16string> kept = layerLinesNotRecognised(pageBlocks_[page], layer);
+        if (kept.empty())
+            continue;
+        if (page < facts_.size())
+            facts_[page].flags &= ~static_cast<std::uint32_t>(NSOCR_PAGE_NO_TEXT);
+        for (auto& line : kept)
+            pageBlocks_[page].push_back(std::move(line));
+    }
+    layers_.clear();
+}
+
 void OcrJob::finish(int result)
 {
     {
         std::lock_guard lock(mutex_);
         if (result == 0) {
+            keepLayerLines();
             for (std::size_t p = 0; p < pageBlocks_.size(); ++p)
                 for (auto& b : pageBlocks_[p]) {
                     blocks_.push_back(std::move(b));

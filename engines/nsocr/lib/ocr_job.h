@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,7 +44,9 @@ public:
 
     void run(WorkerPool& pool);  // on the job's thread; ends the job
 
-    void addPage(PixPtr page);  // to an open job
+    // To an open job; `layer`: the blocks of the page's text layer, whose lines recognition
+    // misses are kept beside its own.
+    void addPage(PixPtr page, std::vector<std::u16string> layer = {});
     void close();               // no more pages
     std::size_t pageCount() const;
 
@@ -95,6 +98,7 @@ private:
     void pageDone(std::size_t page);
     void setPageProgress(std::size_t page, int percent);
     void fail(int rc);
+    void keepLayerLines();
     void finish(int result);
     void giveBack(std::unique_ptr<WorkerProcess> worker, bool healthy);
     void returnWorkers(WorkerPool& pool);
@@ -119,6 +123,7 @@ private:
     std::vector<int> pageProgress_;
     std::vector<std::vector<std::u16string>> pageBlocks_;
     std::vector<proto::PageFactsMsg> facts_;  // indexed by page
+    std::map<std::size_t, std::vector<std::u16string>> layers_;  // text layers of recognised pages
     // A single page shared by two workers: the decider's answer (quarter turns, or kUndecided)
     // and what each of the two read, until one reading becomes the page's.
     static constexpr int kUndecided = -1;

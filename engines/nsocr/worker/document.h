@@ -22,12 +22,17 @@ public:
     virtual ~Document() = default;
 
     int pageCount() const { return static_cast<int>(facts_.size()); }
-    // A page's size; whether it carries a text layer is told by textBlocks, when it is read.
+    // A page's size; whether it carries a text layer is told by textLayer, when it is read.
     const proto::DocPageFacts& facts(int page) const { return facts_.at(static_cast<std::size_t>(page)); }
 
-    // The blocks of the page's text layer in reading order, each block's lines joined by
-    // CR LF; empty for a page without one.
-    virtual std::vector<std::string> textBlocks(int page) = 0;
+    // A page's text layer: its blocks in reading order, each block's lines joined by CR LF
+    // (none for a page without one), and whether they hold the page's text. `judge` false
+    // leaves that unchecked (whole).
+    struct TextLayer {
+        std::vector<std::string> blocks;
+        bool whole = true;
+    };
+    virtual TextLayer textLayer(int page, bool judge) = 0;
     // The page as 8-bit grey carrying its resolution; nullptr when it cannot be rendered.
     virtual PixPtr render(int page) = 0;
 

@@ -92,17 +92,20 @@ bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
     return true;
 }
 
-// A page's text layer (DocText), or for a page without one its rendering; a text request
-// (`textOnly`) is answered with the text layer alone, none for a page without one.
+// A page's text layer (DocText), or for a page without one its rendering; a page whose text
+// layer does not hold its text gets the layer's lines (DocLayer) and its rendering. A text
+// request (`textOnly`) is answered with the text layer alone, none for a page without one.
 bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
 {
     const auto count = static_cast<std::uint32_t>(doc.pageCount());
     if (page >= count)
         return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));
     const int index = static_cast<int>(page);
-    std::vector<std::string> blocks = doc.textBlocks(index);
-    if (!blocks.empty() || textOnly)
-        return sendFrame(fd, proto::encodeDocText({page, std::move(blocks)}));
+    Document::TextLayer layer = doc.textLayer(index, !textOnly);
+    if ((!layer.blocks.empty() && layer.whole) || textOnly)
+        return sendFrame(fd, proto::encodeDocText({page, std::move(layer.blocks)}));
+    if (!layer.blocks.empty() && !sendFrame(fd, proto::encodeDocLayer({page, std::move(layer.blocks)})))
+        return false;
     PixPtr pix = doc.render(index);
     if (!pix || pixGetDepth(pix.get()) != 8 ||
         !pageFits(static_cast<std::uint64_t>(pixGetWidth(pix.get())), static_cast<std::uint64_t>(pixGetHeight(pix.get()))))

@@ -37,7 +37,7 @@ public:
         return isTiff(format) ? openTiff() : openSingle();
     }
 
-    std::vector<std::string> textBlocks(int) override { return {}; }
+    TextLayer textLayer(int, bool) override { return {}; }
 
     PixPtr render(int page) override
     {

@@ -1,6 +1,7 @@
 #include "pdf_document.h"
 
 #include "nsocr.h"
+#include "text_layer_check.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -95,19 +96,49 @@ void endIfTestPage(int index)
         ::_exit(3);
 }
 
+// A page's text layer as blocks, with its words and where each stands (in points).
+struct LayerWords {
+    std::vector<std::string> blocks;
+    std::vector<std::string> words;
+    std::vector<Box> boxes;
+};
+
 // `index`: the page's number in its document (-1 for the warm-up page).
-std::vector<std::string> textBlocksOf(const poppler::page& page, int index)
+LayerWords readLayer(const poppler::page& page, int index)
 {
     endIfTestPage(index);
     BlockBuilder builder;
+    LayerWords layer;
     for (const poppler::text_box& box : page.text_list()) {
         const poppler::byte_array utf8 = box.text().to_utf8();
         std::string word(utf8.begin(), utf8.end());
         if (word.find_first_not_of(" \t\r\n") == std::string::npos)
             continue;
-        builder.add(box.bbox(), word, box.has_space_after());
+        const poppler::rectf r = box.bbox();
+        builder.add(r, word, box.has_space_after());
+        layer.boxes.push_back({r.left(), r.top(), r.right(), r.bottom()});
+        layer.words.push_back(std::move(word));
     }
-    return builder.finish();
+    layer.blocks = builder.finish();
+    return layer;
+}
+
+// Resolution of the small rendering that tells how much of the page's ink the words cover.
+constexpr double kCheckDpi = 36;
+
+double inkCoveredBy(const poppler::page& page, std::vector<Box> boxes)
+{
+    poppler::page_renderer renderer;
+    renderer.set_image_format(poppler::image::format_gray8);
+    renderer.set_paper_color(0xFFFFFFFF);
+    const poppler::image image = renderer.render_page(&page, kCheckDpi, kCheckDpi);
+    if (!image.is_valid() || image.format() != poppler::image::format_gray8)
+        return 1.0;  // unknown: the text layer is taken as it is
+    const double scale = kCheckDpi / 72.0;
+    for (Box& b : boxes)
+        b = {b.left * scale, b.top * scale, b.right * scale, b.bottom * scale};
+    return inkCovered(reinterpret_cast<const std::uint8_t*>(image.const_data()), image.width(), image.height(),
+                      image.bytes_per_row(), boxes);
 }
 
 std::uint64_t pixelsAt(double points, double dpi)
@@ -157,10 +188,21 @@ public:
 
     // Read when the page is asked for, not when the document is opened: a long document opens
     // at once, and each page's text layer costs its time only when the page is read.
-    std::vector<std::string> textBlocks(int index) override
+    // A layer that reads as nonsense gives no blocks; one that covers little of the ink keeps
+    // its blocks for the lines recognition misses.
+    TextLayer textLayer(int index, bool judge) override
     {
         std::unique_ptr<poppler::page> page(doc_->create_page(index));
-        return page ? textBlocksOf(*page, index) : std::vector<std::string>{};
+        if (!page)
+            return {};
+        LayerWords layer = readLayer(*page, index);
+        TextLayer out{std::move(layer.blocks), true};
+        if (!judge || out.blocks.empty())
+            return out;
+        if (!readsAsText(layer.words))
+            return {{}, false};
+        out.whole = inkCoveredBy(*page, std::move(layer.boxes)) >= kMinCovered;
+        return out;
     }
 
     PixPtr render(int index) override
@@ -246,7 +288,7 @@ std::shared_ptr<void> preparePdfForSandbox()
     if (!doc)
         return nullptr;
     if (std::unique_ptr<poppler::page> page(doc->create_page(0)); page) {
-        textBlocksOf(*page, -1);
+        readLayer(*page, -1);
         poppler::page_renderer renderer;
         renderer.set_image_format(poppler::image::format_gray8);
         renderer.render_page(page.get(), 72, 72);
