@@ -49,6 +49,17 @@ void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page)
     }
 }
 
+// The head two lines above the text's top margin, the foot line at the bottom margin: far
+// enough from the text to stand apart. In the font drawText set.
+void drawHeadAndFoot(QPainter& p, const PdfPage& page, const QSize& size)
+{
+    const QFontMetrics fm(p.font(), p.device());
+    if (!page.head.isEmpty())
+        p.drawText(kMargin, kMargin - 2 * fm.lineSpacing() + fm.ascent(), page.head);
+    if (!page.foot.isEmpty())
+        p.drawText(kMargin, size.height() - kMargin + fm.ascent(), page.foot);
+}
+
 }  // namespace
 
 bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pageMillimetres)
@@ -64,9 +75,10 @@ bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pa
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0 && !writer.newPage())
             return false;
-        if (pages[i].image.isNull())
+        if (pages[i].image.isNull()) {
             drawText(painter, pages[i].paragraphs, size);
-        else
+            drawHeadAndFoot(painter, pages[i], size);
+        } else
             painter.drawImage(QRect(QPoint(0, 0), size), pages[i].image);
     }
     return painter.end();

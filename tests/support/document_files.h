@@ -12,13 +12,20 @@
 namespace docfiles {
 
 // One PDF page: running text (a text layer, one block a paragraph) or a picture filling
-// an A4 page (no text layer).
+// an A4 page (no text layer). A text page may have a running head above its text and a line
+// at its foot (a page number), each a block of its own.
 struct PdfPage {
     QStringList paragraphs;
     QImage image;
+    QString head = QString();
+    QString foot = QString();
 };
 
 inline PdfPage textPage(const QStringList& paragraphs) { return {paragraphs, QImage()}; }
+inline PdfPage textPageWithHeads(const QStringList& paragraphs, const QString& head, const QString& foot)
+{
+    return {paragraphs, QImage(), head, foot};
+}
 inline PdfPage imagePage(const QImage& image) { return {QStringList(), image}; }
 
 // Pages of the given size (A4 when not given), text in DejaVu Sans 12 pt. True on success.
