@@ -38,7 +38,7 @@ void TMainFM::ReadBlock(int n)
         ReadFromPosition(false, true);
     } else if (n >= 1 && n <= count) {
         Announce(QStringLiteral("Lese Block %1").arg(n), false);
-        reader_.setPosition({n - 1, 0});
+        reader_.setPosition({document_.textBlocks().at(n - 1), 0});
         ReadFromPosition(false, false);
     } else {
         Announce(QStringLiteral("Es gibt keinen Block Nr. %1!").arg(n), false);

@@ -82,8 +82,8 @@ bool TMainFM::PrepareExport(ExportRequest& request)
     }
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velbrook"),
                              QStringLiteral("Pagevox"));
-    request.blocks = TextBuffer;
-    request.pages = TextBufferPages;
+    request.blocks = document_.texts();  // running heads included: the text as printed
+    request.pages = document_.pages();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
     request.helperProgram =
         ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);

@@ -228,7 +228,7 @@ private:
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;
 
-    QStringList TextBuffer;
+    QStringList TextBuffer;        // the block list: the document's text blocks, running heads left out
     QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
     Document document_;            // what TextBuffer and TextBufferPages are filled from
     Reader reader_{document_};

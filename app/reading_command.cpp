@@ -184,11 +184,17 @@ void TMainFM::NewDocument(const QString& id, int pages)
     TextBufferPages.clear();
 }
 
-// The block reader's list follows the document; a text read before starts where it stopped.
+// The block reader's list follows the document, its running heads left out; a text read
+// before starts where it stopped.
 void TMainFM::DocumentFilled()
 {
-    TextBuffer = document_.texts();
-    TextBufferPages = document_.pages();
+    document_.findRunningHeads();
+    TextBuffer.clear();
+    TextBufferPages.clear();
+    for (const int block : document_.textBlocks()) {
+        TextBuffer.append(document_.block(block).text);
+        TextBufferPages.append(document_.block(block).page);
+    }
     if (const std::optional<StoredPosition> stored = positions_.find(document_.id()))
         reader_.setPosition(stored->position);
 }

@@ -72,8 +72,9 @@ void TMainFM::ApplyViewColors(int scheme)
     Panel2->setAutoFillBackground(true);
 }
 
-// The view shows what the block list holds: called wherever the list is filled or emptied.
-void TMainFM::ShowTextBuffer() { readingView_->setPages(TextBuffer, TextBufferPages); }
+// The view shows the whole document, running heads included, its blocks numbered as the
+// document's (the highlight names them so): called wherever the block list is filled or emptied.
+void TMainFM::ShowTextBuffer() { readingView_->setPages(document_.texts(), document_.pages()); }
 
 // The view highlights the sentence the reader says is being heard.
 void TMainFM::ShowHeardSentence()

@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include "running_heads.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QUuid>
@@ -31,24 +33,53 @@ int Document::pageCount() const
     return std::max(declaredPages_, blocks_.isEmpty() ? 0 : blocks_.last().page);
 }
 
+void Document::findRunningHeads()
+{
+    // The blocks grouped by their pages, pages without text kept in their places.
+    QVector<QStringList> pages(pageCount());
+    for (const DocumentBlock& b : blocks_)
+        pages[b.page - 1].append(b.text);
+    const QVector<QVector<bool>> marks = FindRunningHeads(pages);
+    QVector<int> onPage(pageCount(), 0);
+    for (DocumentBlock& b : blocks_)
+        b.runningHead = marks[b.page - 1][onPage[b.page - 1]++];
+}
+
+int Document::nextTextBlock(int from) const
+{
+    int block = std::max(from, 0);
+    while (block < blockCount() && blocks_.at(block).runningHead)
+        ++block;
+    return std::min(block, blockCount());
+}
+
+int Document::previousTextBlock(int before) const
+{
+    int block = std::min(before, blockCount()) - 1;
+    while (block >= 0 && blocks_.at(block).runningHead)
+        --block;
+    return block;
+}
+
 int Document::firstBlockFrom(int page) const
 {
-    const auto it = std::find_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page >= page; });
+    const auto it = std::find_if(blocks_.cbegin(), blocks_.cend(),
+                                 [page](const DocumentBlock& b) { return b.page >= page && !b.runningHead; });
     return it == blocks_.cend() ? -1 : static_cast<int>(it - blocks_.cbegin());
 }
 
 int Document::blocksOnPage(int page) const
 {
-    return static_cast<int>(
-        std::count_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page == page; }));
+    return static_cast<int>(std::count_if(blocks_.cbegin(), blocks_.cend(),
+                                          [page](const DocumentBlock& b) { return b.page == page && !b.runningHead; }));
 }
 
 int Document::indexOnPage(int block) const
 {
     const int page = blocks_.at(block).page;
     int index = 0;
-    while (block - index - 1 >= 0 && blocks_.at(block - index - 1).page == page)
-        ++index;
+    for (int before = block - 1; before >= 0 && blocks_.at(before).page == page; --before)
+        index += blocks_.at(before).runningHead ? 0 : 1;
     return index;
 }
 
@@ -76,6 +107,15 @@ QVector<int> Document::pages() const
     list.reserve(blocks_.size());
     for (const DocumentBlock& b : blocks_)
         list.append(b.page);
+    return list;
+}
+
+QVector<int> Document::textBlocks() const
+{
+    QVector<int> list;
+    for (int i = 0; i < blockCount(); ++i)
+        if (!blocks_.at(i).runningHead)
+            list.append(i);
     return list;
 }
 

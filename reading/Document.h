@@ -1,6 +1,8 @@
 // What was recognised or opened, as the reader moves through it: pages, blocks (the
 // paragraphs, each knowing its page) and each block's sentences. A document can grow page
-// by page while recognition goes on; blocks are only ever appended.
+// by page while recognition goes on; blocks are only ever appended. Running heads and page
+// numbers stay in it as blocks, marked: the reader and the block list pass over them, the
+// reading view and the text export keep them.
 #pragma once
 
 #include "sentence_splitter.h"
@@ -13,6 +15,7 @@ struct DocumentBlock {
     QString text;
     int page = 1;                     // 1-based
     QVector<SentenceSpan> sentences;  // never empty
+    bool runningHead = false;         // a running head or page number (see FindRunningHeads)
 };
 
 class Document {
@@ -28,6 +31,9 @@ public:
     // Appends a block of the given page; an empty text is left out. The page never goes
     // below the page of the block before it.
     void addBlock(const QString& text, int page);
+    // Marks the running heads and page numbers among the blocks; called again as the
+    // document grows, it judges all of them anew.
+    void findRunningHeads();
     // The number of pages the source has, text or not (a document's page count).
     void setPageCount(int pages) { declaredPages_ = pages; }
 
@@ -38,17 +44,24 @@ public:
     // The source's pages, at least up to the page of the last block.
     int pageCount() const;
 
-    // The first block on the page or a later one; -1 when there is none.
+    // The blocks read as text, running heads passed over: the first at `from` or after it
+    // (blockCount() when there is none), the last before `before` (-1 when there is none).
+    int nextTextBlock(int from) const;
+    int previousTextBlock(int before) const;
+    // The first text block on the page or a later one; -1 when there is none.
     int firstBlockFrom(int page) const;
-    // The blocks on the given page, and where a block stands among them (0-based).
+    // The text blocks on the given page, and where a block stands among them (0-based).
     int blocksOnPage(int page) const;
     int indexOnPage(int block) const;
     // The sentence of the block that holds the character at `offset` of its text.
     int sentenceAt(int block, qsizetype offset) const;
 
-    // The block list of the block reader: each block's text and its page.
+    // Every block's text and page, running heads included: what is shown and exported.
     QStringList texts() const;
     QVector<int> pages() const;
+    // The block list of the block reader: the text blocks, running heads left out; entry i is
+    // the document's block textBlocks()[i].
+    QVector<int> textBlocks() const;
 
     // The identity of a file: SHA-256 of its bytes in hex, "sha256:..."; empty when the file
     // cannot be read.

@@ -66,9 +66,10 @@ ReaderMove Reader::nextSentence()
         position_.sentence++;
         return ReaderMove::Moved;
     }
-    if (position_.block + 1 >= document_.blockCount())
+    const int next = document_.nextTextBlock(position_.block + 1);
+    if (next >= document_.blockCount())
         return ReaderMove::AtEnd;
-    return moveTo(position_.block + 1, 0);
+    return moveTo(next, 0);
 }
 
 ReaderMove Reader::previousSentence()
@@ -79,18 +80,20 @@ ReaderMove Reader::previousSentence()
         position_.sentence--;
         return ReaderMove::Moved;
     }
-    if (position_.block == 0)
+    const int before = document_.previousTextBlock(position_.block);
+    if (before < 0)
         return ReaderMove::AtStart;
-    return moveTo(position_.block - 1, document_.sentenceCount(position_.block - 1) - 1);
+    return moveTo(before, document_.sentenceCount(before) - 1);
 }
 
 ReaderMove Reader::nextParagraph()
 {
     if (document_.isEmpty())
         return ReaderMove::NoText;
-    if (position_.block + 1 >= document_.blockCount())
+    const int next = document_.nextTextBlock(position_.block + 1);
+    if (next >= document_.blockCount())
         return ReaderMove::AtEnd;
-    return moveTo(position_.block + 1, 0);
+    return moveTo(next, 0);
 }
 
 ReaderMove Reader::previousParagraph()
@@ -100,9 +103,10 @@ ReaderMove Reader::previousParagraph()
     const bool early = now() - paragraphSince_ < kParagraphBeginMs;
     if (!early)
         return moveTo(position_.block, 0);
-    if (position_.block == 0)
+    const int before = document_.previousTextBlock(position_.block);
+    if (before < 0)
         return ReaderMove::AtStart;
-    return moveTo(position_.block - 1, 0);
+    return moveTo(before, 0);
 }
 
 ReaderMove Reader::nextPage()
@@ -120,9 +124,10 @@ ReaderMove Reader::previousPage()
     if (document_.isEmpty())
         return ReaderMove::NoText;
     const int first = document_.firstBlockFrom(page());
-    if (first <= 0)
+    const int before = document_.previousTextBlock(first < 0 ? document_.blockCount() : first);
+    if (before < 0)
         return ReaderMove::AtStart;
-    return moveTo(document_.firstBlockFrom(document_.block(first - 1).page), 0);
+    return moveTo(document_.firstBlockFrom(document_.block(before).page), 0);
 }
 
 ReaderMove Reader::goToPage(int page)
@@ -170,11 +175,16 @@ void Reader::stopReading()
 bool Reader::hasMoreToSpeak() const
 {
     const int end = feedEnd_ < 0 ? document_.blockCount() : std::min(feedEnd_, document_.blockCount());
-    return reading_ && feedBlock_ < end;
+    return reading_ && document_.nextTextBlock(feedBlock_) < end;
 }
 
 Utterance Reader::nextUtterance()
 {
+    // Running heads are passed over: the page's name stands for them.
+    if (const int text = document_.nextTextBlock(feedBlock_); text != feedBlock_) {
+        feedBlock_ = text;
+        feedOffset_ = 0;
+    }
     Utterance next;
     next.block = feedBlock_;
     const DocumentBlock& block = document_.block(feedBlock_);

@@ -1,8 +1,9 @@
 // The cursor in a Document: where the listener is (a block and a sentence in it), the moves
-// by sentence, paragraph and page, and "where am I". It also plans what the voice speaks from
-// a position on (each block from a sentence on, a page's name where the text passes on to
-// the next page) and follows the voice: every stream handed to the voice is recorded with
-// what it holds, so a sentence event (stream, character) names the sentence being heard.
+// by sentence, paragraph and page, and "where am I", all passing over running heads (the
+// page's name stands for them). It also plans what the voice speaks from a position on (each
+// block from a sentence on, a page's name where the text passes on to the next page) and
+// follows the voice: every stream handed to the voice is recorded with what it holds, so a
+// sentence event (stream, character) names the sentence being heard.
 #pragma once
 
 #include "Document.h"

@@ -39,7 +39,8 @@ std::optional<SearchHit> FindNext(const Document& document, const QString& term,
                 wrapped = true;
             }
         }
-        if (holds(document, block, sentence, folded))
+        // A running head is not read, so not found: the reader would pass over it.
+        if (!document.block(block).runningHead && holds(document, block, sentence, folded))
             return SearchHit{{block, sentence}, wrapped};
         if (block == from.block && sentence == from.sentence)
             return std::nullopt;

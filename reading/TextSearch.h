@@ -1,5 +1,5 @@
 // Finding a word in a Document: the sentence holding the next match after a position,
-// wrapping at the end. Case and the umlauts' two spellings (ä and ae, ß and ss) count alike.
+// wrapping at the end; running heads are passed over. Case and the umlauts' two spellings (ä and ae, ß and ss) count alike.
 #pragma once
 
 #include "Document.h"

@@ -1,6 +1,7 @@
 #include "SpeechServer.h"
 
 #include "SpeechRate.h"
+#include "SpokenText.h"
 #include "TSpVoice.h"
 #include "sentence_splitter.h"
 
@@ -66,11 +67,29 @@ std::vector<std::pair<int, int>> splitSentences(const QString& text)
     return sentences;
 }
 
+std::string FindEnglishVoice(const std::vector<ServerVoiceEntry>& voices)
+{
+    const auto english = [](const ServerVoiceEntry& v) {
+        return v.language == "en" || v.language.rfind("en-", 0) == 0 || v.language.rfind("en_", 0) == 0;
+    };
+    std::string any;
+    for (const ServerVoiceEntry& v : voices) {
+        if (!english(v))
+            continue;
+        if (v.variant.empty() || v.variant == "none")
+            return v.name;
+        if (any.empty())
+            any = v.name;
+    }
+    return any;
+}
+
 struct SpeechServer::Stream {
     int number = 0;
     QString text;
     std::string voice;
     std::vector<std::pair<int, int>> sentences;
+    std::vector<bool> english;  // each sentence's paragraph judged English
     std::size_t current = 0;  // sentence being spoken or to be spoken next
 };
 
@@ -120,12 +139,21 @@ void SpeechServer::open()
         spd_close(connection);
         throw SpeechError("speech-dispatcher: the server refuses the settings");
     }
+    std::vector<ServerVoiceEntry> listed;
+    SPDVoice** voices = spd_list_synthesis_voices(connection);
+    for (SPDVoice** v = voices; v && *v; ++v)
+        listed.push_back({(*v)->name ? (*v)->name : "", (*v)->language ? (*v)->language : "",
+                          (*v)->variant ? (*v)->variant : ""});
+    if (voices)
+        free_spd_voices(voices);
     std::lock_guard lock(mutex_);
     connection_ = connection;
+    englishVoice_ = FindEnglishVoice(listed);
     failure_.clear();
     stopWorker_ = false;
     appliedRate_ = 0;
     appliedVoice_.clear();
+    appliedEnglish_ = false;
     marks_ = Marks::Unknown;  // the server may have been set up anew meanwhile
     sent_.reset();
     worker_ = std::thread([this] { run(); });
@@ -181,6 +209,12 @@ int SpeechServer::speak(const QString& text)
     stream->text = text;
     stream->voice = voice_;
     stream->sentences = splitSentences(text);
+    // The same splitter's sentences in the same order, each with its paragraph's language.
+    const std::vector<SpokenSentence> spoken = SpokenSentences(text, 0);
+    stream->english.assign(stream->sentences.size(), false);
+    if (spoken.size() == stream->sentences.size())
+        for (std::size_t i = 0; i < spoken.size(); ++i)
+            stream->english[i] = spoken[i].english;
     queue_.push_back(stream);
     changed_.notify_all();  // the message in the server goes on
     return stream->number;
@@ -422,7 +456,7 @@ void SpeechServer::handle(const Event& event)
         if (stream) {
             if (!sent_->sawMark && marks_ == Marks::Unknown)
                 marks_ = Marks::Missing;  // a message a sentence from now on
-            stream->current = sent_->wholeStream ? stream->sentences.size() : stream->current + 1;
+            stream->current = sent_->wholeStream ? sent_->end : stream->current + 1;
             if (stream->current >= stream->sentences.size() && !queue_.empty() && queue_.front().get() == stream)
                 retireFront();
         } else if (sent_->interjection) {
@@ -443,15 +477,22 @@ void SpeechServer::handle(const Event& event)
 
 // Sends the voice, rate and message unless they are in effect; false when the
 // connection is gone. Called with mutex_ held; released meanwhile.
-bool SpeechServer::say(Lock& lock, const std::string& voice, const std::string& ssml)
+bool SpeechServer::say(Lock& lock, const std::string& userVoice, const std::string& ssml, bool english)
 {
     const int rate = speechServerRate(ratePercent_);
     const bool setRate = rate != appliedRate_;
-    const bool setVoice = voice != appliedVoice_;
+    // English: the server's English voice where it has one; the language first, as a
+    // language set afterwards may choose a voice of its own.
+    const bool useEnglish = english && !englishVoice_.empty();
+    const std::string voice = useEnglish ? englishVoice_ : userVoice;
+    const bool setLanguage = useEnglish != appliedEnglish_;
+    const bool setVoice = setLanguage || voice != appliedVoice_;
     auto* connection = static_cast<SPDConnection*>(connection_);
     lock.unlock();
     bool ok = true;
-    if (setVoice)
+    if (setLanguage)
+        ok = spd_set_language(connection, useEnglish ? "en" : "de") == 0;
+    if (ok && setVoice)
         ok = (voice.empty() ? spd_set_voice_type(connection, SPD_MALE1) : spd_set_synthesis_voice(connection, voice.c_str())) == 0;
     if (ok && setRate)
         ok = spd_set_voice_rate(connection, rate) == 0;
@@ -464,6 +505,7 @@ bool SpeechServer::say(Lock& lock, const std::string& voice, const std::string& 
     }
     appliedRate_ = rate;
     appliedVoice_ = voice;
+    appliedEnglish_ = useEnglish;
     sent_->message = message;
     return true;
 }
@@ -491,7 +533,11 @@ void SpeechServer::sendNext(Lock& lock)
         }
         QString ssml = QStringLiteral("<speak>");
         const bool wholeStream = marks_ == Marks::Reported;
-        const std::size_t last = wholeStream ? stream->sentences.size() : stream->current + 1;
+        // A message holds sentences of one language: up to the stream's end or its language's.
+        const bool english = stream->english[stream->current];
+        std::size_t last = stream->current + 1;
+        while (wholeStream && last < stream->sentences.size() && stream->english[last] == english)
+            ++last;
         // Each sentence an <s> element: espeak-ng's module loses a mark that
         // follows the end of a sentence inside running text.
         for (std::size_t i = stream->current; i < last; ++i) {
@@ -502,8 +548,8 @@ void SpeechServer::sendNext(Lock& lock)
             ssml += escaped(QStringView(stream->text).mid(first, end - first)) + QStringLiteral("</s> ");
         }
         ssml += QStringLiteral("</speak>");
-        sent_ = InFlight{-1, epoch_, stream, wholeStream, false, false};
-        say(lock, stream->voice, ssml.toStdString());
+        sent_ = InFlight{-1, epoch_, stream, wholeStream, false, false, last};
+        say(lock, stream->voice, ssml.toStdString(), english);
         return;
     }
 }

@@ -11,6 +11,9 @@
 // sends the rest anew, so pause and resume work at the sentence: resume
 // starts the sentence that was paused again.
 //
+// A paragraph judged English (SpokenText.h) is sent in messages of its own with the
+// server's English voice, where it lists one; else with the user's voice.
+//
 // A thread of the output owns the sending: libspeechd delivers its events on
 // a thread of its own, from which no request may be made.
 #pragma once
@@ -36,6 +39,15 @@ namespace speech {
 // The text's sentences (the shared German splitter's) as UTF-16 ranges
 // [first, second), blanks around them left out.
 std::vector<std::pair<int, int>> splitSentences(const QString& text);
+
+// The name of the voice to read English with among the server's voices (name, language,
+// variant): the first English one of no variant, else the first English one; empty for none.
+struct ServerVoiceEntry {
+    std::string name;
+    std::string language;
+    std::string variant;
+};
+std::string FindEnglishVoice(const std::vector<ServerVoiceEntry>& voices);
 
 class SpeechServer final : public SpeechOutput, public std::enable_shared_from_this<SpeechServer> {
 public:
@@ -85,6 +97,7 @@ private:
         bool wholeStream = false;        // the rest of the stream, told by marks; else one sentence
         bool sawMark = false;
         bool interjection = false;       // the first of interjections_
+        std::size_t end = 0;             // the stream's sentence after the message's last
     };
     enum class Marks { Unknown, Reported, Missing };
     using Lock = std::unique_lock<std::mutex>;
@@ -93,7 +106,7 @@ private:
     void run();
     void handle(const Event& event);
     void sendNext(Lock& lock);
-    bool say(Lock& lock, const std::string& voice, const std::string& ssml);
+    bool say(Lock& lock, const std::string& voice, const std::string& ssml, bool english = false);
     void sentenceBegins(Stream& stream, std::size_t sentence);
     void retireFront();
     void dropAll();
@@ -116,6 +129,8 @@ private:
     int appliedRate_ = 0;
     std::string voice_;
     std::string appliedVoice_;
+    bool appliedEnglish_ = false;
+    std::string englishVoice_;  // the server's English voice; empty: it has none
     Clock::time_point sentenceSince_{};
     bool paused_ = false;
     Marks marks_ = Marks::Unknown;

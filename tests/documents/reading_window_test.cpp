@@ -1,6 +1,6 @@
 // Reading a long document through the real window: going to a page, to the next page and
 // paragraph, hearing where one is, the ends of the text, page names logged as they are heard,
-// and reading on after a restart where reading stopped.
+// reading on after a restart where reading stopped, and running heads passed over.
 #include "app_fixture.h"
 
 #include "ReadingView.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QInputDialog>
 #include <QTest>
 #include <QTimer>
@@ -177,4 +178,63 @@ TEST_F(ReadingWindow, TheViewHighlightsTheSentenceHeard)
     press(Qt::Key_W);
     const QString second = "Er hat zwei Sätze, damit er eine Weile dauert.";
     EXPECT_TRUE(waitFor([&] { return highlighted() == second; }, kWait)) << highlighted().toStdString();
+}
+
+// A report with a running head at the top of every page and its page number at the foot: the
+// block list leaves them out, the view keeps them, and reading across a page boundary says
+// "Seite 3" but neither the head nor the number.
+TEST_F(ReadingWindow, RunningHeadsAndPageNumbersAreNotSpoken)
+{
+    constexpr int kReportPages = 3;
+    const auto paragraph = [](int page, int n) {
+        return n == 1 ? QString("Der Bericht erzählt auf Seite %1 vom Jahr.").arg(page)
+                      : QString("Der zweite Absatz der Seite %1 ist kurz.").arg(page);
+    };
+    QFile::remove(docs + "/bericht.pdf");
+    QList<docfiles::PdfPage> pages;
+    for (int p = 1; p <= kReportPages; ++p)
+        pages.append(docfiles::textPageWithHeads({paragraph(p, 1), paragraph(p, 2)}, "Jahresbericht 2026",
+                                                 QString("Seite %1 von %2").arg(p).arg(kReportPages)));
+    ASSERT_TRUE(docfiles::writePdf(docs + "/jahresbericht.pdf", pages));
+
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(waitFor([this] { return !window->textBuffer().isEmpty() && !window->inputStopped(); }, kWait))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(window->textBuffer().size(), 2 * kReportPages) << window->textBuffer().join('\n').toStdString();
+    EXPECT_TRUE(log().contains(QString("Das Dokument enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
+                                       "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
+                                   .arg(2 * kReportPages)))
+        << log().join('\n').toStdString();
+    auto* view = window->findChild<ReadingView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->toPlainText().contains("Jahresbericht 2026"));
+    EXPECT_TRUE(view->toPlainText().contains("Seite 2 von 3"));
+
+    // Every sentence the voice reaches, as the view highlights it.
+    const auto highlighted = [view] {
+        const QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+        return selections.isEmpty() ? QString() : selections.first().cursor.selectedText();
+    };
+    QStringList heard;
+    QObject::connect(window->voice(), &TSpVoice::Sentence, window.get(), [&] {
+        if (heard.isEmpty() || heard.last() != highlighted())
+            heard.append(highlighted());
+    });
+
+    // The block list's third block is the first paragraph of page 2.
+    type("3\r");
+    ASSERT_TRUE(waitFor([&] { return highlighted() == paragraph(2, 1); }, kWait)) << highlighted().toStdString();
+    press(Qt::Key_S);
+
+    heard.clear();
+    clearLog();
+    answerPrompt("2");
+    press(Qt::Key_G);
+    ASSERT_TRUE(waitFor([&] { return highlighted() == paragraph(3, 2); }, kWait)) << heard.join('\n').toStdString();
+    waitSpeechDone();
+    EXPECT_EQ(heard, QStringList({paragraph(2, 1), paragraph(2, 2), paragraph(3, 1), paragraph(3, 2)}));
+    EXPECT_TRUE(log().contains("Seite 3")) << log().join('\n').toStdString();
 }

@@ -243,3 +243,72 @@ TEST(TextSearch, NextMatchAfterTheCurrentSentence)
 }
 
 }  // namespace
+
+// Running heads: three pages, each with a head at its top, two paragraphs and its number at
+// its foot. The reader passes over heads and numbers; the document keeps them.
+namespace {
+
+Document reportWithHeads()
+{
+    Document document = makeDocument({{1, "Jahresbericht 2026"}, {1, "Eins A. Zweiter Satz."}, {1, "Eins B."}, {1, "- 1 -"},
+                                      {2, "Jahresbericht 2026"}, {2, "Zwei A."},  {2, "Zwei B."}, {2, "- 2 -"},
+                                      {3, "Jahresbericht 2026"}, {3, "Drei A."},  {3, "Drei B."}, {3, "- 3 -"}});
+    document.findRunningHeads();
+    return document;
+}
+
+TEST(RunningHeadsInTheDocument, TheBlockListAndTheParagraphsLeaveThemOut)
+{
+    const Document document = reportWithHeads();
+    EXPECT_EQ(document.texts().size(), 12) << "shown and exported as printed";
+    EXPECT_EQ(document.textBlocks(), (QVector<int>{1, 2, 5, 6, 9, 10}));
+    EXPECT_EQ(document.blocksOnPage(2), 2);
+    EXPECT_EQ(document.indexOnPage(6), 1);
+    EXPECT_EQ(document.firstBlockFrom(2), 5);
+
+    FakeClock time;
+    Reader reader(document, time.clock());
+    reader.setPosition({2, 0});
+    EXPECT_EQ(reader.nextParagraph(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{5, 0}));
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 2 von 3, Absatz 1 von 2."));
+    EXPECT_EQ(reader.previousParagraph(), ReaderMove::Moved);  // at once: the paragraph before
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 0}));
+    EXPECT_EQ(reader.nextSentence(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{5, 0}));
+    EXPECT_EQ(reader.previousSentence(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{2, 0}));
+    EXPECT_EQ(reader.nextPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.nextPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{9, 0}));
+    EXPECT_EQ(reader.previousPage(), ReaderMove::Moved);
+    EXPECT_EQ(reader.position(), (ReadingPosition{5, 0}));
+    reader.setPosition({10, 0});
+    EXPECT_EQ(reader.nextParagraph(), ReaderMove::AtEnd) << "the last page number is no paragraph";
+    reader.setPosition({1, 0});
+    EXPECT_EQ(reader.previousPage(), ReaderMove::AtStart);
+    time.ms += 500;
+    EXPECT_EQ(reader.previousParagraph(), ReaderMove::AtStart) << "the first head is no paragraph";
+
+    EXPECT_FALSE(FindNext(document, QStringLiteral("Jahresbericht"), {1, 0}).has_value());
+}
+
+TEST(RunningHeadsInTheDocument, ContinuousReadingSaysThePageInstead)
+{
+    const Document document = reportWithHeads();
+    Reader reader(document);
+    reader.setPosition({0, 0});  // on the first head, as "0" starts the whole text
+    reader.startReading(false);
+    int stream = 0;
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Eins A. Zweiter Satz.", "Eins B.", "Seite 2", "Zwei A.", "Zwei B.",
+                                                     "Seite 3", "Drei A.", "Drei B."}));
+    // The voice reaches the text after a page's name: the position is that paragraph's.
+    ASSERT_TRUE(reader.heard(4, 0).has_value());
+    EXPECT_EQ(reader.position(), (ReadingPosition{5, 0}));
+
+    reader.setPosition({4, 0});  // a head alone reads nothing
+    reader.startReading(false, false);
+    EXPECT_FALSE(reader.hasMoreToSpeak());
+}
+
+}  // namespace

@@ -282,6 +282,47 @@ TEST_P(ServerVoice, AnInterjectionIsSpokenAfterAStop)
         EXPECT_EQ(h.stream, 1) << "a dropped stream was heard";
 }
 
+TEST(EnglishVoice, TheServersFirstPlainEnglishVoice)
+{
+    using speech::ServerVoiceEntry;
+    const struct {
+        const char* name;
+        std::vector<ServerVoiceEntry> voices;
+        std::string english;
+    } cases[] = {
+        {"plain voices", {{"German", "de", "none"}, {"English (America)", "en-us", "none"}, {"English", "en", "none"}},
+         "English (America)"},
+        {"variants before the plain voice",
+         {{"German", "de", ""}, {"English+f3", "en", "f3"}, {"English", "en", ""}}, "English"},
+        {"variants only", {{"English+m1", "en-gb", "m1"}, {"English+f2", "en-gb", "f2"}}, "English+m1"},
+        {"no English voice", {{"German", "de", "none"}, {"Engadin", "rm", "none"}}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(speech::FindEnglishVoice(c.voices), c.english) << c.name;
+}
+
+// A German paragraph, an English one, a German one again, in one stream: every sentence is
+// heard in order, and each paragraph is spoken by its language's voice (the generic module
+// tells which voice it was asked for; espeak-ng's module speaks English with its own).
+TEST_P(ServerVoice, AnEnglishParagraphIsSpokenWithTheEnglishVoice)
+{
+    const QString german = QStringLiteral("Das ist ein deutscher Absatz. Er hat zwei Sätze.");
+    const QString english =
+        QStringLiteral("Please press the green button and wait for the light. Then open the door.");
+    const QString text = german + "\n" + english + "\n" + QStringLiteral("Und wieder Deutsch.");
+    voice->Speak(text, 1);
+    EXPECT_TRUE(voice->WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    std::vector<int> characters;
+    for (const Heard& h : heard)
+        characters.push_back(h.character);
+    EXPECT_EQ(characters, (std::vector<int>{0, int(text.indexOf("Er hat")), int(text.indexOf("Please")),
+                                            int(text.indexOf("Then")), int(text.indexOf("Und wieder"))}));
+    if (GetParam().module == SpeechDispatcher::Module::WithoutMarks) {
+        EXPECT_EQ(server->voicesAsked(), QStringList({"de", "de", "en", "en", "de"}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Module, ServerVoice,
                          ::testing::Values(ModuleCase{"WithMarks", SpeechDispatcher::Module::EspeakNg, "German"},
                                            ModuleCase{"WithoutMarks", SpeechDispatcher::Module::WithoutMarks, "de"}),

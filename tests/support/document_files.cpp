@@ -32,15 +32,19 @@ QStringList wrap(const QString& text, const QFontMetrics& fm, int width)
     return lines;
 }
 
-// From `top` (the top margin when not given) down.
-void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page, int top = kMargin)
+void useTextFont(QPainter& p)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(12);
     p.setFont(font);
     p.setPen(Qt::black);
-    const QFontMetrics fm(font, p.device());
-    int y = top;
+}
+
+void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page)
+{
+    useTextFont(p);
+    const QFontMetrics fm(p.font(), p.device());
+    int y = kMargin;
     for (const QString& para : paragraphs) {
         for (const QString& line : wrap(para, fm, page.width() - 2 * kMargin)) {
             p.drawText(kMargin, y + fm.ascent(), line);
@@ -48,6 +52,17 @@ void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page, int
         }
         y += fm.lineSpacing();
     }
+}
+
+// The head two lines above the text's top margin, the foot line at the bottom margin: far
+// enough from the text to stand apart. In the font drawText set.
+void drawHeadAndFoot(QPainter& p, const PdfPage& page, const QSize& size)
+{
+    const QFontMetrics fm(p.font(), p.device());
+    if (!page.head.isEmpty())
+        p.drawText(kMargin, kMargin - 2 * fm.lineSpacing() + fm.ascent(), page.head);
+    if (!page.foot.isEmpty())
+        p.drawText(kMargin, size.height() - kMargin + fm.ascent(), page.foot);
 }
 
 }  // namespace
@@ -67,10 +82,11 @@ bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pa
             return false;
         if (pages[i].image.isNull()) {
             drawText(painter, pages[i].paragraphs, size);
+            drawHeadAndFoot(painter, pages[i], size);
         } else {
             painter.drawImage(QRect(QPoint(0, 0), size), pages[i].image);
-            if (!pages[i].paragraphs.isEmpty())
-                drawText(painter, pages[i].paragraphs, size, size.height() - 2 * kMargin);
+            useTextFont(painter);
+            drawHeadAndFoot(painter, pages[i], size);
         }
     }
     return painter.end();

@@ -11,17 +11,24 @@
 
 namespace docfiles {
 
-// One PDF page: running text (a text layer, one block a paragraph), a picture filling
-// an A4 page (no text layer), or a picture with a line of real text at its foot (a scan with
-// its page number or a "scanned by" line as text).
+// One PDF page: running text (a text layer, one block a paragraph) or a picture filling
+// an A4 page (no text layer). Either may have a running head above its text and a line at its
+// foot (a page number), as real text, each a block of its own: a picture with such a line is a
+// scan whose page number or "scanned by" line is text.
 struct PdfPage {
     QStringList paragraphs;
     QImage image;
+    QString head = QString();
+    QString foot = QString();
 };
 
 inline PdfPage textPage(const QStringList& paragraphs) { return {paragraphs, QImage()}; }
+inline PdfPage textPageWithHeads(const QStringList& paragraphs, const QString& head, const QString& foot)
+{
+    return {paragraphs, QImage(), head, foot};
+}
 inline PdfPage imagePage(const QImage& image) { return {QStringList(), image}; }
-inline PdfPage imagePageWithFooter(const QImage& image, const QString& footer) { return {{footer}, image}; }
+inline PdfPage imagePageWithFooter(const QImage& image, const QString& footer) { return {{}, image, {}, footer}; }
 
 // Pages of the given size (A4 when not given), text in DejaVu Sans 12 pt. True on success.
 bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pageMillimetres = QSizeF(210, 297));

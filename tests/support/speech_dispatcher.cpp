@@ -10,13 +10,15 @@ namespace {
 
 // The generic module's command: $DATA is the text without its SSML, quoted by the module;
 // $RATE is the server's rate (-100..100) / 100 * GenericRateMultiply + GenericRateAdd, in
-// espeak-ng's words per minute.
+// espeak-ng's words per minute; $VOICE is also written to the file %1, a line a message.
 const char* const kGenericModule =
-    "GenericExecuteSynth \"printf %s \\'$DATA\\' | espeak-ng -v $VOICE -s $RATE --stdin --stdout | paplay\"\n"
+    "GenericExecuteSynth \"echo $VOICE >> %1; printf %s \\'$DATA\\' | espeak-ng -v $VOICE -s $RATE --stdin --stdout | paplay\"\n"
     "GenericCmdDependency \"espeak-ng\"\n"
     "GenericCmdDependency \"paplay\"\n"
     "GenericLanguage \"de\" \"de\" \"utf-8\"\n"
+    "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
     "AddVoice \"de\" \"MALE1\" \"de\"\n"
+    "AddVoice \"en\" \"MALE1\" \"en\"\n"
     "DefaultVoice \"de\"\n"
     "GenericRateAdd 175\n"
     "GenericRateMultiply 150\n"
@@ -31,7 +33,7 @@ bool writeFile(const QString& path, const QByteArray& text)
 }  // namespace
 
 SpeechDispatcher::SpeechDispatcher(const QString& dir, const QString& pulseAddress, Module module)
-    : socket_(dir + "/speechd.sock"), log_(dir + "/speech-dispatcher.log")
+    : socket_(dir + "/speechd.sock"), log_(dir + "/speech-dispatcher.log"), voices_(dir + "/voices.log")
 {
     QDir().mkpath(dir + "/conf/modules");
     QDir().mkpath(dir + "/log");
@@ -50,7 +52,7 @@ SpeechDispatcher::SpeechDispatcher(const QString& dir, const QString& pulseAddre
                                               "DefaultModule \"plain\"\n"
                                               "LanguageDefaultModule \"de\" \"plain\"\n"
                                               "DefaultLanguage \"de\"\n");
-        writeFile(dir + "/conf/modules/plain.conf", kGenericModule);
+        writeFile(dir + "/conf/modules/plain.conf", QString::fromLatin1(kGenericModule).arg(voices_).toUtf8());
     }
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"speech-dispatcher", "--run-single", "--timeout", "0", "--config-dir",
@@ -70,6 +72,14 @@ SpeechDispatcher::~SpeechDispatcher() { stop(); }
 bool SpeechDispatcher::running() { return daemon_->running() && QFile::exists(socket_); }
 
 void SpeechDispatcher::stop() { daemon_->stop(); }
+
+QStringList SpeechDispatcher::voicesAsked() const
+{
+    QFile file(voices_);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 std::string SpeechDispatcher::log() const
 {

@@ -5,6 +5,7 @@
 #include "child_process.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <string>
@@ -18,7 +19,7 @@ public:
         EspeakNg,
         // The generic module running the espeak-ng program for each message and playing its
         // output with paplay: strips the SSML and reports no marks, like many synthesisers
-        // a user may have set up.
+        // a user may have set up. Its voices are "de" and "en".
         WithoutMarks,
     };
 
@@ -30,10 +31,13 @@ public:
     QString address() const { return "unix_socket:" + socket_; }
     void stop();
     std::string log() const;
+    // WithoutMarks: the voice of each message the module spoke, in order.
+    QStringList voicesAsked() const;
 
 private:
     QString socket_;
     QString log_;
+    QString voices_;
     std::unique_ptr<ChildProcess> daemon_;
 };
 
