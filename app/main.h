@@ -249,6 +249,7 @@ private:
     QString currentKeys;
     QElapsedTimer lastBack_;  // the last Ctrl+B
     QElapsedTimer lastSpell_;  // the last Ctrl+Z
+    QString lastSpelled_;      // and the word it spelled
 
     QString executablePath_;
     QString startupFile_;

@@ -1,5 +1,5 @@
-// Spelling the word being heard (Ctrl+Z): letter by letter, and pressed again within a second,
-// with the spelling alphabet. Reading stops at the word's sentence; Ctrl+L reads on from it.
+// Spelling the word being heard (Ctrl+Z): letter by letter, and pressed again within a second
+// for the same word, with the spelling alphabet. Reading stops at the word's sentence; Ctrl+L reads on from it.
 #include "main.h"
 
 #include "spelling.h"
@@ -15,10 +15,12 @@ void TMainFM::acSpellExecute()
         Interject(kNoTextYet);
         return;
     }
-    const bool again = lastSpell_.isValid() && lastSpell_.elapsed() < kSpellAgainMs;
-    lastSpell_.start();
-    // The reader keeps its sentence and its word when reading stops.
+    // The reader keeps its sentence and its word when reading stops. The same word asked for
+    // again within a second is spelled with the alphabet.
     const QString word = reader_.currentWord();
+    const bool again = lastSpell_.isValid() && lastSpell_.elapsed() < kSpellAgainMs && word == lastSpelled_;
+    lastSpell_.start();
+    lastSpelled_ = word;
     StopSpeech();
     SavePosition();
     if (!word.isEmpty())

@@ -272,6 +272,7 @@ TEST_F(ReadingWindow, KillingTheProgramLosesAtMostTheLastSecond)
     clock.start();
     ReadingPosition heard = window->reader().position();
     qint64 worstLoss = 0;
+    ReadingPosition worstOnDisk;
     int sentences = 0;
     // Slack for a loaded machine on top of the second.
     constexpr qint64 kLossLimitMs = 1000 + 500;
@@ -290,9 +291,12 @@ TEST_F(ReadingWindow, KillingTheProgramLosesAtMostTheLastSecond)
         for (const Left& l : left)
             if (l.position == *disk)
                 loss = clock.elapsed() - l.at;
-        worstLoss = std::max(worstLoss, loss);
-        EXPECT_LE(loss, kLossLimitMs) << "on disk: block " << disk->block << " sentence " << disk->sentence;
+        if (loss > worstLoss) {
+            worstLoss = loss;
+            worstOnDisk = *disk;
+        }
     }
     EXPECT_EQ(sentences, 5);
+    EXPECT_LE(worstLoss, kLossLimitMs) << "on disk: block " << worstOnDisk.block << " sentence " << worstOnDisk.sentence;
     std::cout << "longest reading lost on disk: " << worstLoss << " ms\n";
 }
