@@ -51,6 +51,7 @@ void TMainFM::CreateCommands()
         {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", &TMainFM::acWhereAmIExecute, false},
         {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", &TMainFM::acFindExecute, true},
         {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", &TMainFM::acFindNextExecute, true},
+        {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", &TMainFM::acSpellExecute, true},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport", &TMainFM::acDaisyExportExecute,
          true},
         // The reading view's print size. Shift with the plus and minus keys of a German keyboard
@@ -181,6 +182,7 @@ void TMainFM::acHelpExecute()
         "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
         "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
         "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
+        "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren.",
         "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
         "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
     };

@@ -73,6 +73,9 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
         RunSlot([this, stream, character] { ReaderHeard(stream, character); });
     });
     connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
+    connect(Speech, &TSpVoice::Word, this, [this](int stream, int character, int length) {
+        RunSlot([=, this] { ReaderHeardWord(stream, character, length); });
+    });
     connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
         RunSlot([this] {
             if (!closing_)

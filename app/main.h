@@ -190,6 +190,7 @@ private:
     void ReadFromPosition(bool namePage, bool toEnd);
     void FeedReading();
     void ReaderHeard(int stream, int characterPosition);
+    void ReaderHeardWord(int stream, int characterPosition, int length);
     void Interject(const QString& text);
     void NewDocument(const QString& id, int pages);
     void DocumentFilled();
@@ -201,6 +202,8 @@ private:
     void acFindNextExecute();
     void FindAndRead();
     QString AskSearchTerm();
+    // Spelling the word being heard (app/spell_command.cpp)
+    void acSpellExecute();
 
     // Reading view: print size and colours (app/view_commands.cpp)
     void CreateReadingView();
@@ -211,6 +214,7 @@ private:
     void ApplyViewColors(int scheme);
     void ShowTextBuffer();
     void ShowHeardSentence();
+    void ShowHeardWord(TextPlace word, int length);
 
     // Gives the keyboard back to the log view after a modal dialog has closed.
     void RegainFocus();
@@ -244,6 +248,8 @@ private:
     bool EingabeStop = false;
     QString currentKeys;
     QElapsedTimer lastBack_;  // the last Ctrl+B
+    QElapsedTimer lastSpell_;  // the last Ctrl+Z
+    QString lastSpelled_;      // and the word it spelled
 
     QString executablePath_;
     QString startupFile_;

@@ -174,6 +174,15 @@ void TMainFM::ReaderHeard(int stream, int characterPosition)
     FeedReading();
 }
 
+// The voice reached a word: the reader keeps it for spelling, the view highlights it.
+void TMainFM::ReaderHeardWord(int stream, int characterPosition, int length)
+{
+    if (closing_)
+        return;
+    if (const std::optional<TextPlace> word = reader_.heardWord(stream, characterPosition))
+        ShowHeardWord(*word, length);
+}
+
 // A new text replaces the one before: the reader starts at its beginning.
 void TMainFM::NewDocument(const QString& id, int pages)
 {

@@ -86,3 +86,9 @@ void TMainFM::ShowHeardSentence()
     const SentenceSpan span = document_.block(at.block).sentences.at(at.sentence);
     readingView_->showSentence(at.block, static_cast<int>(span.start), static_cast<int>(span.length));
 }
+
+// Within it, the word the reader says is being heard.
+void TMainFM::ShowHeardWord(TextPlace word, int length)
+{
+    readingView_->showWord(word.block, static_cast<int>(word.offset), length);
+}

@@ -1,5 +1,6 @@
 #include "Reader.h"
 
+#include "spelling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@ void Reader::reset()
 {
     stopReading();
     position_ = {};
+    word_.reset();
     paragraphSince_ = now();
 }
 
@@ -226,4 +228,25 @@ std::optional<Utterance> Reader::heard(int stream, int characterPosition)
     else
         setPosition({utterance.block, document_.sentenceAt(utterance.block, utterance.offset + characterPosition)});
     return utterance;
+}
+
+std::optional<TextPlace> Reader::heardWord(int stream, int characterPosition)
+{
+    const auto it = streams_.find(stream);
+    if (it == streams_.end() || it->second.pageName || it->second.block >= document_.blockCount())
+        return std::nullopt;
+    word_ = TextPlace{it->second.block, it->second.offset + characterPosition};
+    return word_;
+}
+
+QString Reader::currentWord() const
+{
+    if (document_.isEmpty())
+        return QString();
+    const DocumentBlock& block = document_.block(position_.block);
+    const SentenceSpan& sentence = block.sentences.at(position_.sentence);
+    const bool inSentence = word_ && word_->block == position_.block && word_->offset >= sentence.start &&
+                            word_->offset < sentence.start + sentence.length;
+    // A word past the sentence's end is not its word.
+    return WordAt(block.text.left(sentence.start + sentence.length), inSentence ? word_->offset : sentence.start);
 }

@@ -3,7 +3,7 @@
 // page's name stands for them). It also plans what the voice speaks from a position on (each
 // block from a sentence on, a page's name where the text passes on to the next page) and
 // follows the voice: every stream handed to the voice is recorded with what it holds, so a
-// sentence event (stream, character) names the sentence being heard.
+// sentence event (stream, character) names the sentence being heard, and a word event the word.
 #pragma once
 
 #include "Document.h"
@@ -18,6 +18,12 @@ struct ReadingPosition {
     int block = 0;
     int sentence = 0;
     friend bool operator==(const ReadingPosition&, const ReadingPosition&) = default;
+};
+
+// A character of a block's text.
+struct TextPlace {
+    int block = 0;
+    qsizetype offset = 0;
 };
 
 enum class ReaderMove {
@@ -82,6 +88,13 @@ public:
     // The voice reached a sentence of a stream: the position follows it. Returns what the
     // stream holds (a page's name is to be logged now), or nothing for a stream not planned here.
     std::optional<Utterance> heard(int stream, int characterPosition);
+    // The voice reached a word of a stream planned here (a page's name aside): where it
+    // starts in its block, or nothing for a word not followed.
+    std::optional<TextPlace> heardWord(int stream, int characterPosition);
+    // The word to spell: the word last heard when it lies in the position's sentence,
+    // otherwise (nothing heard there yet, or a voice that reports no words) the sentence's
+    // first word. Empty without text.
+    QString currentWord() const;
 
 private:
     ReaderMove moveTo(int block, int sentence);
@@ -100,4 +113,6 @@ private:
     int lastFedPage_ = 0;     // page of the last text handed out; 0: none yet
     bool nameFirstPage_ = false;
     std::map<int, Utterance> streams_;  // handed out since the last start, text left out
+
+    std::optional<TextPlace> word_;  // the word heard last
 };

@@ -20,6 +20,13 @@ struct SentenceEvent {
     int length = 0;             // characters up to the next sentence
 };
 
+// A word as its first sample is heard (the built-in output only: espeak-ng reports words).
+struct WordEvent {
+    int stream = 0;
+    int characterPosition = 0;  // in the stream's text (UTF-16 index)
+    int length = 0;             // UTF-16 units
+};
+
 struct QueueStatus {
     int current = 0;
     int last = 0;
@@ -36,6 +43,9 @@ class SpeechOutput {
 public:
     // Called on a thread of the output whenever speech reaches a sentence.
     using SentenceHandler = std::function<void(const SentenceEvent&)>;
+    // Called on a thread of the output whenever speech reaches a word, after the event of
+    // the sentence it begins, if any.
+    using WordHandler = std::function<void(const WordEvent&)>;
 
     virtual ~SpeechOutput() = default;
 

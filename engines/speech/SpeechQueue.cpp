@@ -50,6 +50,7 @@ struct SpeechQueue::Stream {
     int renderFrom = 0;
     std::vector<std::int16_t> audio;
     std::vector<SentenceMark> marks;  // samples of the rendering, code points of the whole text
+    std::vector<WordMark> words;      // likewise, in the order of their samples
     bool synthDone = false;
     bool dropped = false;
     std::size_t played = 0;    // samples taken by the sink
@@ -64,7 +65,8 @@ public:
     {
     }
 
-    bool deliver(std::span<const std::int16_t> samples, std::span<const SentenceMark> marks) override
+    bool deliver(std::span<const std::int16_t> samples, std::span<const SentenceMark> marks,
+                 std::span<const WordMark> words) override
     {
         const auto queue = queue_.lock();
         if (!queue)
@@ -72,7 +74,7 @@ public:
         std::lock_guard lock(queue->mutex_);
         if (stream_->dropped || stream_->render != render_)
             return false;
-        queue->deliver(stream_, samples, marks);
+        queue->deliver(stream_, samples, marks, words);
         return true;
     }
 
@@ -89,8 +91,8 @@ private:
     const std::uint64_t render_;
 };
 
-SpeechQueue::SpeechQueue(SentenceHandler onSentence, Submit submit)
-    : onSentence_(std::move(onSentence)), submit_(std::move(submit))
+SpeechQueue::SpeechQueue(SentenceHandler onSentence, Submit submit, WordHandler onWord)
+    : onSentence_(std::move(onSentence)), submit_(std::move(submit)), onWord_(std::move(onWord))
 {
 }
 
@@ -218,6 +220,7 @@ void SpeechQueue::render(const std::shared_ptr<Stream>& stream, int from)
     stream->renderFrom = from;
     stream->audio.clear();
     stream->marks.clear();
+    stream->words.clear();
     stream->synthDone = false;
     stream->dropped = false;
     stream->played = 0;
@@ -295,7 +298,7 @@ void SpeechQueue::dropInterjections()
 }
 
 void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
-                          std::span<const SentenceMark> marks)
+                          std::span<const SentenceMark> marks, std::span<const WordMark> words)
 {
     // Called with mutex_ held, on the synthesiser thread.
     stream->audio.insert(stream->audio.end(), samples.begin(), samples.end());
@@ -305,6 +308,7 @@ void SpeechQueue::deliver(const std::shared_ptr<Stream>& stream, std::span<const
         if (at == stream->starts.end() || *at != mark.codePoint)
             stream->starts.insert(at, mark.codePoint);
     }
+    stream->words.insert(stream->words.end(), words.begin(), words.end());
     if (!samples.empty() || !marks.empty())
         changed_.notify_all();
 }
@@ -338,6 +342,7 @@ void SpeechQueue::retire(const std::shared_ptr<Stream>& stream)
     stream->dropped = true;
     stream->audio = {};
     stream->marks.clear();
+    stream->words = {};
     history_.add(stream);
 }
 
@@ -713,6 +718,23 @@ std::optional<SentenceEvent> SpeechQueue::takeSentence(Stream& stream) const
     return stream.number ? event : std::nullopt;
 }
 
+// The words whose first sample lies in the piece [played, end): heard as the piece reaches
+// the sink, like a sentence. Nothing is kept of what was told, so after a skip, a seek or a
+// broken sink the words are told again as their audio is played again.
+std::vector<WordEvent> SpeechQueue::wordsIn(const Stream& stream, std::size_t end) const
+{
+    std::vector<WordEvent> events;
+    if (!stream.number || !onWord_)
+        return events;
+    auto word = std::lower_bound(stream.words.begin(), stream.words.end(), stream.played,
+                                 [](const WordMark& w, std::size_t sample) { return w.sample < sample; });
+    for (; word != stream.words.end() && word->sample < end; ++word) {
+        const int start = utf16Index(stream.text, word->codePoint);
+        events.push_back({stream.number, start, utf16Index(stream.text, word->codePoint + word->length) - start});
+    }
+    return events;
+}
+
 // A piece is at most 20 ms and never crosses into the next sentence, so the
 // sentence event goes out as its first sample reaches the sink.
 std::size_t SpeechQueue::pieceEnd(const Stream& stream) const
@@ -748,6 +770,7 @@ void SpeechQueue::playStep(Lock& lock)
     finished_.reset();  // the stream before has been followed without a gap
     const std::optional<SentenceEvent> event = takeSentence(*stream);
     const std::size_t end = pieceEnd(*stream);
+    const std::vector<WordEvent> words = wordsIn(*stream, end);
     piece_.assign(stream->audio.begin() + std::ptrdiff_t(stream->played), stream->audio.begin() + std::ptrdiff_t(end));
     const std::uint64_t epoch = sink_->epoch();
     const std::uint64_t generation = generation_;
@@ -755,6 +778,8 @@ void SpeechQueue::playStep(Lock& lock)
     lock.unlock();
     if (event && onSentence_)
         onSentence_(*event);
+    for (const WordEvent& word : words)
+        onWord_(word);
     const std::size_t taken = sink.write(piece_, epoch);
     std::string broken = taken < piece_.size() ? sink.failure() : std::string();
     if (taken < piece_.size() && broken.empty() && sink.epoch() == epoch)  // not halted, yet it refused

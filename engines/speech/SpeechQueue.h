@@ -40,7 +40,7 @@ public:
     // Hands a text to the synthesiser; replaceable for tests.
     using Submit = std::function<void(SynthesisRequest request, std::shared_ptr<SynthesisTarget> target)>;
 
-    explicit SpeechQueue(SentenceHandler onSentence, Submit submit = {});
+    explicit SpeechQueue(SentenceHandler onSentence, Submit submit = {}, WordHandler onWord = {});
     ~SpeechQueue() override;
 
     SpeechQueue(const SpeechQueue&) = delete;
@@ -98,7 +98,7 @@ private:
     using Job = std::pair<SynthesisRequest, std::shared_ptr<SynthesisTarget>>;
 
     void deliver(const std::shared_ptr<Stream>& stream, std::span<const std::int16_t> samples,
-                 std::span<const SentenceMark> marks);
+                 std::span<const SentenceMark> marks, std::span<const WordMark> words);
     void finishSynthesis(const std::shared_ptr<Stream>& stream, std::uint64_t render);
 
     void render(const std::shared_ptr<Stream>& stream, int from);
@@ -119,6 +119,7 @@ private:
     void playStep(Lock& lock);
     void drainStep(Lock& lock);
     std::optional<SentenceEvent> takeSentence(Stream& stream) const;
+    std::vector<WordEvent> wordsIn(const Stream& stream, std::size_t end) const;
     std::size_t pieceEnd(const Stream& stream) const;
     static std::size_t currentSentence(const Stream& stream);
     void dropFront();
@@ -128,6 +129,7 @@ private:
 
     const SentenceHandler onSentence_;
     const Submit submit_;
+    const WordHandler onWord_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Stream>> queue_;

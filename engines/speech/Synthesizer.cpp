@@ -1,5 +1,6 @@
 #include "Synthesizer.h"
 
+#include "EspeakWords.h"
 #include "SpokenText.h"
 #include "TSpVoice.h"
 
@@ -32,6 +33,9 @@ struct Current {
     SynthesisTarget* target = nullptr;
     bool aborted = false;
     std::size_t samples = 0;  // delivered so far for the text
+    std::size_t sentenceSample = 0;  // where the sentence being synthesised starts
+    int sentenceStart = 0;           // and its first code point in the text
+    std::vector<WordMark> words;     // scratch for a callback's word events
 };
 
 Current* g_current = nullptr;  // used by the synthesiser thread only
@@ -243,6 +247,8 @@ void Synthesizer::synthesise(Job& job)
             settings.voice = EnglishVoice(settings.voice);
         applySettings(settings);
         const SentenceMark mark{current.samples, sentence.start};
+        current.sentenceSample = current.samples;
+        current.sentenceStart = sentence.start;
         if (!job.target->deliver({}, {&mark, 1})) {
             current.aborted = true;
             break;
@@ -266,17 +272,20 @@ void Synthesizer::synthesise(Job& job)
 namespace {
 
 // Called by espeak-ng on the synthesiser thread; returning 1 aborts the text.
-// Sentence marks come from the splitter, not from espeak-ng's events.
-int synthCallback(short* wav, int count, espeak_EVENT*)
+// Sentence marks come from the splitter, word marks from espeak-ng's events: each sentence
+// is synthesised alone, so its words count from the sentence's start.
+int synthCallback(short* wav, int count, espeak_EVENT* events)
 {
     Current* current = g_current;
     if (!current)
         return 1;
     if (current->aborted)
         return 1;
-    const std::span<const std::int16_t> audio(wav, wav ? std::size_t(count) : 0);
+    current->words.clear();
+    TakeWords(events, current->words, current->sentenceSample, current->sentenceStart);
+    const std::span<const std::int16_t> audio(wav, wav ? std::size_t(std::max(count, 0)) : 0);
     current->samples += audio.size();
-    if (!current->target->deliver(audio, {})) {
+    if (!current->target->deliver(audio, {}, current->words)) {
         current->aborted = true;
         return 1;
     }

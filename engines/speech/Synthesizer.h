@@ -4,6 +4,8 @@
 // after the other, each in its own voice and rate.
 #pragma once
 
+#include "WordMark.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -28,9 +30,11 @@ struct SentenceMark {
 class SynthesisTarget {
 public:
     virtual ~SynthesisTarget() = default;
-    // More audio and the sentences that start in it (their samples count from
-    // the start of the text). Returns false to abort the synthesis.
-    virtual bool deliver(std::span<const std::int16_t> samples, std::span<const SentenceMark> marks) = 0;
+    // More audio, the sentences that start in it and the words espeak-ng reports with it
+    // (their samples count from the start of the text; a word's may lie a little ahead of the
+    // audio delivered so far). Returns false to abort the synthesis.
+    virtual bool deliver(std::span<const std::int16_t> samples, std::span<const SentenceMark> marks,
+                         std::span<const WordMark> words = {}) = 0;
     // The text is done: spoken to its end, aborted, or failed (error set).
     virtual void finish(const std::string& error) = 0;
 };
@@ -39,7 +43,7 @@ public:
 // end, in the espeak-ng voice `voice` (empty: the German voice) at
 // `wordsPerMinute`; a paragraph judged English in the English voice at the same
 // rate. Its sentences are the shared splitter's, each synthesised on its own;
-// sentence marks count code points from the start of `text`.
+// sentence and word marks count code points from the start of `text`.
 struct SynthesisRequest {
     std::string text;
     int from = 0;

@@ -28,29 +28,44 @@ std::mutex& handOverMutex()
 struct TSpVoice::Impl {
     std::shared_ptr<speech::SpeechOutput> out;
     speech::SpeechOutput::SentenceHandler onSentence;
+    speech::SpeechOutput::WordHandler onWord;
     Output wanted = Output::Builtin;
     Output active = Output::Builtin;
     bool used = false;  // an operation has reached the output
     int ratePercent = speech::kNormalRatePercent;
     QString voice;
     int synchronousTimeout = 0;
+
+    std::shared_ptr<speech::SpeechOutput> builtin() const
+    {
+        return std::make_shared<speech::SpeechQueue>(onSentence, speech::SpeechQueue::Submit{}, onWord);
+    }
 };
+
+// Runs the call on the GUI thread, in the voice's context.
+void TSpVoice::post(std::function<void()> call)
+{
+    std::lock_guard postLock(handOverMutex());
+    QMetaObject::invokeMethod(
+        this,
+        [call = std::move(call)] {
+            { std::lock_guard takeLock(handOverMutex()); }
+            call();
+        },
+        Qt::QueuedConnection);
+}
 
 TSpVoice::TSpVoice(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
-    // Sentences reach the GUI thread as queued calls; a voice destroyed before
-    // one is delivered simply drops it.
+    // Sentences and words reach the GUI thread as queued calls; a voice destroyed
+    // before one is delivered simply drops it.
     d->onSentence = [this](const speech::SentenceEvent& e) {
-        std::lock_guard postLock(handOverMutex());
-        QMetaObject::invokeMethod(
-            this,
-            [this, e] {
-                { std::lock_guard takeLock(handOverMutex()); }
-                emit Sentence(e.stream, e.streamPosition, e.characterPosition, e.length);
-            },
-            Qt::QueuedConnection);
+        post([this, e] { emit Sentence(e.stream, e.streamPosition, e.characterPosition, e.length); });
     };
-    d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
+    d->onWord = [this](const speech::WordEvent& e) {
+        post([this, e] { emit Word(e.stream, e.characterPosition, e.length); });
+    };
+    d->out = d->builtin();
 }
 
 TSpVoice::~TSpVoice() { Shutdown(); }
@@ -63,7 +78,7 @@ void TSpVoice::SetOutput(Output output)
     if (output == Output::SpeechServer)
         d->out = std::make_shared<speech::SpeechServer>(d->onSentence);
     else
-        d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
+        d->out = d->builtin();
     d->out->setRate(d->ratePercent, {});
     d->out->setVoice(d->voice);
 }
@@ -100,7 +115,7 @@ bool TSpVoice::ensureConnected()
 void TSpVoice::fallBack(const QString& reason)
 {
     d->active = Output::Builtin;
-    d->out = std::make_shared<speech::SpeechQueue>(d->onSentence);
+    d->out = d->builtin();
     d->out->setRate(d->ratePercent, {});
     QMetaObject::invokeMethod(this, [this, reason] { emit OutputFellBack(reason); }, Qt::QueuedConnection);
     d->out->open();

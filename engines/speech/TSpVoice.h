@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -114,11 +115,16 @@ public:
 signals:
     // Raised on the GUI thread when playback reaches a sentence boundary.
     void Sentence(int streamNumber, qint64 streamPosition, int characterPosition, int length);
+    // Raised on the GUI thread when playback reaches a word (characters of the stream's
+    // text), after the sentence event of a sentence it begins. The built-in output only: the
+    // speech server reports sentences alone.
+    void Word(int streamNumber, int characterPosition, int length);
     // The speech server could not be reached; the built-in output speaks
     // instead. Raised once, on the GUI thread, after the call that found out.
     void OutputFellBack(const QString& reason);
 
 private:
+    void post(std::function<void()> call);
     bool ensureConnected();
     void fallBack(const QString& reason);
 

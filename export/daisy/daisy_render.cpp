@@ -1,6 +1,7 @@
 #include "daisy_render.h"
 
 #include "daisy_protocol.h"
+#include "EspeakWords.h"
 
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -20,16 +21,9 @@ namespace {
 constexpr const char* kGermanVoice = "de";
 constexpr int kBufferMs = 200;
 
-// A word's first character (0-based, in code points of the text) and the sample, counted
-// from the text's start, where espeak-ng begins to speak it.
-struct WordMark {
-    int character = 0;
-    std::uint64_t sample = 0;
-};
-
 struct Output {
     audiobook::Mp3Writer* writer = nullptr;
-    std::vector<WordMark> words;
+    std::vector<speech::WordMark> words;  // samples and characters from the text's start
     audiobook::Mp3Error error;
 };
 Output* g_output = nullptr;  // set while espeak_ng_Synthesize runs on this thread
@@ -38,9 +32,7 @@ int onAudio(short* wav, int count, espeak_EVENT* events)
 {
     if (!g_output)
         return 1;
-    for (espeak_EVENT* e = events; e && e->type != espeakEVENT_LIST_TERMINATED; ++e)
-        if (e->type == espeakEVENT_WORD)
-            g_output->words.push_back({std::max(0, e->text_position - 1), std::uint64_t(std::max(0, e->sample))});
+    speech::TakeWords(events, g_output->words);
     if (!wav || count <= 0)
         return 0;
     g_output->error = g_output->writer->write({wav, std::size_t(count)});
@@ -116,8 +108,8 @@ audiobook::Mp3Error speakParagraph(audiobook::Mp3Writer& writer, const std::vect
     for (std::size_t j = 0; j < begins.size(); ++j) {
         std::uint64_t start = j == 0 ? origin : end;
         if (j > 0)
-            for (const WordMark& word : output.words)
-                if (word.character >= begins[j]) {
+            for (const speech::WordMark& word : output.words)
+                if (word.codePoint >= begins[j]) {
                     start = origin + word.sample;
                     break;
                 }

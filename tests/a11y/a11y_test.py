@@ -37,7 +37,7 @@ WELCOME = [
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
 HELP_LAST = ("Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder "
              "kleinere Schrift.")
-HELP_LINES = 23
+HELP_LINES = 24
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"

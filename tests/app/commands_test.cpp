@@ -41,6 +41,7 @@ const QStringList kHelp = {
     "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
     "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
     "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
+    "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren.",
     // Keeping it as a talking book.
     "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
     "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
@@ -104,7 +105,7 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
     // The keys the help names, the number pad's plus aside.
     for (const char* key : {"Ctrl+Q", "Ctrl+H", "Ctrl+A", "Ctrl+B", "Ctrl+N", "Ctrl+S", "Ctrl+P", "Ctrl+R", "Ctrl+W",
                             "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T", "Ctrl+L",
-                            "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3",
+                            "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3", "Ctrl+Z",
                             "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-"})
         EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     EXPECT_EQ(owner.size(), keys);

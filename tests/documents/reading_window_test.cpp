@@ -8,10 +8,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QInputDialog>
 #include <QTest>
 #include <QTimer>
+
+#include <iostream>
+#include <optional>
 
 namespace {
 
@@ -76,6 +83,16 @@ TEST_F(ReadingWindow, PagesParagraphsWhereAmIAndTheEnds)
     EXPECT_EQ(log().first(), "Bitte geben Sie die Seitennummer ein und drücken Sie Eingabe.");
     press(Qt::Key_I);
     EXPECT_TRUE(logEndsWith("Seite 12 von 40, Absatz 1 von 3.")) << log().join('\n').toStdString();
+
+    // Where am I answers under the input stop too: here while Ctrl+O reads its file list out.
+    bool answered = false;
+    when([this] { return window->inputStopped(); }, [&] {
+        press(Qt::Key_I);
+        answered = log().last() == "Seite 12 von 40, Absatz 1 von 3.";
+    });
+    answerPrompt("", false);
+    press(Qt::Key_O);
+    EXPECT_TRUE(answered) << log().join('\n').toStdString();
 
     press(Qt::Key_PageDown);
     ASSERT_TRUE(logEndsWith("Seite 13")) << log().join('\n').toStdString();
@@ -237,4 +254,108 @@ TEST_F(ReadingWindow, RunningHeadsAndPageNumbersAreNotSpoken)
     waitSpeechDone();
     EXPECT_EQ(heard, QStringList({paragraph(2, 1), paragraph(2, 2), paragraph(3, 1), paragraph(3, 2)}));
     EXPECT_TRUE(log().contains("Seite 3")) << log().join('\n').toStdString();
+}
+
+// Ctrl+Z spells the word being heard, and pressed again at once, with the spelling alphabet;
+// reading stops at its sentence and Ctrl+L reads on from it.
+TEST_F(ReadingWindow, SpellingTheWordBeingHeard)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    press(Qt::Key_Z);
+    EXPECT_TRUE(logEndsWith("Es wurde noch kein Text gelesen."));
+    openReport();
+    answerPrompt("Straßenbahn");
+    press(Qt::Key_F);
+    const QString sentence = "Nur hier steht das Wort Straßenbahn.";
+    // The last word of the sentence is being heard: the voice has reported it.
+    ASSERT_TRUE(waitFor([this] { return window->reader().currentWord() == "Straßenbahn"; }, kWait))
+        << log().join('\n').toStdString();
+    press(Qt::Key_Z);
+    EXPECT_EQ(log().last(), "groß s, t, r, a, ß, e, n, b, a, h, n");
+    press(Qt::Key_Z);
+    EXPECT_EQ(log().last(), "groß Samuel, Theodor, Richard, Anton, Eszett, Emil, Nordpol, Berta, Anton, Heinrich, Nordpol");
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 3 von 3."));
+
+    auto* view = window->findChild<ReadingView*>();
+    ASSERT_NE(view, nullptr);
+    const auto highlighted = [view] {
+        const QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+        return selections.isEmpty() ? QString() : selections.first().cursor.selectedText();
+    };
+    view->setExtraSelections({});
+    press(Qt::Key_L);
+    EXPECT_TRUE(waitFor([&] { return highlighted() == sentence; }, kWait)) << highlighted().toStdString();
+
+    // No word of the next paragraph heard yet: its first word.
+    press(Qt::Key_Down);
+    press(Qt::Key_Z);
+    EXPECT_EQ(log().last(), "groß d, i, e, s");
+}
+
+namespace {
+
+// The position kept on disk for the document, as a program killed now would leave it.
+std::optional<ReadingPosition> positionOnDisk(const QString& id)
+{
+    QFile file(qEnvironmentVariable("XDG_STATE_HOME") + "/pagevox/positions.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).object().value("documents").toArray())
+        if (entry.toObject().value("id").toString() == id)
+            return ReadingPosition{entry.toObject().value("block").toInt(), entry.toObject().value("sentence").toInt()};
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Killing the program loses at most the last second of reading: the position on disk at any
+// moment (what SIGKILL leaves, since each write is a complete file renamed into place) is a
+// sentence the listener was hearing no more than about a second before.
+TEST_F(ReadingWindow, KillingTheProgramLosesAtMostTheLastSecond)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    openReport();
+    answerPrompt("5");
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith("Seite 5"));
+
+    struct Left {
+        ReadingPosition position;
+        qint64 at;  // when the reader moved on from it
+    };
+    std::vector<Left> left;
+    QElapsedTimer clock;
+    clock.start();
+    ReadingPosition heard = window->reader().position();
+    qint64 worstLoss = 0;
+    ReadingPosition worstOnDisk;
+    int sentences = 0;
+    // Slack for a loaded machine on top of the second.
+    constexpr qint64 kLossLimitMs = 1000 + 500;
+    while (sentences < 5 && clock.elapsed() < kWait) {
+        QTest::qWait(20);
+        const ReadingPosition now = window->reader().position();
+        if (!(now == heard)) {
+            left.push_back({heard, clock.elapsed()});
+            heard = now;
+            ++sentences;
+        }
+        const std::optional<ReadingPosition> disk = positionOnDisk(window->document().id());
+        ASSERT_TRUE(disk.has_value());
+        // Lost: the time since the reader left the position on disk (none if it is still there).
+        qint64 loss = 0;
+        for (const Left& l : left)
+            if (l.position == *disk)
+                loss = clock.elapsed() - l.at;
+        if (loss > worstLoss) {
+            worstLoss = loss;
+            worstOnDisk = *disk;
+        }
+    }
+    EXPECT_EQ(sentences, 5);
+    EXPECT_LE(worstLoss, kLossLimitMs) << "on disk: block " << worstOnDisk.block << " sentence " << worstOnDisk.sentence;
+    std::cout << "longest reading lost on disk: " << worstLoss << " ms\n";
 }

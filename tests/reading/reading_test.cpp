@@ -174,6 +174,39 @@ TEST(Reader, PlansFromASentenceWithPageNamesAndFollowsTheVoice)
     EXPECT_EQ(reader.position(), (ReadingPosition{0, 1}));
 }
 
+// The word to spell: the one heard last while it is in the sentence being heard, else the
+// sentence's first word (a voice that reports no words, or a sentence whose words are not
+// heard yet). Characters of a stream started inside a block count from its start.
+TEST(Reader, TheWordHeardOrTheSentencesFirst)
+{
+    const Document document =
+        makeDocument({{1, "Erster Satz. „Zweiter“ Satz hier."}, {2, "Dritter Satz mit Straßenbahn."}});
+    Reader reader(document);
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Erster"));
+    reader.setPosition({0, 1});
+    reader.startReading(true);
+    int stream = 0;
+    speakAll(reader, stream);  // 1 "Seite 1", 2 the rest of block 0 from "„Zweiter", 3 "Seite 2", 4 block 1
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Zweiter")) << "the first word, past the quote";
+    reader.heard(2, 0);
+    reader.heardWord(2, 10);  // "Satz"
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Satz"));
+    reader.heardWord(1, 0);  // a page's name has no word to spell
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Satz"));
+    reader.heardWord(99, 0);  // nor has a stream not planned here
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Satz"));
+    // The next sentence is heard before any of its words: its first word.
+    reader.heard(4, 0);
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Dritter"));
+    reader.heardWord(4, 17);
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Straßenbahn"));
+    // Reading stops: the word stays for spelling; moving elsewhere forgets it.
+    reader.stopReading();
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Straßenbahn"));
+    reader.setPosition({0, 0});
+    EXPECT_EQ(reader.currentWord(), QStringLiteral("Erster"));
+}
+
 TEST(Reader, OneBlockAloneWithoutPageName)
 {
     const Document document = threePages();

@@ -30,7 +30,8 @@ std::int16_t scripted(int stream, std::size_t i) { return std::int16_t(stream * 
 // A synthesiser whose texts are "<n>:<sentences>": n identifies the stream's
 // samples, and each sentence is kSentence samples long at the normal rate and
 // proportionally shorter at a faster one. Sentence s starts at code point
-// s * 10. Any other text is a word of kWord samples of one value.
+// s * 10 and has two words of four code points, at its start and at its middle
+// (code point s * 10 + 5). Any other text is one word of kWord samples of one value.
 constexpr std::size_t kWord = kRate / 10;
 constexpr std::int16_t kWordSample = -31000;
 
@@ -43,7 +44,8 @@ void scriptedSynthesis(SynthesisRequest request, std::shared_ptr<SynthesisTarget
     if (colon == std::string::npos) {
         const std::vector<std::int16_t> word(kWord, kWordSample);
         const SentenceMark mark{0, 0};
-        target->deliver(word, {&mark, 1});
+        const WordMark spoken{0, 0, 4};
+        target->deliver(word, {&mark, 1}, {&spoken, 1});
         target->finish({});
         return;
     }
@@ -53,12 +55,15 @@ void scriptedSynthesis(SynthesisRequest request, std::shared_ptr<SynthesisTarget
     const std::size_t length = sentenceLength(request.wordsPerMinute);
     std::vector<std::int16_t> audio;
     std::vector<SentenceMark> marks;
+    std::vector<WordMark> words;
     for (int s = first; s < sentences; ++s) {
         marks.push_back({audio.size(), s * 10});
+        words.push_back({audio.size(), s * 10, 4});
+        words.push_back({audio.size() + length / 2, s * 10 + 5, 4});
         for (std::size_t i = 0; i < length; ++i)
             audio.push_back(std::int16_t(stream * 7000 + int((std::size_t(s) * length + i) % 6991)));
     }
-    target->deliver(audio, marks);
+    target->deliver(audio, marks, words);
     target->finish({});
 }
 
@@ -150,6 +155,37 @@ TEST_F(QueueTest, SkipContinuesExactlyAtTheNextSentence)
     EXPECT_EQ(events[1].stream, 1);
     EXPECT_EQ(events[1].streamPosition, qint64(kSentence) * 2);
     EXPECT_EQ(events[3].stream, 2);
+}
+
+// Words are told as their first sample is played, each after the event of the sentence it
+// begins: not those of a sentence skipped, again those of a sentence gone back to, none of an
+// interjection.
+TEST_F(QueueTest, WordsAreToldAsTheirAudioIsPlayed)
+{
+    std::vector<std::string> heard;  // "S<character>" and "W<character>+<length>", in order
+    queue = std::make_shared<SpeechQueue>(
+        [&](const SentenceEvent& e) {
+            std::lock_guard lock(eventsMutex);
+            heard.push_back("S" + std::to_string(e.characterPosition));
+        },
+        scriptedSynthesis,
+        [&](const WordEvent& e) {
+            std::lock_guard lock(eventsMutex);
+            heard.push_back("W" + std::to_string(e.characterPosition) + "+" + std::to_string(e.length));
+        });
+    connect(0);
+    queue->pause();
+    const QString padding(30, u' ');  // room for the words' characters
+    queue->speak("1:3" + padding);
+    queue->skip(1);
+    queue->interject("Einschub");
+    queue->resume();
+    waitIdle();
+    queue->skip(-1);  // after the end: the last sentence again
+    waitIdle();
+    std::lock_guard lock(eventsMutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"S10", "W10+4", "W15+4", "S20", "W20+4", "W25+4", "S20", "W20+4",
+                                               "W25+4"}));
 }
 
 TEST_F(QueueTest, SkipCarriesOnIntoTheStreamsBehind)

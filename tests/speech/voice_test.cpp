@@ -320,6 +320,28 @@ TEST(Voice, SentenceEventsFallOnTheSplittersSentences)
     EXPECT_EQ(events[1].character, text.indexOf("Er hilft"));
 }
 
+// espeak-ng's words reach the GUI thread as they are heard: each word of the text once, in
+// order, its characters in the stream's text (the ordinal's next word, written small for
+// espeak-ng, and the letter outside the BMP included), after the event of its sentence.
+TEST(Voice, WordEventsNameTheWordsAsTheyAreHeard)
+{
+    TSpVoice voice;
+    QStringList heard;
+    QObject::connect(&voice, &TSpVoice::Sentence, [&](int, qint64, int character, int) {
+        heard.append(QStringLiteral("|%1").arg(character));
+    });
+    const QString text = QStringLiteral("Am 3. Oktober kamen 12 Gäste. Größe \U0001D400 zählt.");
+    QObject::connect(&voice, &TSpVoice::Word, [&](int stream, int character, int length) {
+        EXPECT_EQ(stream, 1);
+        heard.append(text.mid(character, length));
+    });
+    voice.Speak(text, 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    const QStringList want = {"|0", "Am", "3.", "Oktober", "kamen", "12", "Gäste", "|30", "Größe", "\U0001D400", "zählt"};
+    EXPECT_EQ(heard, want) << heard.join(' ').toStdString();
+}
+
 // The longest stretch of silence (10 ms windows quieter than 300) between the first and the
 // last sound of a recording, in ms.
 int longestInnerSilenceMs(const testenv::Wav& wav)
