@@ -5,7 +5,9 @@
 # debug output, and the program (speech to the null sink at real time), presses the keys a
 # user presses with xdotool, and prints every "SPEECH OUTPUT" line of Orca's, phase by phase.
 # Orca must say nothing of the reading view: neither its text nor its name "Leseansicht";
-# the script ends with a failure when it does.
+# the script ends with a failure when it does. The caret moves of the view that Orca was told
+# of are listed too, so the output shows that the view did follow the voice. Run it also with
+# the build of a commit before the reading view and compare: Orca's lines should be the same.
 #
 # Needs: orca (Debian 12: apt-get install --no-install-recommends orca), Xvfb, xdotool,
 # dbus-daemon, at-spi2-core, python3-gi-cairo.
@@ -75,56 +77,55 @@ sleep 2
 log=$out/orca-debug.out
 orca -u "$work/orca" --debug-file "$log" >"$out/orca.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 60); do grep -q "SPEECH OUTPUT" "$log" 2>/dev/null && break; sleep 1; done
+sleep 15  # Orca is up and has said so
 
-QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PAGEVOX_AUDIO_SINK=null \
-  PAGEVOX_AUDIO_PACE=1 "$build/pagevox" >"$out/pagevox.log" 2>&1 &
-pids+=($!)
-
+# Each phase begins at a time of day, compared with the stamps of Orca's debug lines.
 phases=()
-mark() { phases+=("$1:$(wc -l <"$log")"); }
+mark() { phases+=("$(date +%H:%M:%S.%N | cut -c1-15) $1"); }
 key() { xdotool key --clearmodifiers "$@"; }
 waitWindow() {  # a top-level window whose name contains $1
   for _ in $(seq 90); do xdotool search --name "$1" >/dev/null 2>&1 && return 0; sleep 1; done
   echo "no window named like \"$1\"" >&2; exit 1
 }
 
-mark "Orca alone"
+mark "the program starts: its welcome"
+QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PAGEVOX_AUDIO_SINK=null \
+  PAGEVOX_AUDIO_PACE=1 "$build/pagevox" >"$out/pagevox.log" 2>&1 &
+pids+=($!)
 waitWindow "Vorlesen"
-sleep 12  # the welcome is spoken
-mark "the program starts"
+sleep 12
+mark "Ctrl+O: the files listed, the number prompt"
 key ctrl+o
 waitWindow "Datei"
 sleep 2
-mark "Ctrl+O, the file list"
+mark "0 Enter in the prompt: the PDF opened"
 xdotool type --delay 100 0
 key Return
-sleep 15  # the document is opened and the page count said
-mark "the PDF opened"
+sleep 15
+mark "0 Enter in the log view: the text read aloud, the reading view following"
 xdotool type --delay 100 0
 key Return
-sleep 25  # "Lese den gesamten Text." and the three sentences
-mark "0 Enter: the text read aloud"
+sleep 25
+mark "Ctrl+S"
 key ctrl+s
 sleep 3
-mark "Ctrl+S"
+mark "Ctrl+Q"
 key ctrl+q
 sleep 6
-mark "Ctrl+Q"
+kill "${pids[-2]}" 2>/dev/null || true  # Orca writes out its log
+sleep 2
 
-spoken() { sed -n "$(($1 + 1)),$2p" "$log" | grep -o "SPEECH OUTPUT: .*" || true; }
-previous=0
-title="before the program"
-for phase in "${phases[@]}"; do
-  name=${phase%%:*} line=${phase##*:}
-  echo "== $title"
-  spoken "$previous" "$line"
-  previous=$line title=$name
-done
-echo "== $title"
-spoken "$previous" '$'
+# Every line Orca spoke, and every caret move of the reading view it was told of, by phase.
+awk -v marks="$(printf '%s\n' "${phases[@]}")" '
+  BEGIN { shown = -1; n = split(marks, m, "\n"); for (i = 1; i <= n; i++) { t[i] = substr(m[i], 1, 15); name[i] = substr(m[i], 17) } }
+  /SPEECH OUTPUT|EVENT MANAGER: object:text-caret-moved for \[text \| Leseansicht\]/ {
+    at = substr($0, 1, 15); p = 0
+    for (i = 1; i <= n; i++) if (at >= t[i]) p = i
+    if (p != shown) { print "== " (p ? name[p] : "Orca starts"); shown = p }
+    sub(/^[0-9:.]* - /, ""); sub(/ in \[application.*\(/, " ("); print "  " $0
+  }' "$log"
 
-all=$(spoken 0 '$')
+all=$(grep -o "SPEECH OUTPUT: .*" "$log" || true)
 failed=0
 for text in Leseansicht "${SENTENCES[@]}"; do
   if grep -qF "${text:0:30}" <<<"$all"; then
