@@ -6,6 +6,7 @@
 // measured one take as long as a user hears them.
 #include "AudioSink.h"
 #include "main.h"
+#include "window_bench.h"
 #include "page_renderer.h"
 
 #include <QApplication>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -96,11 +96,7 @@ int main(int argc, char** argv)
         return 1;
     dll.write("pnm\n");
     dll.close();
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    QDir().mkpath(home.path() + "/runtime");
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    windowbench::isolateHome(home.path());
     qputenv("SANE_CONFIG_DIR", (home.path() + "/sane").toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PAGEVOX_AUDIO_SINK", "null");
@@ -117,14 +113,8 @@ int main(int argc, char** argv)
         return 1;
     }
     TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
-    QSignalSpy started(&window, &TMainFM::startupFinished);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window) || (started.isEmpty() && !started.wait(60000)) ||
-        !started.first().first().toBool()) {
-        std::fprintf(stderr, "start-up failed\n");
+    if (!windowbench::start(window))
         return 1;
-    }
 
     std::vector<double> select, scan;
     for (int i = 0; i < runs; ++i) {

@@ -6,13 +6,13 @@
 #include "AudioSink.h"
 #include "document_files.h"
 #include "main.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,12 +87,7 @@ double goToPage(TMainFM& window, int page)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
-    QDir().mkpath(home.path() + "/runtime");
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    windowbench::isolateHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PAGEVOX_AUDIO_SINK", "null");
     qputenv("PAGEVOX_AUDIO_PACE", "1");
@@ -110,26 +105,11 @@ int main(int argc, char** argv)
         return 1;
     }
     TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
-    QSignalSpy started(&window, &TMainFM::startupFinished);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window) || (started.isEmpty() && !started.wait(60000)) ||
-        !started.first().first().toBool()) {
-        std::fprintf(stderr, "start-up failed\n");
+    if (!windowbench::start(window))
         return 1;
-    }
     g_clock.start();
     speech::setSinkProbe(probe);
-    auto* answer = new QTimer(&window);
-    QObject::connect(answer, &QTimer::timeout, answer, [&] {
-        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
-            answer->stop();
-            prompt->setTextValue(QStringLiteral("0"));
-            prompt->accept();
-        }
-    });
-    answer->start(20);
-    QTest::keyClick(window.logView(), Qt::Key_O, Qt::ControlModifier);
+    windowbench::openNewestFile(window);
     if (window.textBuffer().size() != 80) {
         std::fprintf(stderr, "the document was not read (%lld blocks)\n", static_cast<long long>(window.textBuffer().size()));
         return 1;

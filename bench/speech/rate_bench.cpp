@@ -13,6 +13,7 @@
 //   rate_bench [runs]
 #include "AudioSink.h"
 #include "main.h"
+#include "window_bench.h"
 #include "monitor.h"
 #include "pulse_server.h"
 
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -102,11 +102,7 @@ void report(const char* what, std::vector<double> values)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    QDir().mkpath(home.path() + "/runtime");
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    windowbench::isolateHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
@@ -122,14 +118,8 @@ int main(int argc, char** argv)
     speech::setSampleProbe(probe);
 
     TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
-    QSignalSpy started(&window, &TMainFM::startupFinished);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window) || (started.isEmpty() && !started.wait(60000)) ||
-        !started.first().first().toBool()) {
-        std::fprintf(stderr, "start-up failed\n");
+    if (!windowbench::start(window))
         return 1;
-    }
     TSpVoice* voice = window.voice();
     if (!QTest::qWaitFor([&] { return voice->WaitUntilDone(0); }, 30000)) {
         std::fprintf(stderr, "the welcome did not end\n");
