@@ -15,7 +15,9 @@ constexpr const char* kDic = "/usr/share/hunspell/de_DE.dic";
 
 GermanWords& GermanWords::shared()
 {
-    static GermanWords words(QString::fromLatin1(kAff), QString::fromLatin1(kDic));
+    // Never destroyed (as every table here): the speech thread may still use it while the
+    // program's statics are torn down at exit.
+    static GermanWords& words = *new GermanWords(QString::fromLatin1(kAff), QString::fromLatin1(kDic));
     return words;
 }
 

@@ -36,7 +36,9 @@ bool knows(const WordTest& dictionary, const QString& word)
 // the dictionaries (a fifth of a second to load) are not needed for it.
 bool hasEnglishWord(const QString& paragraph)
 {
-    static const QSet<QString> common = {"the", "and", "of", "to", "is", "are", "you", "your", "for", "with",
+    // Never destroyed (as every table here): the speech thread may still use it while the
+    // program's statics are torn down at exit.
+    static const QSet<QString>& common = *new QSet<QString>{"the", "and", "of", "to", "is", "are", "you", "your", "for", "with",
                                          "this", "that", "it", "we", "be", "on", "please", "have", "not", "will"};
     for (const QString& word : wordsOf(paragraph))
         if (common.contains(word.toLower()))
@@ -66,7 +68,7 @@ TextLanguage GuessLanguage(const QString& paragraph)
 {
     if (!hasEnglishWord(paragraph))
         return TextLanguage::German;
-    static GermanWords english(QStringLiteral("/usr/share/hunspell/en_US.aff"),
+    static GermanWords& english = *new GermanWords(QStringLiteral("/usr/share/hunspell/en_US.aff"),
                                QStringLiteral("/usr/share/hunspell/en_US.dic"));
     return GuessLanguage(
         paragraph, [](const QString& w) { return GermanWords::shared().isWord(w); },

@@ -19,7 +19,9 @@ bool isWordChar(QChar c)
 // "Vor- bzw. Nachteile", "Haus- wie Gartenarbeit".
 bool isEllipsisLink(const QString& word)
 {
-    static const QStringList links = {QStringLiteral("und"),   QStringLiteral("oder"), QStringLiteral("bis"),
+    // Never destroyed (as every table here): the speech thread may still use it while the
+    // program's statics are torn down at exit.
+    static const QStringList& links = *new QStringList{QStringLiteral("und"),   QStringLiteral("oder"), QStringLiteral("bis"),
                                       QStringLiteral("sowie"), QStringLiteral("bzw"),  QStringLiteral("noch"),
                                       QStringLiteral("als"),   QStringLiteral("wie")};
     return links.contains(word);

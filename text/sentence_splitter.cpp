@@ -24,14 +24,16 @@ bool isLineBreak(QChar c)
 // Quotes and brackets that close a sentence ending inside them: „Komm.“ Er ging.
 bool isCloser(QChar c)
 {
-    static const QString closers = QStringLiteral("\"'“”‘’»«›‹)]}");
+    // Never destroyed (as every table here): the speech thread may still use it while the
+    // program's statics are torn down at exit.
+    static const QString& closers = *new QString(QStringLiteral("\"'“”‘’»«›‹)]}"));
     return closers.contains(c);
 }
 
 // Quotes and brackets that may open the next sentence.
 bool isOpener(QChar c)
 {
-    static const QString openers = QStringLiteral("\"'„“‚‘»«›‹([{");
+    static const QString& openers = *new QString(QStringLiteral("\"'„“‚‘»«›‹([{"));
     return openers.contains(c);
 }
 
@@ -39,7 +41,7 @@ bool isOpener(QChar c)
 // sentence start: "Vgl.").
 const QSet<QString>& abbreviations()
 {
-    static const QSet<QString> words = {
+    static const QSet<QString>& words = *new QSet<QString>{
         // titles and forms of address
         "Dr", "Prof", "Dipl", "Ing", "Hr", "Hrn", "Fr", "Frl", "Fam", "Sr", "Jr", "Mr", "Mrs", "Ms", "St", "Gebr",
         "Inh", "med", "jur", "phil", "rer", "nat", "dent", "vet", "habil", "Kfm",
@@ -62,14 +64,14 @@ const QSet<QString>& abbreviations()
 // Abbreviations that are also words or names: not an end only before a number ("Art. 3").
 const QSet<QString>& abbreviationsBeforeNumbers()
 {
-    static const QSet<QString> words = {"Art", "Jan", "So"};
+    static const QSet<QString>& words = *new QSet<QString>{"Art", "Jan", "So"};
     return words;
 }
 
 // Month names: "am 3. Oktober" is a date, not a sentence ending in 3.
 bool isMonth(const QString& word)
 {
-    static const QSet<QString> months = {"Januar", "Jänner", "Februar", "März", "April", "Mai", "Juni", "Juli",
+    static const QSet<QString>& months = *new QSet<QString>{"Januar", "Jänner", "Februar", "März", "April", "Mai", "Juni", "Juli",
                                          "August", "September", "Oktober", "November", "Dezember", "Jan", "Feb",
                                          "Mär", "Apr", "Jun", "Jul", "Aug", "Sep", "Sept", "Okt", "Nov", "Dez"};
     return months.contains(word);
@@ -78,7 +80,7 @@ bool isMonth(const QString& word)
 // Words before a number that make it an ordinal: "der 2. Weltkrieg", "zum 5. Mal".
 bool takesOrdinal(const QString& word)
 {
-    static const QSet<QString> words = {
+    static const QSet<QString>& words = *new QSet<QString>{
         "der",    "die",    "das",    "dem",    "den",    "des",    "am",     "im",     "zum",    "zur",
         "vom",    "beim",   "ein",    "eine",   "einem",  "einen",  "einer",  "eines",  "jeder",  "jede",
         "jedes",  "jedem",  "jeden",  "ihr",    "ihre",   "ihrem",  "ihren",  "ihres",  "sein",   "seine",
@@ -93,7 +95,7 @@ bool takesOrdinal(const QString& word)
 // Nouns that follow an ordinal number: "im 3. Stock", "das 5. Mal".
 bool isOrdinalNoun(const QString& word)
 {
-    static const QSet<QString> nouns = {
+    static const QSet<QString>& nouns = *new QSet<QString>{
         "Klasse",  "Platz",       "Stock",      "Etage",    "Obergeschoss", "Mal",    "Jahrhundert",
         "Jahrtausend", "Jahrestag", "Geburtstag", "Auflage", "Kapitel",   "Liga",   "Runde",
         "Quartal", "Halbjahr",    "Semester",   "Weltkrieg", "Stelle",     "Sitzung", "Lebensjahr",
@@ -201,7 +203,7 @@ bool fullStopEnds(const QString& text, qsizetype sentenceStart, qsizetype dot, c
     const QString token = tokenBefore(text, dot);
     if (token.left(token.size() - word.size()).contains(u'.')) {
         // "z.B", "d.h", "i.d.R", "Dipl.-Kfm": parts of an abbreviation written closed
-        static const QRegularExpression closed(QStringLiteral("^(\\p{L}{1,4}[.-]+)+\\p{L}{1,4}$"));
+        static const QRegularExpression& closed = *new QRegularExpression(QStringLiteral("^(\\p{L}{1,4}[.-]+)+\\p{L}{1,4}$"));
         if (closed.match(token).hasMatch() && !token.startsWith(QLatin1String("www.")))
             return word == u"Ä" || word == u"ä";  // "u.Ä." ends a list, and often a sentence
     }
