@@ -10,6 +10,7 @@
 #include "main.h"
 #include "nsocr.h"
 #include "page_renderer.h"
+#include "window_bench.h"
 #include "worker/document.h"
 
 #include <QApplication>
@@ -193,14 +194,8 @@ void textLayerPdf(const QString& home, int runs)
         return;
     }
     TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
-    QSignalSpy started(&window, &TMainFM::startupFinished);
-    window.show();
-    window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&window) || (started.isEmpty() && !started.wait(60000)) ||
-        !started.first().first().toBool()) {
-        std::fprintf(stderr, "start-up failed\n");
+    if (!windowbench::start(window))
         return;
-    }
     std::vector<double> total, spoken, dead;
     for (int i = 0; i < runs; ++i) {
         total.push_back(enterToBlockCount(window));
@@ -219,11 +214,7 @@ void textLayerPdf(const QString& home, int runs)
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    QDir().mkpath(home.path() + "/runtime");
-    QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
+    windowbench::isolateHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PAGEVOX_AUDIO_SINK", "null");
     qputenv("PAGEVOX_AUDIO_PACE", "1");
