@@ -81,6 +81,10 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_PageHasText", api_.Img_PageHasText);
     lookup(handle_, "Img_GetPageStatus", api_.Img_GetPageStatus);
     lookup(handle_, "Blk_GetPage", api_.Blk_GetPage);
+    lookup(handle_, "Img_GetPageState", api_.Img_GetPageState);
+    lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
+    lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
+    lookup(handle_, "Img_PreferPage", api_.Img_PreferPage);
 }
 
 int TNSOCR::Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj)
@@ -218,4 +222,30 @@ int TNSOCR::Img_GetPageStatus(int ImgObj, int PageIndex)
 int TNSOCR::Blk_GetPage(int BlkObj)
 {
     return api_.Blk_GetPage ? api_.Blk_GetPage(BlkObj) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageState(int ImgObj, int PageIndex)
+{
+    return api_.Img_GetPageState ? api_.Img_GetPageState(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageBlockCnt(int ImgObj, int PageIndex)
+{
+    return api_.Img_GetPageBlockCnt ? api_.Img_GetPageBlockCnt(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, QString& TextStr)
+{
+    if (!api_.Img_GetPageBlockText) {
+        TextStr.clear();
+        return NSOCR_ERROR_NOT_LOADED;
+    }
+    return fetchText(TextStr, [&](char16_t* buffer, int maxLen) {
+        return api_.Img_GetPageBlockText(ImgObj, PageIndex, BlockIndex, buffer, maxLen);
+    });
+}
+
+int TNSOCR::Img_PreferPage(int ImgObj, int PageIndex)
+{
+    return api_.Img_PreferPage ? api_.Img_PreferPage(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
 }

@@ -44,6 +44,11 @@ public:
     int Img_PageHasText(int ImgObj, int PageIndex);
     int Img_GetPageStatus(int ImgObj, int PageIndex);
     int Blk_GetPage(int BlkObj);
+    // Pages while a document is recognised (see nsocr.h).
+    int Img_GetPageState(int ImgObj, int PageIndex);
+    int Img_GetPageBlockCnt(int ImgObj, int PageIndex);
+    int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, QString& TextStr);
+    int Img_PreferPage(int ImgObj, int PageIndex);
 
 private:
     struct Api {
@@ -70,6 +75,10 @@ private:
         decltype(&::Img_PageHasText) Img_PageHasText = nullptr;
         decltype(&::Img_GetPageStatus) Img_GetPageStatus = nullptr;
         decltype(&::Blk_GetPage) Blk_GetPage = nullptr;
+        decltype(&::Img_GetPageState) Img_GetPageState = nullptr;
+        decltype(&::Img_GetPageBlockCnt) Img_GetPageBlockCnt = nullptr;
+        decltype(&::Img_GetPageBlockText) Img_GetPageBlockText = nullptr;
+        decltype(&::Img_PreferPage) Img_PreferPage = nullptr;
     };
 
     void resolve();

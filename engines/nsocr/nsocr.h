@@ -131,6 +131,21 @@ NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName); /* UTF-8 path 
 #define NSOCR_PAGE_READ                0
 #define NSOCR_PAGE_UNREADABLE          1
 NSOCR_API int Img_GetPageStatus(int ImgObj, int PageIndex);
+/* Pages while they are recognised: a document's recognition job (Img_OCR with NSOCR_OCR_START)
+ * hands out each page's result as soon as that page is done, while the job goes on.
+ * Img_GetPageState: NSOCR_PAGE_PENDING while page PageIndex of the current job is not done,
+ * then NSOCR_PAGE_READ or NSOCR_PAGE_UNREADABLE (a page whose worker ended on it, or that could
+ * not be rendered, costs that page only); NSOCR_ERROR_NO_JOB without a job,
+ * NSOCR_ERROR_INVALID_PARAMETER for an index beyond the job's pages.
+ * Img_GetPageBlockCnt and Img_GetPageBlockText: the blocks of a page that is done (two-call
+ * text); NSOCR_ERROR_PENDING before.
+ * Img_PreferPage: the job recognises that page next and goes on from it (the reader moved
+ * there); pages already being recognised are finished first. */
+#define NSOCR_PAGE_PENDING             2
+NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex);
+NSOCR_API int Img_GetPageBlockCnt(int ImgObj, int PageIndex);
+NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, char16_t* TextStr, int MaxLen);
+NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex);
 /* 1 when the page (from 0) carries a text layer, 0 when it is recognised from its picture. */
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
 /* The page (from 0) of the image that the block was found on. */

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 using namespace nsocrtest;
@@ -316,4 +317,101 @@ TEST_F(Documents, AScanWithOneLineOfRealTextIsRecognisedAndKeepsThatLine)
         << utf8(first.join('|'));
     EXPECT_EQ(second, kLetter);
     EXPECT_EQ(Img_GetPageFlags(s.img, 0), 0);
+}
+
+namespace {
+
+// The blocks of a page that is done, through the page queries.
+QStringList pageBlockTexts(int img, int page)
+{
+    QStringList texts;
+    const int n = Img_GetPageBlockCnt(img, page);
+    for (int i = 0; i < n; ++i) {
+        std::u16string buffer(4096, u'\0');
+        if (Img_GetPageBlockText(img, page, i, buffer.data(), int(buffer.size())) >= 0)
+            texts << QString::fromUtf16(buffer.c_str());
+    }
+    return texts;
+}
+
+// Polls the page states until the job ends: the pages in the order they became done.
+std::vector<int> pagesInOrderDone(int img, int pages)
+{
+    std::vector<int> order;
+    for (;;) {
+        const bool ended = Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) != NSOCR_ERROR_PENDING;
+        for (int p = 0; p < pages; ++p)
+            if (Img_GetPageState(img, p) != NSOCR_PAGE_PENDING && std::find(order.begin(), order.end(), p) == order.end())
+                order.push_back(p);
+        if (ended)
+            return order;
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+// Pages are handed out as each is done, while the job goes on: a page the reader moved to is
+// recognised before the pages between, each page's blocks are there as soon as its state says
+// so, and they are the blocks the whole job gives at its end.
+TEST_F(Documents, PagesAreHandedOutWhileRecognisedThePreferredOneFirst)
+{
+    std::vector<pagerender::Page> scans;
+    QList<docfiles::PdfPage> pages;
+    for (int i = 0; i < 5; ++i) {
+        scans.push_back(shortPage(i % 3));
+        pages.push_back(docfiles::imagePage(scans.back().image));
+    }
+    const QString pdf = path("fuenf.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, pages));
+    ASSERT_EQ(open(s.img, pdf), 5);
+    EXPECT_EQ(Img_GetPageState(s.img, 0), NSOCR_ERROR_NO_JOB);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    EXPECT_EQ(Img_PreferPage(s.img, 4), 0);
+    EXPECT_EQ(Img_PreferPage(s.img, 5), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Img_GetPageState(s.img, -1), NSOCR_ERROR_INVALID_PARAMETER);
+    if (Img_GetPageState(s.img, 3) == NSOCR_PAGE_PENDING) {
+        EXPECT_EQ(Img_GetPageBlockCnt(s.img, 3), NSOCR_ERROR_PENDING);
+    }
+    const std::vector<int> order = pagesInOrderDone(s.img, 5);
+    ASSERT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), 0);
+    ASSERT_EQ(order.size(), 5u);
+    // Pages 0 and 1 may already be under way when the preference comes; page 4 comes next.
+    const auto at = [&](int page) { return std::find(order.begin(), order.end(), page) - order.begin(); };
+    EXPECT_LT(at(4), at(2));
+    EXPECT_LT(at(4), at(3));
+    QStringList all;
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(Img_GetPageState(s.img, p), NSOCR_PAGE_READ);
+        const QStringList texts = pageBlockTexts(s.img, p);
+        EXPECT_LE(pagerender::charErrorRate(scans[std::size_t(p)].text(), texts.join(' ')), 0.02) << p;
+        all << texts;
+    }
+    EXPECT_EQ(all, blockTexts(s.img));
+}
+
+// A recognition worker that ends on a document's page costs that page: the job goes on with a
+// new worker and reads the others.
+TEST_F(Documents, AWorkerEndingOnAPageCostsOnlyThatPage)
+{
+    const pagerender::Page one = shortPage(0), two = shortPage(1);
+    const QImage odd = two.image.scaledToWidth(two.image.width() * 9 / 10);
+    const QString tiff = path("drei.tif");
+    ASSERT_TRUE(docfiles::writeTiff(tiff, {one.image, odd, one.image}));
+    // Workers started with the setting (the fixture's started before it).
+    ASSERT_EQ(Engine_Uninitialize(), 0);
+    testenv::ScopedEnv bad("NSOCR_TEST_END_ON_WIDTH", QString::number(odd.width()));
+    Session fresh;
+    ASSERT_EQ(fresh.rc, 0);
+    ASSERT_EQ(open(fresh.img, tiff), 3);
+    ASSERT_EQ(Img_OCR(fresh.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    EXPECT_EQ(Img_GetPageState(fresh.img, 1), NSOCR_PAGE_UNREADABLE);
+    EXPECT_EQ(Img_GetPageStatus(fresh.img, 1), NSOCR_PAGE_UNREADABLE);
+    for (int page : {0, 2}) {
+        EXPECT_EQ(Img_GetPageState(fresh.img, page), NSOCR_PAGE_READ);
+        EXPECT_LE(pagerender::charErrorRate(one.text(), pageBlockTexts(fresh.img, page).join(' ')), 0.02) << page;
+    }
+    const std::vector<int> kept = blockPages(fresh.img);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
+    EXPECT_FALSE(kept.empty());
 }

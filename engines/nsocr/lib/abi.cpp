@@ -75,6 +75,20 @@ int imgOcrQuery(Engine& e, int flags)
     return 0;
 }
 
+// Runs f(job) for the current job and a page index within its pages.
+template <class F>
+int withJobPage(int img, int page, F&& f) noexcept
+{
+    return withImage(img, [&](Engine& e) {
+        const auto job = e.job();
+        if (!job)
+            return NSOCR_ERROR_NO_JOB;
+        if (page < 0 || static_cast<std::size_t>(page) >= job->knownPages())
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        return f(*job, static_cast<std::size_t>(page));
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -390,6 +404,54 @@ NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName)
         return 0;
     });
     return rc;
+}
+
+
+NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex)
+{
+    return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
+        std::vector<std::u16string> blocks;
+        nsocr::proto::PageFactsMsg facts;
+        if (!job.pageResult(page, blocks, facts))
+            return NSOCR_PAGE_PENDING;
+        return (facts.flags & nsocr::kFactUnreadable) != 0 ? NSOCR_PAGE_UNREADABLE : NSOCR_PAGE_READ;
+    });
+}
+
+NSOCR_API int Img_GetPageBlockCnt(int ImgObj, int PageIndex)
+{
+    return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
+        std::vector<std::u16string> blocks;
+        nsocr::proto::PageFactsMsg facts;
+        if (!job.pageResult(page, blocks, facts))
+            return NSOCR_ERROR_PENDING;
+        return static_cast<int>(blocks.size());
+    });
+}
+
+NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, char16_t* TextStr, int MaxLen)
+{
+    if (TextStr && MaxLen > 0)
+        TextStr[0] = 0;
+    if (TextStr && MaxLen < 0)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return withJobPage(ImgObj, PageIndex, [&](nsocr::OcrJob& job, std::size_t page) {
+        std::vector<std::u16string> blocks;
+        nsocr::proto::PageFactsMsg facts;
+        if (!job.pageResult(page, blocks, facts))
+            return NSOCR_ERROR_PENDING;
+        if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
+            return NSOCR_ERROR_INVALID_PARAMETER;
+        return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)], TextStr, MaxLen);
+    });
+}
+
+NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex)
+{
+    return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
+        job.prefer(page);
+        return 0;
+    });
 }
 
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex)

@@ -1,33 +1,61 @@
 // The recognition job of an opened document: a feeder takes the pages from the document's
-// worker in order, a few ahead of recognition. A page's text layer becomes its blocks at
-// once; a rendered page goes to the job's lanes like a scanned one, with the lines of a text
-// layer that did not hold the page. Blocks keep page order.
+// worker, a few ahead of recognition, in page order from the page the reader prefers (the
+// first, or where the reader went) and then from the start. A page's text layer becomes its
+// blocks at once; a rendered page goes to the job's lanes like a scanned one, with the lines
+// of a text layer that did not hold the page. Each page's result can be taken as soon as it
+// is there; the job's blocks keep page order.
 // A page that cannot be fetched or rendered is marked unreadable and the job goes on.
 #include "ocr_job.h"
 
 #include "document_source.h"
 #include "nsocr.h"
 
+#include <algorithm>
+
 namespace nsocr {
 
-void OcrJob::addTextPage(std::vector<std::u16string> blocks, bool unreadable)
+// The job's page tables take the document's page count at once: pages come in any order.
+void OcrJob::sizeForDocument(std::size_t count)
 {
-    std::size_t index = 0;
+    std::lock_guard lock(mutex_);
+    expectedPages_ = count;
+    pages_.resize(count);
+    claimed_.assign(count, 0);
+    finished_.assign(count, 0);
+    fetched_.assign(count, 0);
+    pageProgress_.assign(count, 0);
+    pageBlocks_.assign(count, {});
+    facts_.assign(count, {});
+    preferred_ = std::min(preferred_, count == 0 ? 0 : count - 1);
+}
+
+void OcrJob::addTextPage(std::size_t index, std::vector<std::u16string> blocks, bool unreadable)
+{
     {
         std::lock_guard lock(mutex_);
-        index = pages_.size();
-        pages_.emplace_back();  // no picture: nothing for a lane to do
-        pageProgress_.push_back(0);
         // A text layer lies as it is written: never turned; without blocks it holds no text.
         proto::PageFactsMsg facts{};
         facts.index = static_cast<std::uint32_t>(index);
         facts.flags = blocks.empty() ? NSOCR_PAGE_NO_TEXT : 0;
         if (unreadable)
             facts.flags |= kFactUnreadable;
-        facts_.push_back(facts);
-        pageBlocks_.push_back(std::move(blocks));
+        facts_[index] = facts;
+        pageBlocks_[index] = std::move(blocks);
+        claimed_[index] = 1;  // no picture: nothing for a lane to do
+        finished_[index] = 1;
     }
     setPageProgress(index, 100);
+    changed_.notify_all();
+}
+
+void OcrJob::addDocumentPage(std::size_t index, PixPtr pix, std::vector<std::u16string> layer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!layer.empty())
+            layers_[index] = std::move(layer);
+        pages_[index] = std::move(pix);
+    }
     changed_.notify_all();
 }
 
@@ -39,26 +67,33 @@ std::size_t OcrJob::pagesWaiting() const
     return n;
 }
 
+// The next page to fetch, from the preferred page on: waits while `ahead` rendered pages wait
+// for recognition, unless the reader asked for a page not fetched yet. False when the job
+// stops or every page has been fetched.
+bool OcrJob::nextToFetch(std::size_t ahead, std::size_t& page)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopRequested() || urgent_ || pagesWaiting() < ahead; });
+    if (stopRequested())
+        return false;
+    urgent_ = false;
+    page = nextFromPreferred(fetched_);
+    if (page >= fetched_.size())
+        return false;
+    fetched_[page] = 1;
+    return true;
+}
+
 // Runs beside the lanes; `ahead`: rendered pages that may wait for recognition at once.
 void OcrJob::feedDocument(std::size_t ahead)
 {
     try {
-        const int count = document_->pageCount();
-        {
-            std::lock_guard lock(mutex_);
-            expectedPages_ = static_cast<std::size_t>(count);
-        }
         auto stop = [this] { return stopRequested(); };
-        for (int i = 0; i < count; ++i) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopRequested() || pagesWaiting() < ahead; });
-                if (stopRequested())
-                    break;
-            }
+        std::size_t i = 0;
+        while (nextToFetch(ahead, i)) {
             PixPtr pix;
             std::vector<std::u16string> text;
-            const int rc = document_->fetch(i, pix, text, stop);
+            const int rc = document_->fetch(static_cast<int>(i), pix, text, stop);
             if (rc == NSOCR_ERROR_CANCELLED || rc == NSOCR_ERROR_WORKER_START || rc == NSOCR_ERROR_OUT_OF_MEMORY ||
                 (rc != 0 && stopRequested())) {
                 if (!cancelRequested())
@@ -68,11 +103,11 @@ void OcrJob::feedDocument(std::size_t ahead)
             // A page its worker could not read (damaged, or the worker ended on it) is left
             // out and marked; the pages after it are read by a new worker.
             if (rc != 0)
-                addTextPage({}, true);
+                addTextPage(i, {}, true);
             else if (pix)
-                addPage(std::move(pix), std::move(text));
+                addDocumentPage(i, std::move(pix), std::move(text));
             else
-                addTextPage(std::move(text));
+                addTextPage(i, std::move(text));
         }
     } catch (...) {
         fail(NSOCR_ERROR_INTERNAL);

@@ -1,5 +1,6 @@
 #include "ocr_job.h"
 
+#include "document_source.h"
 #include "layer_merge.h"
 #include "text.h"
 
@@ -51,12 +52,15 @@ int errorOfCurrentException()
 }
 
 OcrJob::OcrJob(Pages pages, bool open)
-    : pages_(std::move(pages)), open_(open), pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()),
-      facts_(pages_.size())
+    : pages_(std::move(pages)), open_(open), claimed_(pages_.size(), 0), finished_(pages_.size(), 0),
+      pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()), facts_(pages_.size())
 {
 }
 
-OcrJob::OcrJob(std::shared_ptr<DocumentSource> document) : open_(true), document_(std::move(document)) {}
+OcrJob::OcrJob(std::shared_ptr<DocumentSource> document) : open_(true), document_(std::move(document))
+{
+    sizeForDocument(static_cast<std::size_t>(document_->pageCount()));
+}
 
 void OcrJob::run(WorkerPool& pool)
 {
@@ -153,6 +157,8 @@ void OcrJob::serve(WorkerPool& pool, Lane& lane)
         std::size_t page = 0;
         while (lane.worker && claimPage(page)) {
             if (const int prc = recognise(pool, lane, page); prc != 0) {
+                if (prc == NSOCR_ERROR_WORKER_DIED && pageLost(pool, lane, page))
+                    continue;
                 fail(prc);
                 break;
             }
@@ -163,6 +169,24 @@ void OcrJob::serve(WorkerPool& pool, Lane& lane)
         lane.healthy = false;
     }
     giveBack(std::move(lane.worker), lane.healthy);
+}
+
+// A document's page its worker ended on costs that page, not the document: it is marked
+// unreadable and the lane goes on with a new worker. False when the job must fail instead.
+bool OcrJob::pageLost(WorkerPool& pool, Lane& lane, std::size_t page)
+{
+    if (!document_ || stopRequested())
+        return false;
+    pageDone(page, true);
+    pool.put(std::move(lane.worker), false);
+    lane.healthy = true;
+    lane.worker = pool.take(true);
+    if (!lane.worker)
+        return false;
+    lane.mayRetry = false;
+    const int rc = lane.worker->waitReady(kStartTimeout, [this] { return stopRequested(); });
+    lane.healthy = rc == 0 || rc == NSOCR_ERROR_CANCELLED;
+    return rc == 0;
 }
 
 int OcrJob::acquire(WorkerPool& pool, Lane& lane, bool first)
@@ -313,29 +337,52 @@ bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint3
     return false;
 }
 
-// The next page for a lane: waits while the job is open and every page it has is taken.
+// The first page not in `taken` from the preferred page on, then from the start; the
+// vector's size when there is none.
+std::size_t OcrJob::nextFromPreferred(const std::vector<char>& taken) const
+{
+    const std::size_t n = taken.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t page = (preferred_ + i) % n;
+        if (!taken[page])
+            return page;
+    }
+    return n;
+}
+
+// The next page for a lane: a waiting picture no lane has taken, from the preferred page on.
+// Waits while the job is open and every page it has is taken.
 bool OcrJob::claimPage(std::size_t& page)
 {
     std::unique_lock lock(mutex_);
-    // Pages without a picture (a document's text-layer pages) are done already.
-    auto skipDone = [this] {
-        while (next_ < pages_.size() && !pages_[next_])
-            ++next_;
-        return next_ < pages_.size();
+    auto findPage = [&] {
+        std::vector<char> taken(pages_.size());
+        for (std::size_t i = 0; i < pages_.size(); ++i)
+            taken[i] = claimed_[i] || !pages_[i];  // no picture: done already, or not rendered yet
+        page = nextFromPreferred(taken);
+        return page < pages_.size();
     };
-    changed_.wait(lock, [&] { return stopRequested() || skipDone() || !open_; });
-    if (stopRequested() || next_ >= pages_.size())
+    changed_.wait(lock, [&] { return stopRequested() || findPage() || !open_; });
+    if (stopRequested() || page >= pages_.size())
         return false;
-    page = next_++;
+    claimed_[page] = 1;
     return true;
 }
 
-void OcrJob::pageDone(std::size_t page)
+void OcrJob::pageDone(std::size_t page, bool unreadable)
 {
     {
         std::lock_guard lock(mutex_);
         pages_[page].reset();  // the worker is done with it; no retry needs it any more
         pageProgress_[page] = 100;
+        if (unreadable) {
+            pageBlocks_[page].clear();
+            facts_[page] = proto::PageFactsMsg{};
+            facts_[page].index = static_cast<std::uint32_t>(page);
+            facts_[page].flags = NSOCR_PAGE_NO_TEXT | kFactUnreadable;
+        }
+        keepLayerLines(page);
+        finished_[page] = 1;
     }
     changed_.notify_all();  // a document's feeder may render the next page
 }
@@ -360,6 +407,8 @@ void OcrJob::addPage(PixPtr page, std::vector<std::u16string> layer)
         if (!layer.empty())
             layers_[pages_.size()] = std::move(layer);
         pages_.push_back(std::move(page));
+        claimed_.push_back(0);
+        finished_.push_back(0);
         pageProgress_.push_back(0);
         pageBlocks_.emplace_back();
         facts_.emplace_back();
@@ -393,41 +442,70 @@ void OcrJob::fail(int rc)
     changed_.notify_all();
 }
 
-// Under the lock: the text-layer lines of recognised pages that recognition did not read.
-void OcrJob::keepLayerLines()
+// Under the lock: the text-layer lines of a recognised page that recognition did not read.
+void OcrJob::keepLayerLines(std::size_t page)
 {
-    for (auto& [page, layer] : layers_) {
-        if (page >= pageBlocks_.size())
-            continue;
-        std::vector<std::u16string> kept = layerLinesNotRecognised(pageBlocks_[page], layer);
-        if (kept.empty())
-            continue;
-        if (page < facts_.size())
-            facts_[page].flags &= ~static_cast<std::uint32_t>(NSOCR_PAGE_NO_TEXT);
-        for (auto& line : kept)
-            pageBlocks_[page].push_back(std::move(line));
-    }
-    layers_.clear();
+    const auto it = layers_.find(page);
+    if (it == layers_.end())
+        return;
+    std::vector<std::u16string> kept = layerLinesNotRecognised(pageBlocks_[page], it->second);
+    layers_.erase(it);
+    if (kept.empty() || (facts_[page].flags & kFactUnreadable))
+        return;
+    facts_[page].flags &= ~static_cast<std::uint32_t>(NSOCR_PAGE_NO_TEXT);
+    for (auto& line : kept)
+        pageBlocks_[page].push_back(std::move(line));
 }
 
+// Each page keeps its own blocks (its text, never its picture), so a page's result can be
+// asked for while the job runs and after it.
 void OcrJob::finish(int result)
 {
     {
         std::lock_guard lock(mutex_);
         if (result == 0) {
-            keepLayerLines();
             for (std::size_t p = 0; p < pageBlocks_.size(); ++p)
-                for (auto& b : pageBlocks_[p]) {
-                    blocks_.push_back(std::move(b));
+                for (const auto& b : pageBlocks_[p]) {
+                    blocks_.push_back(b);
                     blockPages_.push_back(static_cast<int>(p));
                 }
             progress_.store(100);
         }
-        pageBlocks_.clear();
-        if (result != 0)
-            facts_.clear();
+        layers_.clear();
         pages_.clear();
         result_.store(result);
+    }
+    changed_.notify_all();
+}
+
+bool OcrJob::pageFinished(std::size_t page) const
+{
+    std::lock_guard lock(mutex_);
+    return page < finished_.size() && finished_[page];
+}
+
+bool OcrJob::pageResult(std::size_t page, std::vector<std::u16string>& blocks, proto::PageFactsMsg& facts) const
+{
+    std::lock_guard lock(mutex_);
+    if (page >= finished_.size() || !finished_[page])
+        return false;
+    blocks = pageBlocks_[page];
+    facts = facts_[page];
+    return true;
+}
+
+std::size_t OcrJob::knownPages() const
+{
+    std::lock_guard lock(mutex_);
+    return std::max(finished_.size(), expectedPages_);
+}
+
+void OcrJob::prefer(std::size_t page)
+{
+    {
+        std::lock_guard lock(mutex_);
+        preferred_ = page;
+        urgent_ = page < fetched_.size() && !fetched_[page];
     }
     changed_.notify_all();
 }

@@ -65,6 +65,16 @@ public:
     // The page (index in the job, from 0) of each of blocks(), in the same order.
     std::vector<int> blockPages() const;
 
+    // A page's own result, while the job runs and after it: whether its recognition has ended
+    // (a document's page also when it was read from its text layer or could not be read), and
+    // then its blocks and facts. False for a page the job does not (yet) know.
+    bool pageFinished(std::size_t page) const;
+    bool pageResult(std::size_t page, std::vector<std::u16string>& blocks, proto::PageFactsMsg& facts) const;
+    // Pages the job knows of (a document's page count once its feeder started).
+    std::size_t knownPages() const;
+    // A document's page to recognise next, and the pages after it then: the reader went there.
+    void prefer(std::size_t page);
+
 private:
     // A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in
     // this job, so a death before its first answer means it died while idle, not of our page.
@@ -95,18 +105,23 @@ private:
     int collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard);
     bool handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page, int& result);
     bool claimPage(std::size_t& page);
-    void pageDone(std::size_t page);
+    std::size_t nextFromPreferred(const std::vector<char>& taken) const;  // mutex_ held
+    void pageDone(std::size_t page, bool unreadable = false);
+    bool pageLost(WorkerPool& pool, Lane& lane, std::size_t page);
     void setPageProgress(std::size_t page, int percent);
     void fail(int rc);
-    void keepLayerLines();
     void finish(int result);
     void giveBack(std::unique_ptr<WorkerProcess> worker, bool healthy);
     void returnWorkers(WorkerPool& pool);
     bool cancelRequested() const { return cancel_.load(); }
     bool stopRequested() const { return cancel_.load() || failed_.load(); }
     void feedDocument(std::size_t ahead);   // document_job.cpp
-    void addTextPage(std::vector<std::u16string> blocks, bool unreadable = false);
+    bool nextToFetch(std::size_t ahead, std::size_t& page);
+    void sizeForDocument(std::size_t count);
+    void addDocumentPage(std::size_t index, PixPtr pix, std::vector<std::u16string> layer);
+    void addTextPage(std::size_t index, std::vector<std::u16string> blocks, bool unreadable = false);
     std::size_t pagesWaiting() const;       // rendered pages not yet recognised; mutex_ held
+    void keepLayerLines(std::size_t page);  // mutex_ held
 
     std::atomic<int> result_{NSOCR_ERROR_PENDING};
     std::atomic<int> progress_{0};
@@ -118,7 +133,11 @@ private:
     std::condition_variable changed_;  // pages added, job closed, stop asked, job ended
     Pages pages_;                      // released one by one as their recognition ends
     bool open_;
-    std::size_t next_ = 0;  // first page no lane has taken
+    std::vector<char> claimed_;   // by page: a lane has taken it
+    std::vector<char> finished_;  // by page: its result is there
+    std::vector<char> fetched_;   // by page of a document: the feeder has asked for it
+    std::size_t preferred_ = 0;   // lanes and feeder go on from this page
+    bool urgent_ = false;         // the preferred page is fetched even beyond the feeder's lead
     int firstError_ = 0;
     std::vector<int> pageProgress_;
     std::vector<std::vector<std::u16string>> pageBlocks_;

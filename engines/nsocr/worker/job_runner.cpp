@@ -5,13 +5,28 @@
 #include "nsocr.h"
 
 #include <leptonica/allheaders.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace nsocr::worker {
 using nsocr::PixPtr;
+
+namespace {
+
+// For the tests, with NSOCR_TEST_END_ON_WIDTH naming a width in pixels: the worker ends without
+// an answer on a page of that width, as on a page that crashes recognition.
+void endIfTestWidth(std::uint32_t width)
+{
+    const char* value = std::getenv("NSOCR_TEST_END_ON_WIDTH");
+    if (value && *value && std::strtoul(value, nullptr, 10) == width)
+        ::_exit(3);
+}
+
+}  // namespace
 
 void JobRunner::run()
 {
@@ -53,6 +68,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     // Tells the library at once that the page arrived: a worker that ends after this
     // answer ended on the page, not while it was idle.
     progress(0);
+    endIfTestWidth(page.width);
 
     PixPtr pix = pixFromMessage(page);
     page.pixels = {};
