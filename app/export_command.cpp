@@ -5,6 +5,7 @@
 #include "DaisyExporter.h"
 #include "Exporter.h"
 #include "SpeechRate.h"
+#include "document_messages.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -75,6 +76,10 @@ bool TMainFM::PrepareExport(ExportRequest& request)
 {
     if (AnnounceExportRunning())
         return false;
+    if (Recognising()) {
+        Announce(ExportWhileRecognisingSentence() + QLatin1Char(' ') + RecognitionLeft(), false);
+        return false;
+    }
     if (TextBuffer.isEmpty()) {
         Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
                  false);

@@ -56,6 +56,8 @@ void TMainFM::FindAndRead()
     if (!hit) {
         StopSpeech();
         Announce(kNotFound, false);
+        if (Recognising())
+            Announce(RecognitionLeft(), false);  // the term may be on a page still being recognised
         return;
     }
     StopSpeech();

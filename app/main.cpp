@@ -6,6 +6,7 @@
 #include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
+#include "page_feed.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -167,6 +168,12 @@ bool TMainFM::StartEngine()
             throw StartupError(QStringLiteral(
                 "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
         NSOCR->Scan_Create(CfgObj, ScanObj);
+        feed_ = new PageFeed(*NSOCR, ImgObj, this);
+        connect(feed_, &PageFeed::pageDone, this, [this](int page, const QStringList& blocks, bool unreadable) {
+            RunSlot([&] { DocumentPageDone(page, blocks, unreadable); });
+        });
+        connect(feed_, &PageFeed::finished, this,
+                [this](int result) { RunSlot([&] { DocumentRecognitionEnded(result); }); });
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settingsCheck_);
@@ -194,6 +201,8 @@ void TMainFM::AnnounceSettingsCheck(SettingsCheck check)
 
 void TMainFM::FormDestroy()
 {
+    if (feed_)
+        feed_->cancel();
     Speech->Shutdown();
     positions_.flush();
     if (!startupRan_)

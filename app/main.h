@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DaisyExporter;
 class Exporter;
@@ -24,6 +25,7 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
+class PageFeed;
 class SingleInstance;
 struct SpokenList;
 class ReadingView;
@@ -148,8 +150,7 @@ private:
     void ScanPage();
     bool HasImage();
     void RecognizePage();
-    void RecognizeDocument(int pages);
-    void RecognizeAndRead(bool document);
+    void RecognizeAndRead();
     void ReadBlocks();
     bool AnnouncePageFeedback();  // scan/page_feedback.cpp
 
@@ -171,6 +172,19 @@ private:
     void SelectFile();
     void OpenDocument(const QString& path);
     void OpenKeepingText(const std::function<void()>& open);
+
+    // Reading a document while it is recognised (documents/document_reading.cpp)
+    void ReadWhileRecognising(int pages, const std::optional<StoredPosition>& stored);
+    void DocumentPageDone(int page, const QStringList& blocks, bool unreadable);
+    void DocumentRecognitionEnded(int result);
+    void StopDocumentRecognition();
+    void WaitForPage(int page);
+    bool WaitForPageOnTheWay(int from, ReaderMove moved, ReadingPosition before);
+    void ReadAwaitedPage();
+    void StartAwaitedReading(int page);
+    void RefreshBlockList();
+    bool Recognising() const;
+    QString RecognitionLeft() const;
 
     // Requests of later starts (app/hand_over.cpp)
     void TakeHandedOver();
@@ -240,6 +254,10 @@ private:
     QTimer* positionTimer_ = nullptr;
     bool positionFailureTold_ = false;
     QString openingId_;            // identity of the document being opened
+    PageFeed* feed_ = nullptr;     // the pages of the document being recognised
+    int awaitedPage_ = 0;          // reading starts on this page once it is recognised; 0: none
+    bool namePageWhenReady_ = false;  // the awaited page is named when its reading starts (a move)
+    std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
     QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;
     DaisyExporter* daisyExporter_ = nullptr;

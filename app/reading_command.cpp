@@ -26,6 +26,10 @@ constexpr int kStreamsAhead = 3;
 
 void TMainFM::acReadOnExecute()
 {
+    if (document_.isEmpty() && Recognising()) {
+        WaitForPage(awaitedPage_ > 0 ? awaitedPage_ : document_.pendingBetween(0, document_.pageCount() + 1));
+        return;
+    }
     if (document_.isEmpty()) {
         // After a restart: the last text read, where it stopped.
         Document last;
@@ -57,7 +61,12 @@ void TMainFM::acPreviousPageExecute() { MoveAndRead(&Reader::previousPage, true)
 // either end nothing moves and nothing stops: the end is said in between.
 void TMainFM::MoveAndRead(ReaderMove (Reader::*move)(), bool namePage)
 {
-    switch ((reader_.*move)()) {
+    const int from = reader_.page();
+    const ReadingPosition before = reader_.position();
+    const ReaderMove moved = (reader_.*move)();
+    if (WaitForPageOnTheWay(from, moved, before))
+        return;
+    switch (moved) {
     case ReaderMove::NoText:
         Interject(kNoText);
         return;
@@ -76,7 +85,7 @@ void TMainFM::MoveAndRead(ReaderMove (Reader::*move)(), bool namePage)
 
 void TMainFM::acGoToPageExecute()
 {
-    if (document_.isEmpty()) {
+    if (document_.isEmpty() && !Recognising()) {
         Interject(kNoText);
         return;
     }
@@ -96,7 +105,16 @@ void TMainFM::acGoToPageExecute()
         return;
     }
     StopSpeech();
-    if (reader_.goToPage(choice.index) != ReaderMove::Moved) {
+    const int page = std::max(choice.index, 1);
+    if (Recognising() && document_.isPending(page)) {
+        WaitForPage(page);
+        return;
+    }
+    const ReadingPosition before = reader_.position();
+    const ReaderMove moved = reader_.goToPage(page);
+    if (WaitForPageOnTheWay(page - 1, moved, before))
+        return;
+    if (moved != ReaderMove::Moved) {
         Announce(kAtEnd, false);
         return;
     }
@@ -108,7 +126,11 @@ void TMainFM::acGoToPageExecute()
 void TMainFM::acWhereAmIExecute()
 {
     const QString where = reader_.whereAmI();
-    Interject(where.isEmpty() ? kNoText : where);
+    const QString left = RecognitionLeft();
+    if (where.isEmpty() && left.isEmpty())
+        Interject(kNoText);
+    else
+        Interject(where.isEmpty() ? left : left.isEmpty() ? where : where + QLatin1Char(' ') + left);
 }
 
 // Logged now and spoken at once, before the rest of what is being spoken; the sentence
@@ -197,13 +219,7 @@ void TMainFM::NewDocument(const QString& id, int pages)
 // before starts where it stopped.
 void TMainFM::DocumentFilled()
 {
-    document_.findRunningHeads();
-    TextBuffer.clear();
-    TextBufferPages.clear();
-    for (const int block : document_.textBlocks()) {
-        TextBuffer.append(document_.block(block).text);
-        TextBufferPages.append(document_.block(block).page);
-    }
+    RefreshBlockList();
     if (const std::optional<StoredPosition> stored = positions_.find(document_.id()))
         reader_.setPosition(stored->position);
 }

@@ -115,6 +115,7 @@ void TMainFM::acVorspulenExecute()
 
 void TMainFM::acStopSpeechTextExecute()
 {
+    awaitedPage_ = 0;  // a page being waited for is not read when it comes
     SetReadingMode(false);
     StopSpeech();
     Announce(QStringLiteral("Das Vorlesen wurde gestoppt"), false);

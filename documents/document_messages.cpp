@@ -27,16 +27,35 @@ QString DocumentPagesSentence(int pages)
                       : QStringLiteral("Das Dokument hat %1 Seiten.").arg(pages);
 }
 
-QString DocumentBlocksSentence(int blocks)
-{
-    return QStringLiteral("Das Dokument enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
-                          "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
-        .arg(blocks);
-}
-
 QString DocumentNoTextSentence() { return QStringLiteral("Im Dokument wurde kein Text gefunden."); }
 
 QString UnreadablePageSentence(int page)
 {
     return QStringLiteral("Seite %1 konnte nicht gelesen werden.").arg(page);
+}
+
+QString PageStillRecognisedSentence(int page) { return QStringLiteral("Seite %1 wird noch erkannt.").arg(page); }
+
+QString PagesStillRecognisedSentence(int pages)
+{
+    if (pages == 1)
+        return QStringLiteral("Noch 1 Seite wird erkannt.");
+    return QStringLiteral("Noch %1 Seiten werden erkannt.").arg(pages);
+}
+
+QString ExportWhileRecognisingSentence()
+{
+    return QStringLiteral("Das Dokument wird noch erkannt. Speichern Sie es, wenn alle Seiten erkannt sind.");
+}
+
+// The sentence for a recognition job that failed (the wait dialog's, and a document's).
+QString RecognitionFailureSentence(int result)
+{
+    if (result == NSOCR_ERROR_CANCELLED)
+        return QStringLiteral("Anwender Abbruch!");
+    if (result == NSOCR_ERROR_WORKER_DIED)
+        return QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.");
+    if (result == NSOCR_ERROR_LOAD_FAILED)  // a page of a document could not be rendered
+        return DocumentOpenFailure(result);
+    return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
 }

@@ -1,7 +1,7 @@
 // Opening a document (Ctrl+O): the readable files of the documents and downloads folders are
-// read out, newest first, the user types one's number, and the document is recognised and
-// read as a scanned page is. A file that cannot be opened is named in words, and what was
-// read before stays readable.
+// read out, newest first, the user types one's number, and the document is read while it is
+// recognised (document_reading.cpp). A file that cannot be opened is named in words, and what
+// was read before stays readable.
 #include "main.h"
 
 #include "ClientRoutines.h"
@@ -69,6 +69,7 @@ void TMainFM::OpenDocument(const QString& path)
 {
     if (closing_)
         return;
+    StopDocumentRecognition();  // the engine takes the new file in place of the one recognised
     // An open that takes longer than a second is announced: the user hears that work goes on.
     QTimer slow;
     slow.setSingleShot(true);
@@ -85,10 +86,11 @@ void TMainFM::OpenDocument(const QString& path)
         return;
     }
     Announce(DocumentPagesSentence(pages), true);
-    if (const std::optional<StoredPosition> stored = positions_.find(id))
+    const std::optional<StoredPosition> stored = positions_.find(id);
+    if (stored)
         Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
     if (closing_)
         return;
     openingId_ = id;
-    RecognizeDocument(pages);
+    ReadWhileRecognising(pages, stored);
 }

@@ -8,24 +8,73 @@
 
 #include <algorithm>
 
+namespace {
+
+DocumentBlock MakeBlock(const QString& text, int page)
+{
+    DocumentBlock block;
+    block.text = text;
+    block.page = page;
+    block.sentences = SplitSentences(text);
+    if (block.sentences.isEmpty())  // no sentence found: the whole block is one
+        block.sentences.append(SentenceSpan{0, text.size()});
+    return block;
+}
+
+}  // namespace
+
 void Document::reset(const QString& id)
 {
     id_ = id;
     blocks_.clear();
     declaredPages_ = 0;
+    pending_.clear();
 }
 
 void Document::addBlock(const QString& text, int page)
 {
     if (text.trimmed().isEmpty())
         return;
-    DocumentBlock block;
-    block.text = text;
-    block.page = std::max({1, page, blocks_.isEmpty() ? 1 : blocks_.last().page});
-    block.sentences = SplitSentences(text);
-    if (block.sentences.isEmpty())  // no sentence found: the whole block is one
-        block.sentences.append(SentenceSpan{0, text.size()});
-    blocks_.append(block);
+    blocks_.append(MakeBlock(text, std::max({1, page, blocks_.isEmpty() ? 1 : blocks_.last().page})));
+}
+
+void Document::setPendingPages(int pages)
+{
+    pending_.fill(true, std::max(pages, 0));
+}
+
+int Document::addPage(int page, const QStringList& texts, int& added)
+{
+    page = std::max(page, 1);
+    if (page <= pending_.size())
+        pending_[page - 1] = false;
+    const auto at = std::find_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page > page; });
+    int index = static_cast<int>(at - blocks_.cbegin());
+    const int first = index;
+    for (const QString& text : texts)
+        if (!text.trimmed().isEmpty())
+            blocks_.insert(index++, MakeBlock(text, page));
+    added = index - first;
+    return first;
+}
+
+bool Document::isPending(int page) const
+{
+    return page >= 1 && page <= pending_.size() && pending_.at(page - 1);
+}
+
+int Document::pendingCount() const
+{
+    return static_cast<int>(std::count(pending_.cbegin(), pending_.cend(), true));
+}
+
+int Document::pendingBetween(int from, int to) const
+{
+    const int step = to > from ? 1 : -1;
+    for (int page = from + step; page != to && to != from; page += step)
+        if (isPending(page))
+            return page;
+    return 0;
 }
 
 int Document::pageCount() const

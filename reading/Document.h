@@ -37,6 +37,19 @@ public:
     // The number of pages the source has, text or not (a document's page count).
     void setPageCount(int pages) { declaredPages_ = pages; }
 
+    // A document read while it is recognised: every page (1 to `pages`) is pending until it is
+    // added with addPage, in whatever order recognition ends them.
+    void setPendingPages(int pages);
+    // Inserts a recognised page's blocks among the others in page order, and the page is no
+    // longer pending. Returns the index of its first block; the blocks from there on moved
+    // by the number added (`added`).
+    int addPage(int page, const QStringList& texts, int& added);
+    bool isPending(int page) const;
+    int pendingCount() const;
+    // The pending page nearest to `from` in the direction of `to`, strictly between the two
+    // (from exclusive, to exclusive); 0 when none.
+    int pendingBetween(int from, int to) const;
+
     bool isEmpty() const { return blocks_.isEmpty(); }
     int blockCount() const { return static_cast<int>(blocks_.size()); }
     const DocumentBlock& block(int index) const { return blocks_.at(index); }
@@ -73,4 +86,5 @@ private:
     QString id_;
     QVector<DocumentBlock> blocks_;
     int declaredPages_ = 0;
+    QVector<bool> pending_;  // by page - 1
 };

@@ -31,6 +31,27 @@ void Reader::reset()
     paragraphSince_ = now();
 }
 
+void Reader::blocksInserted(int at, int count, int page)
+{
+    if (count <= 0)
+        return;
+    const int before = document_.blockCount() - count;  // the blocks there were
+    // Indices of blocks that were there move with them; a document that was empty keeps its start.
+    if (before > 0 && position_.block >= at)
+        position_.block += count;
+    for (auto& [stream, utterance] : streams_)
+        if (utterance.block >= at)
+            utterance.block += count;
+    if (word_ && word_->block >= at)
+        word_->block += count;
+    // The plan reads a page inserted where it stands when that page comes next in reading
+    // order; one inserted before the page being read moves the plan with that page's text.
+    if (feedBlock_ > at || (feedBlock_ == at && at < before && (lastFedPage_ == 0 || lastFedPage_ > page)))
+        feedBlock_ += count;
+    if (feedEnd_ > at)
+        feedEnd_ += count;
+}
+
 void Reader::setPosition(ReadingPosition position)
 {
     if (document_.isEmpty()) {
@@ -177,7 +198,11 @@ void Reader::stopReading()
 bool Reader::hasMoreToSpeak() const
 {
     const int end = feedEnd_ < 0 ? document_.blockCount() : std::min(feedEnd_, document_.blockCount());
-    return reading_ && document_.nextTextBlock(feedBlock_) < end;
+    const int next = document_.nextTextBlock(feedBlock_);
+    if (!reading_ || next >= end)
+        return false;
+    // Reading on waits for a page still being recognised between the last page read and the next.
+    return lastFedPage_ == 0 || document_.pendingBetween(lastFedPage_, document_.block(next).page) == 0;
 }
 
 Utterance Reader::nextUtterance()

@@ -54,6 +54,9 @@ public:
 
     // The document was emptied or replaced: back to its start, nothing planned.
     void reset();
+    // A page's blocks were inserted at `at` (Document::addPage): the position, the plan and
+    // the streams followed keep pointing at the same text.
+    void blocksInserted(int at, int count, int page);
 
     ReadingPosition position() const { return position_; }
     // Sets the position, held within the document.

@@ -21,27 +21,7 @@ public:
     explicit RecognitionError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
-QString JobFailureMessage(int result)
-{
-    if (result == NSOCR_ERROR_CANCELLED)
-        return QStringLiteral("Anwender Abbruch!");
-    if (result == NSOCR_ERROR_WORKER_DIED)
-        return QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.");
-    if (result == NSOCR_ERROR_LOAD_FAILED)  // a page of a document could not be rendered
-        return DocumentOpenFailure(result);
-    return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
-}
 
-// The sentences for the pages of an opened document that its engine could not read.
-QStringList UnreadablePages(TNSOCR& engine, int img)
-{
-    QStringList sentences;
-    const int pages = engine.Img_GetPageCount(img);
-    for (int i = 0; !IsEngineError(pages) && i < pages; ++i)
-        if (engine.Img_GetPageStatus(img, i) == NSOCR_PAGE_UNREADABLE)
-            sentences << UnreadablePageSentence(i + 1);
-    return sentences;
-}
 
 }  // namespace
 
@@ -49,6 +29,7 @@ void TMainFM::acScanExecute()
 {
     SetReadingMode(false);
     StopSpeech();
+    StopDocumentRecognition();
     InputStopGuard stop(*this);
     ScanPage();
 }
@@ -116,20 +97,7 @@ void TMainFM::RecognizePage()
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
         document_.setPageCount(pages);
         Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
-        RecognizeAndRead(false);
-    } catch (const RecognitionError& e) {
-        Announce(QString::fromUtf8(e.what()), true);
-    }
-}
-
-// The flow of a scanned page after its page count, for an opened document.
-void TMainFM::RecognizeDocument(int pages)
-{
-    SetReadingMode(false);
-    NewDocument(openingId_, pages);
-    ShowTextBuffer();
-    try {
-        RecognizeAndRead(true);
+        RecognizeAndRead();
     } catch (const RecognitionError& e) {
         Announce(QString::fromUtf8(e.what()), true);
     }
@@ -137,12 +105,12 @@ void TMainFM::RecognizeDocument(int pages)
 
 // Recognises the image behind the wait dialog, fills the block list and reads it or
 // announces its blocks. A failure is thrown with its sentence.
-void TMainFM::RecognizeAndRead(bool document)
+void TMainFM::RecognizeAndRead()
 {
     // A refused start (page too large, out of memory) must not leave the wait dialog
     // reporting the previous page's job.
     if (const int started = NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
-        throw RecognitionError(JobFailureMessage(started));
+        throw RecognitionError(RecognitionFailureSentence(started));
     int result = 0;
     {
         if (!fmWait)
@@ -160,22 +128,14 @@ void TMainFM::RecognizeAndRead(bool document)
     }
     RegainFocus();
     if (IsEngineError(result))
-        throw RecognitionError(JobFailureMessage(result));
+        throw RecognitionError(RecognitionFailureSentence(result));
     ReadBlocks();
-    if (document)
-        for (const QString& sentence : UnreadablePages(*NSOCR, ImgObj))
-            Announce(sentence, true);
     SetReadingMode(true);
-    // How the page lay on the glass matters for scans only; a document's pages are as they are.
-    const bool toldNoText = !document && AnnouncePageFeedback();
-    if (document && TextBuffer.isEmpty()) {
-        Announce(DocumentNoTextSentence(), true);  // a blank scan or a photo without text
-    } else if (TextBuffer.size() < 2) {
+    const bool toldNoText = AnnouncePageFeedback();
+    if (TextBuffer.size() < 2) {
         if (!toldNoText || !TextBuffer.isEmpty())
             ReadBlock(0);  // an empty page the user was told about is not read
-    } else if (document)
-        Announce(DocumentBlocksSentence(static_cast<int>(TextBuffer.size())), true);
-    else
+    } else
         Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
                                 "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
                      .arg(TextBuffer.size()),

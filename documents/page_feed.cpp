@@ -1,0 +1,100 @@
+#include "page_feed.h"
+
+#include "TNSOCR.h"
+#include "line_joiner.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+// How long cancel() waits for the engine to confirm; its workers are killed well before.
+constexpr int kCancelWaitMs = 2000;
+}  // namespace
+
+PageFeed::PageFeed(TNSOCR& engine, int img, QObject* parent)
+    : QObject(parent), engine_(engine), img_(img), timer_(new QTimer(this))
+{
+    timer_->setInterval(kPollMs);
+    connect(timer_, &QTimer::timeout, this, &PageFeed::poll);
+}
+
+int PageFeed::start(int pages, int first)
+{
+    cancel();
+    const int started = engine_.Img_OCR(img_, 0, 255, NSOCR_OCR_START);
+    if (IsEngineError(started))
+        return started;
+    pending_.fill(true, std::max(pages, 0));
+    running_ = true;
+    if (first > 1)
+        prefer(first);
+    timer_->start();
+    return 0;
+}
+
+void PageFeed::prefer(int page)
+{
+    if (running_ && isPending(page))
+        engine_.Img_PreferPage(img_, page - 1);
+}
+
+void PageFeed::cancel()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    timer_->stop();
+    engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_CANCEL);
+    QElapsedTimer waited;
+    waited.start();
+    while (engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING && waited.elapsed() < kCancelWaitMs)
+        QThread::msleep(5);
+}
+
+bool PageFeed::isPending(int page) const
+{
+    return page >= 1 && page <= pending_.size() && pending_.at(page - 1);
+}
+
+int PageFeed::pendingCount() const
+{
+    return running_ ? static_cast<int>(std::count(pending_.cbegin(), pending_.cend(), true)) : 0;
+}
+
+// Hands over the pages done since the last look; at the job's end, what is left, then the end.
+void PageFeed::poll()
+{
+    const int result = engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_RESULT);
+    for (int page = 1; page <= pending_.size() && running_; ++page)
+        if (pending_.at(page - 1))
+            takePage(page);
+    if (!running_ || result == NSOCR_ERROR_PENDING)
+        return;
+    running_ = false;
+    timer_->stop();
+    emit finished(result);
+}
+
+// Takes a page that is done; false while it is still being recognised.
+bool PageFeed::takePage(int page)
+{
+    const int state = engine_.Img_GetPageState(img_, page - 1);
+    if (state != NSOCR_PAGE_READ && state != NSOCR_PAGE_UNREADABLE)
+        return false;
+    QStringList blocks;
+    const int count = engine_.Img_GetPageBlockCnt(img_, page - 1);
+    for (int i = 0; !IsEngineError(count) && i < count; ++i) {
+        QString text;
+        if (IsEngineError(engine_.Img_GetPageBlockText(img_, page - 1, i, text)))
+            continue;
+        text = JoinLines(text);
+        if (!text.trimmed().isEmpty())
+            blocks << text;
+    }
+    pending_[page - 1] = false;
+    emit pageDone(page, blocks, state == NSOCR_PAGE_UNREADABLE);
+    return true;
+}
