@@ -81,6 +81,7 @@ public:
     bool readingMode() const { return LeseModusAn; }
     bool paused() const { return isPause; }
     bool startupDone() const { return startupRan_; }
+    bool recognising() const { return Recognising(); }
     TSpVoice* voice() const { return Speech; }
     QAction* action(const QString& name) const;
 

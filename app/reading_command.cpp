@@ -242,7 +242,8 @@ void TMainFM::SavePosition()
     if (document_.isEmpty() || !positionTimer_)
         return;
     positions_.rememberText(document_);
-    positions_.remember(document_.id(), reader_.position(), reader_.page());
+    positions_.remember(document_.id(), reader_.position(), reader_.page(),
+                        document_.indexOnPage(reader_.position().block));
     WritePositions();
 }
 

@@ -75,14 +75,14 @@ void TMainFM::DocumentRecognitionEnded(int result)
         return;
     if (IsEngineError(result) && result != NSOCR_ERROR_CANCELLED)
         Announce(RecognitionFailureSentence(result), false);
+    if (!LeseModusAn && !EingabeStop)
+        SetReadingMode(true);
     if (document_.isEmpty()) {
         awaitedPage_ = 0;
         if (!IsEngineError(result))
             Announce(DocumentNoTextSentence(), false);  // a blank scan or a photo without text
         return;
     }
-    if (!LeseModusAn && !EingabeStop)
-        SetReadingMode(true);
     if (awaitedPage_ > 0)
         ReadAwaitedPage();
     else
@@ -140,7 +140,8 @@ void TMainFM::ReadAwaitedPage()
     }
     awaitedPage_ = 0;
     if (block < 0) {
-        Announce(kAtEnd, false);
+        if (!document_.isEmpty())  // a document without any text is said so at its end
+            Announce(kAtEnd, false);
         return;
     }
     StartAwaitedReading(page);
@@ -148,14 +149,19 @@ void TMainFM::ReadAwaitedPage()
 
 void TMainFM::StartAwaitedReading(int page)
 {
-    // Where the document was left, when its blocks up to there are all known; else its page.
+    // Where the document was left: its paragraph on that page and its sentence; else the page.
+    reader_.goToPage(page);
     bool resumed = false;
-    if (resume_ && document_.pendingBetween(0, resume_->page) == 0 && resume_->position.block < document_.blockCount() &&
-        document_.block(resume_->position.block).page == resume_->page) {
-        reader_.setPosition(resume_->position);
+    if (resume_ && resume_->page == page && resume_->paragraph >= 0) {
+        int block = reader_.position().block;
+        for (int n = 0; n < resume_->paragraph; ++n) {
+            const int next = document_.nextTextBlock(block + 1);
+            if (next >= document_.blockCount() || document_.block(next).page != page)
+                break;
+            block = next;
+        }
+        reader_.setPosition({block, resume_->position.sentence});
         resumed = true;
-    } else {
-        reader_.goToPage(page);
     }
     resume_.reset();
     StopSpeech();

@@ -127,7 +127,8 @@ PositionStore::Opened PositionStore::open()
                 break;
             entries_.push_back({e.value(QLatin1String("id")).toString(),
                                 {e.value(QLatin1String("block")).toInt(), e.value(QLatin1String("sentence")).toInt()},
-                                e.value(QLatin1String("page")).toInt()});
+                                e.value(QLatin1String("page")).toInt(),
+                                e.value(QLatin1String("paragraph")).toInt(-1)});
         }
         lastId_ = positions.value(QLatin1String("last")).toString();
         break;
@@ -183,12 +184,12 @@ bool PositionStore::lastText(Document& into, StoredPosition& position) const
     return true;
 }
 
-void PositionStore::remember(const QString& id, ReadingPosition position, int page)
+void PositionStore::remember(const QString& id, ReadingPosition position, int page, int paragraph)
 {
     if (id.isEmpty())
         return;
     std::erase_if(entries_, [&](const StoredPosition& e) { return e.id == id || (isScan(id) && isScan(e.id)); });
-    entries_.insert(entries_.begin(), StoredPosition{id, position, page});
+    entries_.insert(entries_.begin(), StoredPosition{id, position, page, paragraph});
     if (static_cast<int>(entries_.size()) > kMaxDocuments)
         entries_.resize(kMaxDocuments);
     lastId_ = id;
@@ -246,7 +247,8 @@ bool PositionStore::writePositions()
         documents.append(QJsonObject{{QStringLiteral("id"), e.id},
                                      {QStringLiteral("block"), e.position.block},
                                      {QStringLiteral("sentence"), e.position.sentence},
-                                     {QStringLiteral("page"), e.page}});
+                                     {QStringLiteral("page"), e.page},
+                                     {QStringLiteral("paragraph"), e.paragraph}});
     const bool ok = writeJson(positionsFile(), QJsonObject{{QStringLiteral("last"), lastId_},
                                                            {QStringLiteral("documents"), documents}});
     if (ok)

@@ -19,6 +19,7 @@ struct StoredPosition {
     QString id;
     ReadingPosition position;
     int page = 0;
+    int paragraph = -1;  // the block's place among the text blocks of its page; -1: not known
 };
 
 class PositionStore {
@@ -45,7 +46,7 @@ public:
 
     // Records where reading is in the text with this identity; the text becomes the last read.
     // A scan's position replaces that of the scan before.
-    void remember(const QString& id, ReadingPosition position, int page);
+    void remember(const QString& id, ReadingPosition position, int page, int paragraph = -1);
     // Records the text itself as the last text read (again when it has grown).
     void rememberText(const Document& document);
 

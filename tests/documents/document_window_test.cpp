@@ -27,13 +27,6 @@ const QString kRepeat = "Möchten Sie die Dateiauswahl wiederholen? Drücken Sie
 const QString kWhole = "Lese den gesamten Text.";
 const QString kUnreadable = "Die Datei konnte nicht gelesen werden.";
 
-QString blocksSentence(int n)
-{
-    return QString("Das Dokument enthält %1 Textblöcke, wählen Sie den gewünschten Block über die Nummerntaste und "
-                   "drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
-        .arg(n);
-}
-
 pagerender::Page shortPage(int n) { return pagerender::renderParagraphs({pagerender::sampleParagraphs().at(n)}); }
 
 const QStringList kLetter = {
@@ -81,6 +74,12 @@ protected:
         press(Qt::Key_O);
     }
 
+    // Waits until the document opened is recognised to its end.
+    void waitRecognised()
+    {
+        ASSERT_TRUE(waitFor([this] { return !window->recognising(); }, 60000)) << log().join('\n').toStdString();
+    }
+
     QString docs, downloads;
     bool promptSawInputStop = false;
 };
@@ -96,7 +95,9 @@ std::vector<int> distinct(const QVector<int>& pages)
 
 }  // namespace
 
-TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedListedAsBlocksAndRead)
+// Each kind of document is announced, read at once, page names as they are heard, and its
+// blocks can be chosen as a scan's.
+TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedReadAndListedAsBlocks)
 {
     const QString textPdf = docs + "/bescheid.pdf", scanPdf = downloads + "/scan.pdf", tiff = docs + "/seiten.tif",
                   photo = downloads + "/foto.jpg";
@@ -129,8 +130,9 @@ TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedListedAsBlocksAndRead)
         SCOPED_TRACE(c.number);
         clearLog();
         openNumber(c.number);
+        waitRecognised();
         const QStringList heard = log();
-        ASSERT_GE(heard.size(), 8) << heard.join('\n').toStdString();
+        ASSERT_GE(heard.size(), 7) << heard.join('\n').toStdString();
         EXPECT_EQ(heard.mid(0, 6), QStringList({kIntro, "Datei Nummer 0, bescheid.pdf, vom 14. März 2025",
                                                 "Datei Nummer 1, scan.pdf, vom 14. März 2025",
                                                 "Datei Nummer 2, seiten.tif, vom 13. März 2025",
@@ -139,20 +141,22 @@ TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedListedAsBlocksAndRead)
         const QStringList& blocks = window->textBuffer();
         ASSERT_EQ(window->textBufferPages().size(), blocks.size());
         EXPECT_EQ(distinct(window->textBufferPages()), c.pages);
-        EXPECT_EQ(heard.at(7), blocks.size() < 2 ? kWhole : blocksSentence(blocks.size()));
         if (c.text.isEmpty())
             EXPECT_EQ(blocks.join(' '), (kLetter + second + third).join(' '));
         else
             EXPECT_LE(pagerender::charErrorRate(c.text, blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
         EXPECT_TRUE(window->readingMode());
+        // Read at once to its end, each new page named before its text (logged as it is heard).
+        QStringList names;
+        for (std::size_t p = 1; p < c.pages.size(); ++p)
+            names << QString("Seite %1").arg(c.pages[p]);
+        EXPECT_TRUE(waitFor([&] { return log().mid(7) == names; }, 30000)) << log().join('\n').toStdString();
 
-        // Read as a whole, each new page is named before its text (logged as it is heard).
+        // Read as a whole through the block reader, the same.
         clearLog();
         type("0\r");
-        QStringList expected = {kWhole};
-        for (std::size_t p = 1; p < c.pages.size(); ++p)
-            expected << QString("Seite %1").arg(c.pages[p]);
-        EXPECT_TRUE(waitFor([&] { return log() == expected; }, 30000)) << log().join('\n').toStdString();
+        EXPECT_TRUE(waitFor([&] { return log() == QStringList{kWhole} + names; }, 30000))
+            << log().join('\n').toStdString();
     }
     EXPECT_TRUE(promptSawInputStop);
 }
@@ -183,6 +187,7 @@ TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
     start(Engine::Real);
 
     openNumber("0");
+    waitRecognised();
     ASSERT_EQ(window->textBuffer(), kLetter);
 
     const struct {
@@ -330,7 +335,8 @@ TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
     window->activateWindow();
     ASSERT_TRUE(started.wait(60000));
     ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
-    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, "Das Dokument hat eine Seite.", kWhole}));
+    ASSERT_TRUE(waitFor([&] { return !window->recognising(); }, 60000));
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, "Das Dokument hat eine Seite."}));
     EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
     EXPECT_FALSE(window->inputStopped());
 }
@@ -378,8 +384,9 @@ TEST_F(DocumentWindow, AParserCrashEndsTheWorkerNotTheProgram)
     EXPECT_FALSE(window->inputStopped());
     clearLog();
     openNumber("1");
+    waitRecognised();
     EXPECT_EQ(window->textBuffer(), kLetter);
-    EXPECT_EQ(log().last(), blocksSentence(kLetter.size()));
+    EXPECT_EQ(log().last(), "Das Dokument hat eine Seite.");
 }
 
 // A page that cannot be read is named; every other page of the document is read.
@@ -391,6 +398,7 @@ TEST_F(DocumentWindow, AnUnreadablePageIsNamedAndTheOthersAreRead)
     testenv::ScopedEnv bad("NSOCR_TEST_END_ON_PAGE", "1");  // the worker ends when asked for page 2
     start(Engine::Real);
     openNumber("0");
+    waitRecognised();
     EXPECT_TRUE(log().contains("Seite 2 konnte nicht gelesen werden.")) << log().join('\n').toStdString();
     EXPECT_FALSE(log().contains("Seite 1 konnte nicht gelesen werden."));
     EXPECT_EQ(window->textBuffer(), QStringList({"Erste Seite.", "Dritte Seite."}));
@@ -429,9 +437,49 @@ TEST_F(DocumentWindow, ASlowOpenIsAnnouncedWhileItGoesOn)
 
     clearLog();
     openNumber("0");
+    waitRecognised();
     const QStringList said = log();
     const auto opening = said.indexOf("Das Dokument wird geöffnet.");
     ASSERT_GE(opening, 0) << said.join('\n').toStdString();
     EXPECT_GT(said.indexOf("Das Dokument hat eine Seite."), opening);
     EXPECT_EQ(window->textBuffer(), kLetter);
+}
+
+// A scanned document is read while it is recognised: Ctrl+I tells how many pages are left, a
+// page not recognised yet is waited for and then read, its name first; a new document opened
+// meanwhile ends the old one's recognition and is read.
+TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
+{
+    const QString scan = docs + "/akte.pdf", letter = docs + "/brief.pdf";
+    QList<docfiles::PdfPage> pages;
+    for (int p = 0; p < 8; ++p)
+        pages.append(docfiles::imagePage(shortPage(p % 5).image));
+    ASSERT_TRUE(docfiles::writePdf(scan, pages));
+    ASSERT_TRUE(docfiles::writePdf(letter, {docfiles::textPage(kLetter)}));
+    age(scan, 0);
+    age(letter, 1);
+    testenv::ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+
+    openNumber("0");
+    ASSERT_TRUE(window->recognising());
+    EXPECT_FALSE(window->inputStopped());
+    press(Qt::Key_I);
+    const QString left = log().last();
+    EXPECT_TRUE(left.startsWith("Noch ") && left.endsWith(" werden erkannt.")) << left.toStdString();
+    answerPrompt("7");
+    press(Qt::Key_G);
+    EXPECT_TRUE(log().contains("Seite 7 wird noch erkannt.")) << log().join('\n').toStdString();
+    ASSERT_TRUE(waitFor([&] { return log().last() == "Seite 7"; }, 60000)) << log().join('\n').toStdString();
+    EXPECT_EQ(window->reader().page(), 7);
+    EXPECT_TRUE(window->readingMode());
+    const QStringList& blocks = window->textBuffer();
+    EXPECT_TRUE(std::find(window->textBufferPages().begin(), window->textBufferPages().end(), 7) !=
+                window->textBufferPages().end());
+
+    // Another document: the scan's recognition ends, the letter is read.
+    openNumber("1");
+    waitRecognised();
+    EXPECT_EQ(window->textBuffer(), kLetter) << blocks.join('\n').toStdString();
+    EXPECT_EQ(log().last(), "Das Dokument hat eine Seite.");
 }

@@ -171,7 +171,7 @@ TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)
     EXPECT_EQ(heard.value(pages + 1), "Zuletzt gelesen: Seite 27.");
     press(Qt::Key_L);
     press(Qt::Key_I);
-    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+    EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3.")) << log().join(QChar(10)).toStdString();
 }
 
 // The reading view highlights the sentence being heard, and follows a skip to the next one.
@@ -218,13 +218,9 @@ TEST_F(ReadingWindow, RunningHeadsAndPageNumbersAreNotSpoken)
     start(Engine::Real);
     answerPrompt("0");
     press(Qt::Key_O);
-    ASSERT_TRUE(waitFor([this] { return !window->textBuffer().isEmpty() && !window->inputStopped(); }, kWait))
+    ASSERT_TRUE(waitFor([this] { return !window->textBuffer().isEmpty() && !window->recognising(); }, kWait))
         << log().join('\n').toStdString();
     EXPECT_EQ(window->textBuffer().size(), 2 * kReportPages) << window->textBuffer().join('\n').toStdString();
-    EXPECT_TRUE(log().contains(QString("Das Dokument enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
-                                       "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
-                                   .arg(2 * kReportPages)))
-        << log().join('\n').toStdString();
     auto* view = window->findChild<ReadingView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->toPlainText().contains("Jahresbericht 2026"));
