@@ -237,6 +237,54 @@ TEST(Reader, ADocumentStillGrowingIsReadOnAsItGrows)
     EXPECT_EQ(reader.whereAmI(), QStringLiteral("Seite 2 von 2, Absatz 1 von 2."));
 }
 
+// A document recognised out of order (the reader went to page 4 first): its pages are
+// inserted in page order, the position and what the voice was given keep pointing at the
+// same text, and reading on waits at a page still pending rather than passing over it.
+TEST(Reader, PagesArrivingOutOfOrderAreReadInOrder)
+{
+    Document document;
+    document.reset(QStringLiteral("sha256:x"));
+    document.setPageCount(5);
+    document.setPendingPages(5);
+    EXPECT_EQ(document.pendingCount(), 5);
+    Reader reader(document);
+    int added = 0;
+    EXPECT_EQ(document.addPage(4, {QStringLiteral("Vier a."), QStringLiteral("Vier b.")}, added), 0);
+    reader.blocksInserted(0, added, 4);
+    EXPECT_EQ(reader.goToPage(4), ReaderMove::Moved);
+    reader.startReading(true);
+    int stream = 0;
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Seite 4", "Vier a.", "Vier b."}));
+    reader.heard(3, 0);  // "Vier b." is heard
+    EXPECT_EQ(reader.position(), (ReadingPosition{1, 0}));
+
+    // Pages 1 and 2 come: inserted before, nothing of them read now; page 5 waits for nothing.
+    EXPECT_EQ(document.addPage(2, {QStringLiteral("Zwei.")}, added), 0);
+    reader.blocksInserted(0, added, 2);
+    EXPECT_EQ(document.addPage(1, {QStringLiteral("Eins."), QStringLiteral("  ")}, added), 0);
+    EXPECT_EQ(added, 1);
+    reader.blocksInserted(0, added, 1);
+    EXPECT_EQ(document.texts(), (QStringList{"Eins.", "Zwei.", "Vier a.", "Vier b."}));
+    EXPECT_EQ(reader.position(), (ReadingPosition{3, 0}));
+    EXPECT_EQ(reader.heard(3, 0)->block, 3) << "a stream given before follows its text";
+    EXPECT_FALSE(reader.hasMoreToSpeak());
+    EXPECT_EQ(document.addPage(5, {QStringLiteral("Fünf.")}, added), 4);
+    reader.blocksInserted(4, added, 5);
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Seite 5", "Fünf."}));
+    EXPECT_EQ(document.pendingCount(), 1);
+    EXPECT_EQ(document.pendingBetween(5, 0), 3);
+    EXPECT_EQ(document.pendingBetween(1, 3), 0);
+
+    // Read from page 2 on: reading stops before page 3, still pending, and goes on once it is there.
+    reader.goToPage(2);
+    reader.startReading(true);
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Seite 2", "Zwei."}));
+    EXPECT_EQ(document.addPage(3, {QStringLiteral("Drei.")}, added), 2);
+    reader.blocksInserted(2, added, 3);
+    EXPECT_EQ(speakAll(reader, stream), (QStringList{"Seite 3", "Drei.", "Seite 4", "Vier a.", "Vier b.", "Seite 5", "Fünf."}));
+    EXPECT_EQ(document.pendingCount(), 0);
+}
+
 }  // namespace
 
 // Finding: the sentence of the next match after the current one, case and umlaut spellings
