@@ -74,10 +74,11 @@ protected:
         press(Qt::Key_O);
     }
 
-    // Waits until the document opened is recognised to its end.
+    // Waits until the document opened (the command has ended) is recognised to its end.
     void waitRecognised()
     {
-        ASSERT_TRUE(waitFor([this] { return !window->recognising(); }, 60000)) << log().join('\n').toStdString();
+        ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && !window->recognising(); }, 60000))
+            << log().join('\n').toStdString();
     }
 
     QString docs, downloads;
@@ -365,7 +366,7 @@ TEST_F(DocumentWindow, AParserCrashEndsTheWorkerNotTheProgram)
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
                      "case \" $* \" in *\" --document \"*)\n"
-                     "  if head -c 100000 <&4 | grep -q PARSER-CRASH; then kill -SEGV $$; fi;;\n"
+                     "  if tail -c 64 <&4 | grep -q PARSER-CRASH; then kill -SEGV $$; fi;;\n"
                      "esac\n"
                      "exec " PAGEVOX_ENGINE_DIR "/nsocr-worker \"$@\"\n");
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -423,7 +424,7 @@ TEST_F(DocumentWindow, ASlowOpenIsAnnouncedWhileItGoesOn)
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
         script.write("#!/bin/sh\n"
                      "case \" $* \" in *\" --document \"*)\n"
-                     "  if head -c 100000 <&4 | grep -q SLOW-OPEN; then sleep 3; fi;;\n"
+                     "  if tail -c 64 <&4 | grep -q SLOW-OPEN; then sleep 3; fi;;\n"
                      "esac\n"
                      "exec " PAGEVOX_ENGINE_DIR "/nsocr-worker \"$@\"\n");
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
