@@ -257,7 +257,9 @@ private:
     QString openingId_;            // identity of the document being opened
     PageFeed* feed_ = nullptr;     // the pages of the document being recognised
     int awaitedPage_ = 0;          // reading starts on this page once it is recognised; 0: none
-    bool namePageWhenReady_ = false;  // the awaited page is named when its reading starts (a move)
+    bool namePageWhenReady_ = false;
+    bool holdReading_ = false;              // the document's opening sentences are being said
+    std::optional<int> endedWhileHeld_;     // the recognition's result, if it ended meanwhile  // the awaited page is named when its reading starts (a move)
     std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
     QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;

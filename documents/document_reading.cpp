@@ -29,6 +29,7 @@ void TMainFM::ReadWhileRecognising(int pages, const std::optional<StoredPosition
     document_.setPendingPages(pages);
     ShowTextBuffer();
     resume_ = stored;
+    endedWhileHeld_.reset();
     const int first = stored ? std::clamp(stored->page, 1, pages) : 1;
     awaitedPage_ = first;
     namePageWhenReady_ = false;
@@ -60,7 +61,9 @@ void TMainFM::DocumentPageDone(int page, const QStringList& blocks, bool unreada
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
     ShowTextBuffer();
-    if (!document_.isEmpty() && !LeseModusAn && !EingabeStop)
+    if (holdReading_)
+        return;  // the document's opening sentences are still being said
+    if (!document_.isEmpty() && !LeseModusAn)
         SetReadingMode(true);
     if (awaitedPage_ > 0)
         ReadAwaitedPage();
@@ -73,9 +76,13 @@ void TMainFM::DocumentRecognitionEnded(int result)
     document_.setPendingPages(0);
     if (closing_)
         return;
+    if (holdReading_) {
+        endedWhileHeld_ = result;  // told after the document's opening sentences
+        return;
+    }
     if (IsEngineError(result) && result != NSOCR_ERROR_CANCELLED)
         Announce(RecognitionFailureSentence(result), false);
-    if (!LeseModusAn && !EingabeStop)
+    if (!LeseModusAn)
         SetReadingMode(true);
     if (document_.isEmpty()) {
         awaitedPage_ = 0;

@@ -13,6 +13,8 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString kOpening = QStringLiteral("Das Dokument wird geöffnet.");
 constexpr int kOpeningAfterMs = 1000;
@@ -85,12 +87,23 @@ void TMainFM::OpenDocument(const QString& path)
         Announce(DocumentOpenFailure(pages), true);
         return;
     }
-    Announce(DocumentPagesSentence(pages), true);
+    // Recognition starts at once, behind the sentences; reading waits for their end.
+    openingId_ = id;
     const std::optional<StoredPosition> stored = positions_.find(id);
+    holdReading_ = true;
+    ReadWhileRecognising(pages, stored);
+    Announce(DocumentPagesSentence(pages), true);
     if (stored)
         Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
+    holdReading_ = false;
     if (closing_)
         return;
-    openingId_ = id;
-    ReadWhileRecognising(pages, stored);
+    if (endedWhileHeld_) {
+        DocumentRecognitionEnded(*std::exchange(endedWhileHeld_, std::nullopt));
+        return;
+    }
+    if (!document_.isEmpty())
+        SetReadingMode(true);
+    if (awaitedPage_ > 0)
+        ReadAwaitedPage();
 }

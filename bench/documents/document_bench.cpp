@@ -1,7 +1,12 @@
 // Times documents on this machine:
 //  - a 3-page PDF with a text layer, through the real window: from Enter in the file selection
-//    to the block-count sentence, less the time the sentence before it ("Das Dokument hat 3
+//    to its first words heard, less the time the sentence before them ("Das Dokument hat 3
 //    Seiten.") takes to be spoken: the time the user waits in silence (goal: 300 ms);
+//  - an 8-page scanned PDF through the real window: from Enter to page 1 recognised and to its
+//    first words heard (goal: within page 1's recognition + 0.5 s), and how long the cancel of
+//    its recognition takes (goal 300 ms);
+//  - with the argument --long N: an N-page scanned PDF (500 for the figure of record) read while
+//    recognised to its end: the program's and each worker's peak memory;
 //  - one scanned page (no text layer) as a PDF beside the same page as PNG, opened and
 //    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi;
 //  - a text-layer page's layer read alone and judged whether it holds the page.
@@ -9,12 +14,14 @@
 #include "document_files.h"
 #include "main.h"
 #include "nsocr.h"
+#include "page_feed.h"
 #include "page_renderer.h"
 #include "window_bench.h"
 #include "worker/document.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
@@ -27,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -141,10 +149,18 @@ void textLayerJudgement(const QString& dir, int runs)
     report("text-layer page: its layer judged", judged);
 }
 
-// Ctrl+O, Enter on file 0, until the block-count sentence is in the log: milliseconds from Enter.
-double enterToBlockCount(TMainFM& window)
+// What Ctrl+O, Enter on file 0 led to, in milliseconds from Enter: page 1 recognised, and the
+// first words of the document heard (the first sentence event of a stream the reader planned).
+struct OpenTimes {
+    double pageOne = -1;
+    double firstWords = -1;
+};
+
+OpenTimes openAndHear(TMainFM& window)
 {
+    OpenTimes times;
     QElapsedTimer clock;
+    clock.invalidate();
     auto* timer = new QTimer(&window);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, &clock, &window] {
         // A user answers once the prompt's sentence has been spoken to its end.
@@ -159,16 +175,44 @@ double enterToBlockCount(TMainFM& window)
         }
     });
     timer->start(5);
-    double at = -1;
-    auto connection = QObject::connect(window.logView()->document(), &QTextDocument::blockCountChanged, [&] {
-        if (at < 0 && window.logLines().last().startsWith(QStringLiteral("Das Dokument enthält ")))
-            at = msSince(clock);
+    auto* feed = window.findChild<PageFeed*>();
+    auto page = QObject::connect(feed, &PageFeed::pageDone, [&](int n) {
+        if (n == 1 && times.pageOne < 0)
+            times.pageOne = msSince(clock);
+    });
+    // The first stream heard after Enter says the page count; the next one is the text.
+    int countStream = -1;
+    auto heard = QObject::connect(window.voice(), &TSpVoice::Sentence, [&](int stream) {
+        if (!clock.isValid() || times.firstWords >= 0)
+            return;
+        if (countStream < 0)
+            countStream = stream;
+        else if (stream != countStream)
+            times.firstWords = msSince(clock);
     });
     QTest::keyClick(window.logView(), Qt::Key_O, Qt::ControlModifier);
-    QObject::disconnect(connection);
+    QElapsedTimer limit;
+    limit.start();
+    while (times.firstWords < 0 && limit.elapsed() < 120000)
+        QTest::qWait(5);
+    QObject::disconnect(page);
+    QObject::disconnect(heard);
     QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
     QTest::qWait(200);
-    return at;
+    return times;
+}
+
+// An N-page scanned PDF of the sample paragraphs, one to a page.
+bool writeScannedPdf(const QString& path, int pages)
+{
+    QList<docfiles::PdfPage> list;
+    const QStringList paragraphs = pagerender::sampleParagraphs();
+    std::vector<QImage> images;
+    for (int i = 0; i < std::min<int>(pages, static_cast<int>(paragraphs.size())); ++i)
+        images.push_back(pagerender::renderParagraphs({paragraphs.at(i)}).image);
+    for (int p = 0; p < pages; ++p)
+        list << docfiles::imagePage(images.at(static_cast<std::size_t>(p) % images.size()));
+    return docfiles::writePdf(path, list);
 }
 
 // How long the voice takes to speak the sentence, waiting for its end.
@@ -198,15 +242,117 @@ void textLayerPdf(const QString& home, int runs)
         return;
     std::vector<double> total, spoken, dead;
     for (int i = 0; i < runs; ++i) {
-        total.push_back(enterToBlockCount(window));
+        total.push_back(openAndHear(window).firstWords);
         spoken.push_back(speakingTime(QStringLiteral("Das Dokument hat 3 Seiten.")));
         dead.push_back(total.back() - spoken.back());
-        std::printf("run %d: Enter to block count %.0f ms, of it spoken %.0f ms, dead time %.0f ms\n", i + 1,
+        std::printf("run %d: Enter to first words %.0f ms, of it spoken %.0f ms, dead time %.0f ms\n", i + 1,
                     total.back(), spoken.back(), dead.back());
     }
-    report("3-page text PDF: Enter to the block-count sentence", total);
+    report("3-page text PDF: Enter to its first words", total);
     report("  of it the page-count sentence being spoken", spoken);
     report("  dead time (goal 300 ms)", dead);
+}
+
+// The 8-page scan through the window: page 1 recognised and first words heard after Enter; then
+// the cancel of a running recognition through the window's page feed.
+void scannedDocument(const QString& home, int runs)
+{
+    const QString docs = home + "/Documents";
+    QDir(docs).removeRecursively();
+    QDir().mkpath(docs);
+    if (!writeScannedPdf(docs + "/akte.pdf", 8)) {
+        std::fprintf(stderr, "cannot write the PDF\n");
+        return;
+    }
+    QDir(home + "/state").removeRecursively();  // no position kept: reading starts on page 1
+    TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
+    if (!windowbench::start(window))
+        return;
+    std::vector<double> pageOne, words, over;
+    for (int i = 0; i < runs; ++i) {
+        QDir(home + "/state").removeRecursively();
+        const OpenTimes t = openAndHear(window);
+        pageOne.push_back(t.pageOne);
+        words.push_back(t.firstWords);
+        over.push_back(t.firstWords - t.pageOne);
+        std::printf("run %d: page 1 recognised %.0f ms, first words %.0f ms, after recognition %.0f ms\n", i + 1,
+                    t.pageOne, t.firstWords, over.back());
+    }
+    report("8-page scan: Enter to page 1 recognised", pageOne);
+    report("8-page scan: Enter to its first words", words);
+    report("  first words after page 1 recognised (goal 500 ms)", over);
+
+    std::vector<double> cancels;
+    auto* feed = window.findChild<PageFeed*>();
+    for (int i = 0; i < runs; ++i) {
+        windowbench::openNewestFile(window);
+        QTest::qWait(1500);  // recognition under way
+        QElapsedTimer t;
+        t.start();
+        feed->cancel();
+        cancels.push_back(msSince(t));
+        QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
+    }
+    report("8-page scan: cancel of its recognition (goal 300 ms)", cancels);
+}
+
+// Peak resident memory (kB) of a process, from /proc; 0 when gone.
+long peakKb(const QString& pid, const char* field)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// The processes this one started (the engine's workers).
+QStringList children()
+{
+    QStringList pids;
+    QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (tasks.hasNext()) {
+        QFile f(tasks.next() + QStringLiteral("/children"));
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& pid : f.readAll().split(' '))
+                if (!pid.trimmed().isEmpty())
+                    pids << QString::fromLatin1(pid.trimmed());
+    }
+    return pids;
+}
+
+// A long scanned document read while recognised, to the end of its recognition: peak memory.
+void longDocument(const QString& home, int pages)
+{
+    const QString docs = home + "/Documents";
+    QDir(docs).removeRecursively();
+    QDir().mkpath(docs);
+    if (!writeScannedPdf(docs + "/buch.pdf", pages)) {
+        std::fprintf(stderr, "cannot write the PDF\n");
+        return;
+    }
+    TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
+    if (!windowbench::start(window))
+        return;
+    QElapsedTimer t;
+    t.start();
+    windowbench::openNewestFile(window);
+    long worker = 0;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        for (const QString& pid : children())
+            worker = std::max(worker, peakKb(pid, "VmRSS:"));
+    });
+    sample.start(100);
+    while (window.recognising() || window.inputStopped())
+        QTest::qWait(50);
+    sample.stop();
+    std::printf("%d-page scan: recognised in %.0f s (%.2f s a page); %d blocks\n", pages, msSince(t) / 1000,
+                msSince(t) / 1000 / pages, window.document().blockCount());
+    std::printf("  peak memory: program %.0f MB (goal 150), largest worker %.0f MB (goal 250)\n",
+                peakKb(QStringLiteral("self"), "VmHWM:") / 1024.0, worker / 1024.0);
 }
 
 }  // namespace
@@ -218,8 +364,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PAGEVOX_AUDIO_SINK", "null");
     qputenv("PAGEVOX_AUDIO_PACE", "1");
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     QApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--long") == 0) {
+        longDocument(home.path(), std::max(1, std::atoi(argv[2])));
+        return 0;
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    scannedDocument(home.path(), runs);
     scannedPage(home.path(), runs);
     textLayerJudgement(home.path(), runs);
     textLayerPdf(home.path(), runs);
