@@ -31,7 +31,10 @@ bool SampleQueue::pop(std::vector<std::int16_t>& block)
     block = std::move(blocks_.front());
     blocks_.pop_front();
     queued_ -= block.size();
-    changed_.notify_all();
+    // The producer is woken once the queue is half empty, not for every block taken: it then
+    // fills the queue again in one go instead of waking once a block.
+    if (queued_ <= capacity_ / 2)
+        changed_.notify_all();
     return true;
 }
 
