@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,7 +65,11 @@ Mp3Error Mp3Writer::open(const std::string& path, const Mp3Settings& settings)
     const std::vector<std::uint8_t> tag = Id3v2Tag(settings.title, chapters_);
     if (Mp3Error e = writeBytes(tag.data(), tag.size()))
         return e;
-    encoder_ = std::thread(&Mp3Writer::encodeQueued, this);
+    try {
+        encoder_ = std::thread(&Mp3Writer::encodeQueued, this);
+    } catch (const std::system_error& e) {
+        return {0, std::string("no thread for the encoder: ") + e.what()};
+    }
     return {};
 }
 
