@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace audiobook {
+namespace {
+
+// At most this much audio waits for the encoder (two seconds at espeak-ng's rate).
+constexpr std::size_t kQueuedSamples = 44100;
+
+}  // namespace
 
 struct Mp3Writer::Lame {
     lame_global_flags* flags = lame_init();
@@ -18,10 +25,14 @@ struct Mp3Writer::Lame {
     }
 };
 
-Mp3Writer::Mp3Writer() = default;
+Mp3Writer::Mp3Writer() : queue_(kQueuedSamples) {}
 
 Mp3Writer::~Mp3Writer()
 {
+    if (encoder_.joinable()) {
+        queue_.stop();
+        encoder_.join();
+    }
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -52,7 +63,14 @@ Mp3Error Mp3Writer::open(const std::string& path, const Mp3Settings& settings)
     for (const std::string& title : settings.chapterTitles)
         chapters_.push_back({title, 0, 0});
     const std::vector<std::uint8_t> tag = Id3v2Tag(settings.title, chapters_);
-    return writeBytes(tag.data(), tag.size());
+    if (Mp3Error e = writeBytes(tag.data(), tag.size()))
+        return e;
+    try {
+        encoder_ = std::thread(&Mp3Writer::encodeQueued, this);
+    } catch (const std::system_error& e) {
+        return {0, std::string("no thread for the encoder: ") + e.what()};
+    }
+    return {};
 }
 
 void Mp3Writer::beginChapter(std::size_t index)
@@ -62,6 +80,28 @@ void Mp3Writer::beginChapter(std::size_t index)
 }
 
 Mp3Error Mp3Writer::write(std::span<const std::int16_t> samples)
+{
+    if (!encoder_.joinable())
+        return encoderError_ ? encoderError_ : Mp3Error{0, "the MP3 file is not open"};
+    if (!queue_.push(samples))
+        return stopEncoder();  // the encoder failed
+    samples_ += samples.size();
+    return {};
+}
+
+// The encoder thread: encodes what is queued until the queue is finished, or stops it at
+// the first error.
+void Mp3Writer::encodeQueued()
+{
+    std::vector<std::int16_t> block;
+    while (queue_.pop(block))
+        if ((encoderError_ = encode(block))) {
+            queue_.stop();
+            return;
+        }
+}
+
+Mp3Error Mp3Writer::encode(std::span<const std::int16_t> samples)
 {
     constexpr std::size_t kPiece = 8192;
     while (!samples.empty()) {
@@ -73,14 +113,27 @@ Mp3Error Mp3Writer::write(std::span<const std::int16_t> samples)
             return {0, "LAME failed to encode (" + std::to_string(bytes) + ")"};
         if (Mp3Error e = writeBytes(buffer_.data(), std::size_t(bytes)))
             return e;
-        samples_ += n;
         samples = samples.subspan(n);
     }
     return {};
 }
 
+// Lets the encoder take what is queued and end; its error, if it had one.
+Mp3Error Mp3Writer::stopEncoder()
+{
+    if (encoder_.joinable()) {
+        queue_.finish();
+        encoder_.join();
+    }
+    return encoderError_;
+}
+
 Mp3Error Mp3Writer::finish()
 {
+    if (Mp3Error e = stopEncoder())
+        return e;
+    if (!lame_ || fd_ < 0)
+        return {0, "the MP3 file is not open"};
     buffer_.resize(7200);
     const int bytes = lame_encode_flush(lame_->flags, buffer_.data(), int(buffer_.size()));
     if (bytes < 0)

@@ -5,7 +5,8 @@
 // while the voice speaks a long text through the null sink paced at real time; for the
 // latter also how far the live speech fell behind its pace (the largest gap between two
 // pieces handed to the sink, beyond the length of the piece). The helper's CPU time shows
-// the speed on an otherwise idle core: wall time also counts the waits for a busy machine.
+// the speed on an otherwise idle core: wall time also counts the waits for a busy machine
+// (the helper runs at a lower priority), so the machine's load is printed before and after.
 //
 //   export_bench [runs]
 #include "AudioSink.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,6 +146,18 @@ Result daisyOnce()
     return result;
 }
 
+// The load average of the last minute, as /proc/loadavg gives it.
+double loadAverage()
+{
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
 void report(const char* label, std::vector<Result> results)
 {
     std::sort(results.begin(), results.end(),
@@ -165,6 +179,7 @@ int main(int argc, char** argv)
     qputenv("PAGEVOX_AUDIO_PACE", "1");
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const double loadBefore = loadAverage();
 
     std::vector<Result> alone;
     for (int i = 0; i < runs; ++i) {
@@ -207,5 +222,7 @@ int main(int argc, char** argv)
     report("DAISY book while speech plays:", daisySpeaking);
     std::printf("live speech during the exports: largest gap beyond its pace %.1f ms%s\n", worstLateMs,
                 stillSpeaking ? "" : " (speech ended before the last export)");
+    std::printf("machine load (1-minute average) before %.2f, after %.2f, on %u cores\n", loadBefore, loadAverage(),
+                std::thread::hardware_concurrency());
     return 0;
 }
