@@ -130,7 +130,7 @@ TEST_F(DaisyScan, AnEightPageScanGivesABookOfEveryPageAsTrueToThePrintAsTheTextF
     // page has text.
     ASSERT_TRUE(waitFor([this] {
         return !window->textBufferPages().isEmpty() && window->textBufferPages().last() == kPages &&
-               !window->inputStopped();
+               !window->inputStopped() && !window->recognising();
     }, kWait)) << log().join('\n').toStdString();
 
     clearLog();

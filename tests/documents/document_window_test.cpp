@@ -15,7 +15,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -460,18 +464,23 @@ TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
     age(scan, 0);
     age(letter, 1);
     testenv::ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    testenv::ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", "4000");  // recognition outlasts the steps below
     start(Engine::Real);
 
     openNumber("0");
-    ASSERT_TRUE(window->recognising());
-    EXPECT_FALSE(window->inputStopped());
+    ASSERT_TRUE(waitFor([&] { return !window->inputStopped(); }, 60000));
+    ASSERT_TRUE(window->recognising()) << log().join(QChar(10)).toStdString();
     press(Qt::Key_I);
     const QString left = log().last();
-    EXPECT_TRUE(left.startsWith("Noch ") && left.endsWith(" werden erkannt.")) << left.toStdString();
+    EXPECT_TRUE(left.contains(QRegularExpression("Noch (1 Seite wird|[2-8] Seiten werden) erkannt\\.$"))) << left.toStdString();
+    press(Qt::Key_E);  // saved once every page is there
+    EXPECT_TRUE(log().last().startsWith("Das Dokument wird noch erkannt.")) << log().last().toStdString();
     answerPrompt("7");
     press(Qt::Key_G);
     EXPECT_TRUE(log().contains("Seite 7 wird noch erkannt.")) << log().join('\n').toStdString();
+    const QElapsedTimer asked = [] { QElapsedTimer t; t.start(); return t; }();
     ASSERT_TRUE(waitFor([&] { return log().last() == "Seite 7"; }, 60000)) << log().join('\n').toStdString();
+    std::printf("Ctrl+G 7 to its name heard: %lld ms\n", static_cast<long long>(asked.elapsed()));
     EXPECT_EQ(window->reader().page(), 7);
     EXPECT_TRUE(window->readingMode());
     const QStringList& blocks = window->textBuffer();

@@ -26,6 +26,17 @@ void endIfTestWidth(std::uint32_t width)
         ::_exit(3);
 }
 
+// For the tests, with NSOCR_TEST_PAGE_DELAY_MS: every page takes that much longer, so that a
+// test can act while a document is still being recognised. Ends early on a cancel.
+template <class Cancelled>
+void delayIfTest(const Cancelled& cancelled)
+{
+    const char* value = std::getenv("NSOCR_TEST_PAGE_DELAY_MS");
+    const long ms = value ? std::strtol(value, nullptr, 10) : 0;
+    for (long waited = 0; waited < ms && !cancelled(); waited += 20)
+        ::usleep(20 * 1000);
+}
+
 }  // namespace
 
 void JobRunner::run()
@@ -69,6 +80,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     // answer ended on the page, not while it was idle.
     progress(0);
     endIfTestWidth(page.width);
+    delayIfTest(cancelled);
 
     PixPtr pix = pixFromMessage(page);
     page.pixels = {};
