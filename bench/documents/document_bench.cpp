@@ -282,18 +282,29 @@ void scannedDocument(const QString& home, int runs)
     report("8-page scan: Enter to its first words", words);
     report("  first words after page 1 recognised (goal 500 ms)", over);
 
+    // A document long enough to be still recognised after its file list has been spoken.
+    if (!writeScannedPdf(docs + "/lang.pdf", 60)) {
+        std::fprintf(stderr, "cannot write the PDF\n");
+        return;
+    }
     std::vector<double> cancels;
     auto* feed = window.findChild<PageFeed*>();
     for (int i = 0; i < runs; ++i) {
         windowbench::openNewestFile(window);
-        QTest::qWait(1500);  // recognition under way
+        while (window.inputStopped())
+            QTest::qWait(5);
+        if (!window.recognising()) {
+            std::printf("recognition ended before the cancel\n");
+            continue;
+        }
+        QTest::qWait(500);  // recognition under way, reading started
         QElapsedTimer t;
         t.start();
         feed->cancel();
         cancels.push_back(msSince(t));
         QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
     }
-    report("8-page scan: cancel of its recognition (goal 300 ms)", cancels);
+    report("60-page scan: cancel of its recognition (goal 300 ms)", cancels);
 }
 
 // Peak resident memory (kB) of a process, from /proc; 0 when gone.
@@ -365,6 +376,7 @@ int main(int argc, char** argv)
     qputenv("PAGEVOX_AUDIO_SINK", "null");
     qputenv("PAGEVOX_AUDIO_PACE", "1");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 2 && std::strcmp(argv[1], "--long") == 0) {
         longDocument(home.path(), std::max(1, std::atoi(argv[2])));
         return 0;
