@@ -26,7 +26,6 @@ namespace {
 
 const QString kRunning = QStringLiteral("Pagevox läuft bereits.");
 const QString kOnePage = QStringLiteral("Das Dokument hat eine Seite.");
-const QString kWhole = QStringLiteral("Lese den gesamten Text.");
 
 // A socket file as a crashed program leaves it: bound once, nobody listening.
 bool makeStaleSocket(const QString& path)
@@ -169,8 +168,9 @@ TEST_F(Hand, ASecondStartWithAFileHandsItToTheRunningProgram)
 {
     startFirst();
     startSecond({pdf});
-    ASSERT_TRUE(waitFor([this] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
-    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, kOnePage, kWhole}));
+    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->recognising(); }, 60000))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, kOnePage}));
     EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
 }
 
@@ -190,9 +190,10 @@ TEST_F(Hand, AFileHandedOverWhileBusyOpensOnceTheCommandEnds)
     });
     press(Qt::Key_O);
     EXPECT_TRUE(heldBack) << log().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([this] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
-    EXPECT_EQ(log().mid(log().size() - 3),
-              QStringList({"Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .", kOnePage, kWhole}));
+    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->recognising(); }, 60000))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(log().mid(log().size() - 2),
+              QStringList({"Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .", kOnePage}));
     EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
 }
 
