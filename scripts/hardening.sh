@@ -21,14 +21,21 @@ step_start() { echo "=== hardening: $1"; SECONDS=0; }
 step_end() { echo "=== hardening: $1 done in ${SECONDS} s"; }
 
 # Fails (after printing them) when the sanitizers wrote any report into the directory. A
-# process can leave an empty log file behind (opened, nothing written): not a report.
+# process can leave an empty log file behind (opened, nothing written): not a report. Nor is a
+# log that only says LeakSanitizer could not stop a process's threads to look at them (its
+# tracer found a thread on its way out): the leak check did not run there; it is printed.
 check_logs() {
   local dir=$1
-  local reports
-  mapfile -t reports < <(find "$dir" -type f -size +0 | sort)
+  local reports=() f
+  while IFS= read -r f; do
+    if ! grep -qv 'Unable to get registers from thread' "$f"; then
+      echo "LeakSanitizer could not check one process (not a report): $f: $(head -c 200 "$f")"
+      continue
+    fi
+    reports+=("$f")
+  done < <(find "$dir" -type f -size +0 | sort)
   [ ${#reports[@]} -gt 0 ] || return 0
   echo "Sanitizer reports in $dir:"
-  local f
   for f in "${reports[@]}"; do
     echo "--- $f"
     cat "$f"
