@@ -89,6 +89,20 @@ int withJobPage(int img, int page, F&& f) noexcept
     });
 }
 
+// Runs f(blocks, facts) on the result of a page of the current job; `pending` while the page
+// is not done.
+template <class F>
+int withPageResult(int img, int page, int pending, F&& f) noexcept
+{
+    return withJobPage(img, page, [&](nsocr::OcrJob& job, std::size_t index) {
+        std::vector<std::u16string> blocks;
+        nsocr::proto::PageFactsMsg facts;
+        if (!job.pageResult(index, blocks, facts))
+            return pending;
+        return f(blocks, facts);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -406,27 +420,21 @@ NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName)
     return rc;
 }
 
-
 NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex)
 {
-    return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
-        std::vector<std::u16string> blocks;
-        nsocr::proto::PageFactsMsg facts;
-        if (!job.pageResult(page, blocks, facts))
-            return NSOCR_PAGE_PENDING;
-        return (facts.flags & nsocr::kFactUnreadable) != 0 ? NSOCR_PAGE_UNREADABLE : NSOCR_PAGE_READ;
-    });
+    return withPageResult(ImgObj, PageIndex, NSOCR_PAGE_PENDING,
+                          [](const std::vector<std::u16string>&, const nsocr::proto::PageFactsMsg& facts) {
+                              return (facts.flags & nsocr::kFactUnreadable) != 0 ? NSOCR_PAGE_UNREADABLE
+                                                                                 : NSOCR_PAGE_READ;
+                          });
 }
 
 NSOCR_API int Img_GetPageBlockCnt(int ImgObj, int PageIndex)
 {
-    return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
-        std::vector<std::u16string> blocks;
-        nsocr::proto::PageFactsMsg facts;
-        if (!job.pageResult(page, blocks, facts))
-            return NSOCR_ERROR_PENDING;
-        return static_cast<int>(blocks.size());
-    });
+    return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
+                          [](const std::vector<std::u16string>& blocks, const nsocr::proto::PageFactsMsg&) {
+                              return static_cast<int>(blocks.size());
+                          });
 }
 
 NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, char16_t* TextStr, int MaxLen)
@@ -435,15 +443,12 @@ NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, ch
         TextStr[0] = 0;
     if (TextStr && MaxLen < 0)
         return NSOCR_ERROR_INVALID_PARAMETER;
-    return withJobPage(ImgObj, PageIndex, [&](nsocr::OcrJob& job, std::size_t page) {
-        std::vector<std::u16string> blocks;
-        nsocr::proto::PageFactsMsg facts;
-        if (!job.pageResult(page, blocks, facts))
-            return NSOCR_ERROR_PENDING;
-        if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
-            return NSOCR_ERROR_INVALID_PARAMETER;
-        return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)], TextStr, MaxLen);
-    });
+    return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
+                          [&](const std::vector<std::u16string>& blocks, const nsocr::proto::PageFactsMsg&) {
+                              if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
+                                  return NSOCR_ERROR_INVALID_PARAMETER;
+                              return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)], TextStr, MaxLen);
+                          });
 }
 
 NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex)

@@ -29,17 +29,20 @@ void OcrJob::sizeForDocument(std::size_t count)
     preferred_ = std::min(preferred_, count == 0 ? 0 : count - 1);
 }
 
+// A text layer lies as it is written: never turned; without blocks it holds no text.
+proto::PageFactsMsg OcrJob::textFacts(std::size_t index, bool noText, bool unreadable)
+{
+    proto::PageFactsMsg facts{};
+    facts.index = static_cast<std::uint32_t>(index);
+    facts.flags = (noText ? NSOCR_PAGE_NO_TEXT : 0) | (unreadable ? kFactUnreadable : 0);
+    return facts;
+}
+
 void OcrJob::addTextPage(std::size_t index, std::vector<std::u16string> blocks, bool unreadable)
 {
     {
         std::lock_guard lock(mutex_);
-        // A text layer lies as it is written: never turned; without blocks it holds no text.
-        proto::PageFactsMsg facts{};
-        facts.index = static_cast<std::uint32_t>(index);
-        facts.flags = blocks.empty() ? NSOCR_PAGE_NO_TEXT : 0;
-        if (unreadable)
-            facts.flags |= kFactUnreadable;
-        facts_[index] = facts;
+        facts_[index] = textFacts(index, blocks.empty(), unreadable);
         pageBlocks_[index] = std::move(blocks);
         claimed_[index] = 1;  // no picture: nothing for a lane to do
         finished_[index] = 1;

@@ -178,15 +178,22 @@ bool OcrJob::pageLost(WorkerPool& pool, Lane& lane, std::size_t page)
     if (!document_ || stopRequested())
         return false;
     pageDone(page, true);
+    return replaceWorker(pool, lane) == 0;
+}
+
+// The lane's worker ended: it goes back as unhealthy and a new one, ready, takes its place.
+int OcrJob::replaceWorker(WorkerPool& pool, Lane& lane)
+{
     pool.put(std::move(lane.worker), false);
     lane.healthy = true;
     lane.worker = pool.take(true);
     if (!lane.worker)
-        return false;
+        return NSOCR_ERROR_WORKER_START;
     lane.mayRetry = false;
     const int rc = lane.worker->waitReady(kStartTimeout, [this] { return stopRequested(); });
-    lane.healthy = rc == 0 || rc == NSOCR_ERROR_CANCELLED;
-    return rc == 0;
+    if (rc != 0)
+        lane.healthy = rc == NSOCR_ERROR_CANCELLED;
+    return rc;
 }
 
 int OcrJob::acquire(WorkerPool& pool, Lane& lane, bool first)
@@ -212,16 +219,8 @@ int OcrJob::recognise(WorkerPool& pool, Lane& lane, std::size_t page)
     if (rc == NSOCR_ERROR_WORKER_DIED && !heard && lane.mayRetry && !laneStopped(lane)) {
         // A kept worker that died while idle (and was not yet seen to have ended) fails
         // before it answers: the page goes to a new one.
-        pool.put(std::move(lane.worker), false);
-        lane.healthy = true;
-        lane.worker = pool.take(true);
-        if (!lane.worker)
-            return NSOCR_ERROR_WORKER_START;
-        lane.mayRetry = false;
-        if (const int wrc = lane.worker->waitReady(kStartTimeout, [this] { return stopRequested(); }); wrc != 0) {
-            lane.healthy = wrc == NSOCR_ERROR_CANCELLED;
+        if (const int wrc = replaceWorker(pool, lane); wrc != 0)
             return wrc;
-        }
         rc = attempt(pool, lane, page, heard);
     }
     lane.mayRetry = false;
@@ -377,9 +376,7 @@ void OcrJob::pageDone(std::size_t page, bool unreadable)
         pageProgress_[page] = 100;
         if (unreadable) {
             pageBlocks_[page].clear();
-            facts_[page] = proto::PageFactsMsg{};
-            facts_[page].index = static_cast<std::uint32_t>(page);
-            facts_[page].flags = NSOCR_PAGE_NO_TEXT | kFactUnreadable;
+            facts_[page] = textFacts(page, true, true);
         }
         keepLayerLines(page);
         finished_[page] = 1;

@@ -108,6 +108,9 @@ private:
     std::size_t nextFromPreferred(const std::vector<char>& taken) const;  // mutex_ held
     void pageDone(std::size_t page, bool unreadable = false);
     bool pageLost(WorkerPool& pool, Lane& lane, std::size_t page);
+    int replaceWorker(WorkerPool& pool, Lane& lane);
+    // The facts of a page not recognised: read from its text layer, or unreadable.
+    static proto::PageFactsMsg textFacts(std::size_t index, bool noText, bool unreadable);
     void setPageProgress(std::size_t page, int percent);
     void fail(int rc);
     void finish(int result);
