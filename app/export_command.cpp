@@ -89,6 +89,7 @@ bool TMainFM::PrepareExport(ExportRequest& request)
                              QStringLiteral("Pagevox"));
     request.blocks = document_.texts();  // running heads included: the text as printed
     request.pages = document_.pages();
+    request.headings = document_.headings();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
     request.helperProgram =
         ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);

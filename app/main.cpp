@@ -169,8 +169,9 @@ bool TMainFM::StartEngine()
                 "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
         NSOCR->Scan_Create(CfgObj, ScanObj);
         feed_ = new PageFeed(*NSOCR, ImgObj, this);
-        connect(feed_, &PageFeed::pageDone, this, [this](int page, const QStringList& blocks, bool unreadable) {
-            RunSlot([&] { DocumentPageDone(page, blocks, unreadable); });
+        connect(feed_, &PageFeed::pageDone, this,
+                [this](int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable) {
+            RunSlot([&] { DocumentPageDone(page, blocks, headings, unreadable); });
         });
         connect(feed_, &PageFeed::finished, this,
                 [this](int result) { RunSlot([&] { DocumentRecognitionEnded(result); }); });

@@ -176,7 +176,7 @@ private:
 
     // Reading a document while it is recognised (documents/document_reading.cpp)
     void ReadWhileRecognising(int pages, const std::optional<StoredPosition>& stored);
-    void DocumentPageDone(int page, const QStringList& blocks, bool unreadable);
+    void DocumentPageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
     void DocumentRecognitionEnded(int result);
     void StopDocumentRecognition();
     void WaitForPage(int page);

@@ -50,14 +50,14 @@ void TMainFM::StopDocumentRecognition()
     document_.setPendingPages(0);  // what was recognised stays readable
 }
 
-void TMainFM::DocumentPageDone(int page, const QStringList& blocks, bool unreadable)
+void TMainFM::DocumentPageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable)
 {
     if (closing_)
         return;
     if (unreadable)
         Interject(UnreadablePageSentence(page));
     int added = 0;
-    const int at = document_.addPage(page, blocks, added);
+    const int at = document_.addPage(page, blocks, added, headings);
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
     ShowTextBuffer();

@@ -85,16 +85,20 @@ bool PageFeed::takePage(int page)
     if (state != NSOCR_PAGE_READ && state != NSOCR_PAGE_UNREADABLE)
         return false;
     QStringList blocks;
+    QVector<int> headings;
     const int count = engine_.Img_GetPageBlockCnt(img_, page - 1);
     for (int i = 0; !IsEngineError(count) && i < count; ++i) {
         QString text;
         if (IsEngineError(engine_.Img_GetPageBlockText(img_, page - 1, i, text)))
             continue;
         text = JoinLines(text);
-        if (!text.trimmed().isEmpty())
-            blocks << text;
+        if (text.trimmed().isEmpty())
+            continue;
+        const int heading = engine_.Img_GetPageBlockHeading(img_, page - 1, i);
+        blocks << text;
+        headings << (IsEngineError(heading) ? 0 : heading);
     }
     pending_[page - 1] = false;
-    emit pageDone(page, blocks, state == NSOCR_PAGE_UNREADABLE);
+    emit pageDone(page, blocks, headings, state == NSOCR_PAGE_UNREADABLE);
     return true;
 }

@@ -34,7 +34,7 @@ public:
 signals:
     // A page (from 1) is done: its blocks, lines joined, empty ones left out; `unreadable`: the
     // page could not be read.
-    void pageDone(int page, const QStringList& blocks, bool unreadable);
+    void pageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
     // Every page is done (0), or the job failed with that error; not after cancel().
     void finished(int result);
 

@@ -19,6 +19,7 @@ class QTimer;
 struct ExportRequest {
     QStringList blocks;     // as read aloud
     QVector<int> pages;     // 1-based page of each block
+    QVector<int> headings;  // heading level of each block, 0 for text (the DAISY book's sections)
     QString folder;         // created when missing
     QString helperProgram;  // path of pagevox-export
     QString voice;          // espeak-ng voice identifier; empty: German

@@ -39,7 +39,7 @@ void checkParsers(const Frame& f, const std::vector<std::uint8_t>& bytes)
     if (auto job = parseCancel(f))
         FUZZ_CHECK(encodeCancel(*job) == bytes);
     if (auto block = parseBlock(f))
-        FUZZ_CHECK(encodeBlock(block->job, block->page, block->text) == bytes);
+        FUZZ_CHECK(encodeBlock(block->job, block->page, block->block) == bytes);
     if (auto info = parseDocInfo(f))
         FUZZ_CHECK(encodeDocInfo(*info) == bytes);
     if (auto page = parseDocRequest(f))

@@ -10,11 +10,12 @@
 
 namespace {
 
-DocumentBlock MakeBlock(const QString& text, int page)
+DocumentBlock MakeBlock(const QString& text, int page, int heading)
 {
     DocumentBlock block;
     block.text = text;
     block.page = page;
+    block.heading = std::clamp(heading, 0, 3);
     block.sentences = SplitSentences(text);
     if (block.sentences.isEmpty())  // no sentence found: the whole block is one
         block.sentences.append(SentenceSpan{0, text.size()});
@@ -31,11 +32,11 @@ void Document::reset(const QString& id)
     pending_.clear();
 }
 
-void Document::addBlock(const QString& text, int page)
+void Document::addBlock(const QString& text, int page, int heading)
 {
     if (text.trimmed().isEmpty())
         return;
-    blocks_.append(MakeBlock(text, std::max({1, page, blocks_.isEmpty() ? 1 : blocks_.last().page})));
+    blocks_.append(MakeBlock(text, std::max({1, page, blocks_.isEmpty() ? 1 : blocks_.last().page}), heading));
 }
 
 void Document::setPendingPages(int pages)
@@ -43,7 +44,7 @@ void Document::setPendingPages(int pages)
     pending_.fill(true, std::max(pages, 0));
 }
 
-int Document::addPage(int page, const QStringList& texts, int& added)
+int Document::addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings)
 {
     page = std::max(page, 1);
     if (page <= pending_.size())
@@ -51,9 +52,9 @@ int Document::addPage(int page, const QStringList& texts, int& added)
     const auto at = std::find_if(blocks_.cbegin(), blocks_.cend(), [page](const DocumentBlock& b) { return b.page > page; });
     int index = static_cast<int>(at - blocks_.cbegin());
     const int first = index;
-    for (const QString& text : texts)
-        if (!text.trimmed().isEmpty())
-            blocks_.insert(index++, MakeBlock(text, page));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        if (!texts.at(i).trimmed().isEmpty())
+            blocks_.insert(index++, MakeBlock(texts.at(i), page, headings.value(i, 0)));
     added = index - first;
     return first;
 }
@@ -156,6 +157,15 @@ QVector<int> Document::pages() const
     list.reserve(blocks_.size());
     for (const DocumentBlock& b : blocks_)
         list.append(b.page);
+    return list;
+}
+
+QVector<int> Document::headings() const
+{
+    QVector<int> list;
+    list.reserve(blocks_.size());
+    for (const DocumentBlock& b : blocks_)
+        list.append(b.runningHead ? 0 : b.heading);
     return list;
 }
 

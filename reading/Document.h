@@ -16,6 +16,7 @@ struct DocumentBlock {
     int page = 1;                     // 1-based
     QVector<SentenceSpan> sentences;  // never empty
     bool runningHead = false;         // a running head or page number (see FindRunningHeads)
+    int heading = 0;                  // 0: text; 1 to 3: a heading of that level, as the page shows it
 };
 
 class Document {
@@ -29,8 +30,8 @@ public:
     void reset(const QString& id);
 
     // Appends a block of the given page; an empty text is left out. The page never goes
-    // below the page of the block before it.
-    void addBlock(const QString& text, int page);
+    // below the page of the block before it. `heading`: its level as a heading, 0 for text.
+    void addBlock(const QString& text, int page, int heading = 0);
     // Marks the running heads and page numbers among the blocks; called again as the
     // document grows, it judges all of them anew.
     void findRunningHeads();
@@ -42,8 +43,9 @@ public:
     void setPendingPages(int pages);
     // Inserts a recognised page's blocks among the others in page order, and the page is no
     // longer pending. Returns the index of its first block; the blocks from there on moved
-    // by the number added (`added`).
-    int addPage(int page, const QStringList& texts, int& added);
+    // by the number added (`added`). `headings[i]` is the heading level of texts[i] (0 where
+    // missing).
+    int addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings = {});
     bool isPending(int page) const;
     int pendingCount() const;
     // The pending page nearest to `from` in the direction of `to`, strictly between the two
@@ -72,6 +74,8 @@ public:
     // Every block's text and page, running heads included: what is shown and exported.
     QStringList texts() const;
     QVector<int> pages() const;
+    // Every block's heading level, running heads 0: a line repeated on every page heads none.
+    QVector<int> headings() const;
     // The block list of the block reader: the text blocks, running heads left out; entry i is
     // the document's block textBlocks()[i].
     QVector<int> textBlocks() const;

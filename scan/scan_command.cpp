@@ -160,7 +160,8 @@ void TMainFM::ReadBlocks()
         if (text.isEmpty())
             continue;
         const int page = NSOCR->Blk_GetPage(block);
-        document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1);
+        const int heading = NSOCR->Blk_GetHeading(block);
+        document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1, IsEngineError(heading) ? 0 : heading);
     }
     DocumentFilled();
     ShowTextBuffer();

@@ -81,6 +81,8 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_PageHasText", api_.Img_PageHasText);
     lookup(handle_, "Img_GetPageStatus", api_.Img_GetPageStatus);
     lookup(handle_, "Blk_GetPage", api_.Blk_GetPage);
+    lookup(handle_, "Blk_GetHeading", api_.Blk_GetHeading);
+    lookup(handle_, "Img_GetPageBlockHeading", api_.Img_GetPageBlockHeading);
     lookup(handle_, "Img_GetPageState", api_.Img_GetPageState);
     lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
     lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
@@ -227,6 +229,17 @@ int TNSOCR::Blk_GetPage(int BlkObj)
 int TNSOCR::Img_GetPageState(int ImgObj, int PageIndex)
 {
     return api_.Img_GetPageState ? api_.Img_GetPageState(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Blk_GetHeading(int BlkObj)
+{
+    return api_.Blk_GetHeading ? api_.Blk_GetHeading(BlkObj) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
+{
+    return api_.Img_GetPageBlockHeading ? api_.Img_GetPageBlockHeading(ImgObj, PageIndex, BlockIndex)
+                                        : NSOCR_ERROR_NOT_LOADED;
 }
 
 int TNSOCR::Img_GetPageBlockCnt(int ImgObj, int PageIndex)

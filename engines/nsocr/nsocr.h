@@ -150,6 +150,14 @@ NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex);
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
 /* The page (from 0) of the image that the block was found on. */
 NSOCR_API int Blk_GetPage(int BlkObj);
+/* Headings: what the page shows of a block. 0 for body text; 1 (largest) to
+ * NSOCR_MAX_HEADING for a short block standing alone above a paragraph, set clearly larger than
+ * the page's text, or in a text layer bold in a text that is not. Blk_GetHeading for a block of
+ * the last recognition, Img_GetPageBlockHeading for a block of a page while it is recognised
+ * (NSOCR_ERROR_PENDING before the page is done, as Img_GetPageBlockText). */
+#define NSOCR_MAX_HEADING              3
+NSOCR_API int Blk_GetHeading(int BlkObj);
+NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex);
 
 #ifdef __cplusplus
 }

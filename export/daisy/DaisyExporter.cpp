@@ -109,7 +109,7 @@ void DaisyExporter::start(const ExportRequest& request)
     helper_->start(request.helperProgram, arguments);
     if (!running())
         return;
-    const std::string input = daisy::EncodeSentences(BookSentences(request.blocks, request.pages));
+    const std::string input = daisy::EncodeSentences(BookSentences(request.blocks, request.pages, request.headings));
     helper_->write(input.data(), qint64(input.size()));
     helper_->closeWriteChannel();
 }

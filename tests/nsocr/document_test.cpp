@@ -415,3 +415,40 @@ TEST_F(Documents, AWorkerEndingOnAPageCostsOnlyThatPage)
     EXPECT_EQ(std::count(kept.begin(), kept.end(), 1), 0);
     EXPECT_FALSE(kept.empty());
 }
+
+// Headings as the page shows them: in a text layer by their font sizes, on a scanned page by
+// the heights of their lines. Body text, bold or not, is no heading; the levels follow the
+// sizes (22, 17 and 15 pt above 12 pt text).
+TEST_F(Documents, HeadingsAreFoundInATextLayerAndOnAScannedPage)
+{
+    const QStringList sample = pagerender::sampleParagraphs();
+    const docfiles::PdfPage page = docfiles::textPageWithHeadings(
+        {QStringLiteral("Jahresbericht"), sample.at(0), QStringLiteral("Die Finanzen"), sample.at(1),
+         QStringLiteral("Ausgaben im Einzelnen"), sample.at(2)},
+        {1, 0, 2, 0, 3, 0});
+    const QString pdf = path("bericht.pdf");
+    ASSERT_TRUE(docfiles::writePdf(pdf, {page, docfiles::imagePage(docfiles::scannedPage(page))}));
+    ASSERT_EQ(open(s.img, pdf), 2);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+
+    const QStringList texts = blockTexts(s.img);
+    const std::vector<int> pages = blockPages(s.img);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p == 0 ? "text layer" : "scanned");
+        QStringList seen;
+        std::vector<int> levels;
+        for (int i = 0; i < Img_GetBlockCnt(s.img); ++i) {
+            int blk = 0;
+            if (pages.at(std::size_t(i)) != p || Img_GetBlock(s.img, i, &blk) != 0)
+                continue;
+            seen << normalised(texts.at(i));
+            levels.push_back(Blk_GetHeading(blk));
+        }
+        ASSERT_EQ(seen.size(), page.paragraphs.size()) << utf8(seen.join('|'));
+        EXPECT_EQ(seen.at(0), page.paragraphs.at(0));
+        EXPECT_EQ(seen.at(2), page.paragraphs.at(2));
+        EXPECT_EQ(seen.at(4), page.paragraphs.at(4));
+        EXPECT_EQ(levels, std::vector<int>({1, 0, 2, 0, 3, 0}));
+    }
+    EXPECT_EQ(Blk_GetHeading(s.img), NSOCR_ERROR_INVALID_HANDLE);
+}

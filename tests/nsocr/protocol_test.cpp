@@ -53,7 +53,7 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
     PageMsg page;
     page.job = 7; page.index = 1; page.count = 2; page.width = 3; page.height = 2; page.ppi = 300;
     const auto stream = concat({encode(Type::Ready), encodeJobValue(Type::Progress, 7, 42),
-                                encodeBlock(7, 1, "Grüße\r\naus Köln"), pageFrame(page, 6),
+                                encodeBlock(7, 1, {"Grüße\r\naus Köln", 2}), pageFrame(page, 6),
                                 encodeCancel(7), encodePageFacts({7, 1, 2, NSOCR_PAGE_TEXT_AT_TOP}),
                                 encodeJobValue(Type::JobEnd, 7, 0)});
     for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(7), stream.size()}) {
@@ -64,7 +64,8 @@ TEST(FrameDecoder, FramesSurviveEverySplitOfTheStream)
         EXPECT_EQ(last, FrameDecoder::Status::NeedMore);
         EXPECT_EQ(frames[0].type, Type::Ready);
         EXPECT_EQ(parseJobValue(frames[1])->value, 42u);
-        EXPECT_EQ(parseBlock(frames[2])->text, "Grüße\r\naus Köln");
+        EXPECT_EQ(parseBlock(frames[2])->block.text, "Grüße\r\naus Köln");
+        EXPECT_EQ(parseBlock(frames[2])->block.heading, 2u);
         EXPECT_EQ(parseBlock(frames[2])->page, 1u);
         auto p = parsePage(std::move(frames[3]));
         ASSERT_TRUE(p);
@@ -154,6 +155,8 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         {"cancel empty", encode(Type::Cancel)},
         {"block without job", encode(Type::Block, "ab")},
         {"block without page", encode(Type::Block, std::string(7, '\0'))},
+        {"block without heading level", encode(Type::Block, std::string(11, '\0'))},
+        {"block heading below the smallest", encodeBlock(1, 0, {"Titel", kMaxHeading + 1})},
         {"init failed short", encode(Type::InitFailed, "a")},
         {"page facts short", encode(Type::PageFacts, std::string(15, '\0'))},
         {"page facts turned four quarters", encodePageFacts({1, 0, 4, 0})},
@@ -231,5 +234,26 @@ TEST(FrameDecoder, DocumentAnswersOutsideTheLimitsAreRefused)
         Frame f;
         ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
         EXPECT_EQ(parseDocInfo(f).has_value(), c.accepted);
+    }
+}
+
+// A text layer's blocks keep their heading levels across the socket; a level beyond the
+// smallest heading is refused like any other malformed answer.
+TEST(FrameDecoder, TextBlocksKeepTheirHeadingLevels)
+{
+    const DocTextMsg sent{3, {{"Kapitel 1", 1}, {"Der erste Absatz.", 0}, {"1.1 Anfang", 3}}};
+    DocTextMsg tooDeep = sent;
+    tooDeep.blocks[2].heading = kMaxHeading + 1;
+    for (const auto& [bytes, accepted] : {std::pair{encodeDocText(sent), true}, std::pair{encodeDocText(tooDeep), false}}) {
+        FrameDecoder d;
+        d.feed(bytes.data(), bytes.size());
+        Frame f;
+        ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
+        const auto got = parseDocText(f);
+        ASSERT_EQ(got.has_value(), accepted);
+        if (accepted) {
+            EXPECT_EQ(got->page, 3u);
+            EXPECT_EQ(got->blocks, sent.blocks);
+        }
     }
 }

@@ -1,12 +1,15 @@
 #include "document_files.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include <leptonica/allheaders.h>
+
+#include <algorithm>
 
 namespace docfiles {
 namespace {
@@ -32,26 +35,30 @@ QStringList wrap(const QString& text, const QFontMetrics& fm, int width)
     return lines;
 }
 
-void useTextFont(QPainter& p)
+// Text in 12 pt; a heading (level 1 to 3) in bold, the larger the higher its level.
+void useTextFont(QPainter& p, int heading = 0)
 {
+    constexpr double kHeadingPoints[] = {12, 22, 17, 15};
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(12);
+    font.setPointSizeF(kHeadingPoints[std::clamp(heading, 0, 3)]);
+    font.setBold(heading > 0);
     p.setFont(font);
     p.setPen(Qt::black);
 }
 
-void drawText(QPainter& p, const QStringList& paragraphs, const QSize& page)
+void drawText(QPainter& p, const PdfPage& page, const QSize& size)
 {
-    useTextFont(p);
-    const QFontMetrics fm(p.font(), p.device());
     int y = kMargin;
-    for (const QString& para : paragraphs) {
-        for (const QString& line : wrap(para, fm, page.width() - 2 * kMargin)) {
+    for (qsizetype i = 0; i < page.paragraphs.size(); ++i) {
+        useTextFont(p, page.headings.value(i, 0));
+        const QFontMetrics fm(p.font(), p.device());
+        for (const QString& line : wrap(page.paragraphs.at(i), fm, size.width() - 2 * kMargin)) {
             p.drawText(kMargin, y + fm.ascent(), line);
             y += fm.lineSpacing();
         }
         y += fm.lineSpacing();
     }
+    useTextFont(p);
 }
 
 // The head two lines above the text's top margin, the foot line at the bottom margin: far
@@ -81,7 +88,7 @@ bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pa
         if (i > 0 && !writer.newPage())
             return false;
         if (pages[i].image.isNull()) {
-            drawText(painter, pages[i].paragraphs, size);
+            drawText(painter, pages[i], size);
             drawHeadAndFoot(painter, pages[i], size);
         } else {
             painter.drawImage(QRect(QPoint(0, 0), size), pages[i].image);
@@ -90,6 +97,19 @@ bool writePdf(const QString& path, const QList<PdfPage>& pages, const QSizeF& pa
         }
     }
     return painter.end();
+}
+
+QImage scannedPage(const PdfPage& page)
+{
+    QImage image(2480, 3508, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    drawText(painter, page, image.size());
+    drawHeadAndFoot(painter, page, image.size());
+    return image;
 }
 
 bool writeTiff(const QString& path, const QList<QImage>& pages)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace docfiles {
 
@@ -20,6 +21,8 @@ struct PdfPage {
     QImage image;
     QString head = QString();
     QString foot = QString();
+    // Per paragraph: 0 for text, 1 to 3 for a heading set in bold 22, 17 or 15 pt (missing: 0).
+    QVector<int> headings = {};
 };
 
 inline PdfPage textPage(const QStringList& paragraphs) { return {paragraphs, QImage()}; }
@@ -27,7 +30,15 @@ inline PdfPage textPageWithHeads(const QStringList& paragraphs, const QString& h
 {
     return {paragraphs, QImage(), head, foot};
 }
+inline PdfPage textPageWithHeadings(const QStringList& paragraphs, const QVector<int>& headings)
+{
+    return {paragraphs, QImage(), {}, {}, headings};
+}
 inline PdfPage imagePage(const QImage& image) { return {QStringList(), image}; }
+
+// A text page as a scanner at 300 dpi would deliver it printed: A4, 8-bit grey, the same
+// layout as the text page of writePdf. Its text, block by block, is the page's paragraphs.
+QImage scannedPage(const PdfPage& page);
 inline PdfPage imagePageWithFooter(const QImage& image, const QString& footer) { return {{}, image, {}, footer}; }
 
 // Pages of the given size (A4 when not given), text in DejaVu Sans 12 pt. True on success.

@@ -144,12 +144,13 @@ std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts)
     return out;
 }
 
-std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, std::string_view text)
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, const TextBlock& block)
 {
-    auto out = header(Type::Block, 8 + text.size());
+    auto out = header(Type::Block, 12 + block.text.size());
     putU32(out, job);
     putU32(out, page);
-    out.insert(out.end(), text.begin(), text.end());
+    putU32(out, block.heading);
+    out.insert(out.end(), block.text.begin(), block.text.end());
     return out;
 }
 
@@ -196,12 +197,15 @@ std::optional<std::uint32_t> parseCancel(const Frame& f)
 
 std::optional<BlockMsg> parseBlock(const Frame& f)
 {
-    if (f.type != Type::Block || f.payload.size() < 8)
+    if (f.type != Type::Block || f.payload.size() < 12)
         return std::nullopt;
     BlockMsg b;
     b.job = getU32(f.payload.data());
     b.page = getU32(f.payload.data() + 4);
-    b.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 8, f.payload.size() - 8);
+    b.block.heading = getU32(f.payload.data() + 8);
+    if (b.block.heading > kMaxHeading)
+        return std::nullopt;
+    b.block.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 12, f.payload.size() - 12);
     return b;
 }
 
@@ -291,14 +295,15 @@ std::optional<std::uint32_t> parseDocTextRequest(const Frame& f)
 static std::vector<std::uint8_t> encodeTextBlocks(Type type, const DocTextMsg& text)
 {
     std::size_t size = 8;
-    for (const std::string& b : text.blocks)
-        size += 4 + b.size();
+    for (const TextBlock& b : text.blocks)
+        size += 8 + b.text.size();
     auto out = header(type, size);
     putU32(out, text.page);
     putU32(out, static_cast<std::uint32_t>(text.blocks.size()));
-    for (const std::string& b : text.blocks) {
-        putU32(out, static_cast<std::uint32_t>(b.size()));
-        out.insert(out.end(), b.begin(), b.end());
+    for (const TextBlock& b : text.blocks) {
+        putU32(out, b.heading);
+        putU32(out, static_cast<std::uint32_t>(b.text.size()));
+        out.insert(out.end(), b.text.begin(), b.text.end());
     }
     return out;
 }
@@ -357,13 +362,14 @@ static std::optional<DocTextMsg> parseTextBlocks(Type type, const Frame& f)
     const std::uint32_t count = getU32(p + 4);
     std::size_t pos = 8;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (size - pos < 4)
+        if (size - pos < 8)
             return std::nullopt;
-        const std::size_t len = getU32(p + pos);
-        pos += 4;
-        if (size - pos < len)
+        const std::uint32_t heading = getU32(p + pos);
+        const std::size_t len = getU32(p + pos + 4);
+        pos += 8;
+        if (heading > kMaxHeading || size - pos < len)
             return std::nullopt;
-        m.blocks.emplace_back(reinterpret_cast<const char*>(p + pos), len);
+        m.blocks.push_back({std::string(reinterpret_cast<const char*>(p + pos), len), heading});
         pos += len;
     }
     if (pos != size)

@@ -27,7 +27,8 @@ enum class Type : std::uint8_t {
     Ready = 1,       // data loaded; no payload
     InitFailed = 2,  // u32 error code
     Progress = 3,    // u32 job, u32 percent of the whole job
-    Block = 4,       // u32 job, u32 page (index in the job), UTF-8 text of one block (lines joined by CR LF)
+    Block = 4,       // u32 job, u32 page (index in the job), u32 heading level (0 to kMaxHeading),
+                     // UTF-8 text of one block (lines joined by CR LF)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
     PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
     Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided (answers kTurnDecide)
@@ -41,7 +42,8 @@ enum class Type : std::uint8_t {
                       // (kPageHasText only where it is known at once; a text layer is read
                       // when its page is asked for)
     DocRequest = 21,  // u32 page: its text layer (DocText) or its rendered pixels (a Page frame)
-    DocText = 22,     // u32 page, u32 block count, per block u32 length and UTF-8 text
+    DocText = 22,     // u32 page, u32 block count, per block u32 heading level, u32 length and
+                      // UTF-8 text
     DocFailed = 23,   // u32 page, u32 result: the page could not be rendered
     DocTextRequest = 24,  // u32 page: its text layer alone (a DocText, without blocks for a page
                           // that has none)
@@ -56,6 +58,9 @@ inline constexpr std::uint32_t kTurnDetect = 4;  // detects the orientation, the
 // Detects the orientation and answers with Orientation at once; a page that stays as it lies is
 // not read (its job ends, or the next page follows), a page to turn is read turned.
 inline constexpr std::uint32_t kTurnDecide = 5;
+
+// A block's heading level: 0 for body text, 1 (largest) to kMaxHeading for a heading.
+inline constexpr std::uint32_t kMaxHeading = 3;
 
 // DocInfo page flags
 inline constexpr std::uint32_t kPageHasText = 1;  // the page carries a text layer
@@ -95,10 +100,17 @@ struct OrientationMsg {  // a worker's decision on how a page lies
     std::uint32_t quarters = 0;  // quarter turns clockwise to make: 0..3
 };
 
+// One block of text and what it is on the page.
+struct TextBlock {
+    std::string text;           // UTF-8, lines joined by CR LF
+    std::uint32_t heading = 0;  // 0: body text; 1 to kMaxHeading: a heading of that level
+    bool operator==(const TextBlock&) const = default;
+};
+
 struct BlockMsg {
     std::uint32_t job = 0;
     std::uint32_t page = 0;
-    std::string text;
+    TextBlock block;
 };
 
 struct DocPageFacts {
@@ -114,7 +126,7 @@ struct DocInfoMsg {
 
 struct DocTextMsg {
     std::uint32_t page = 0;
-    std::vector<std::string> blocks;
+    std::vector<TextBlock> blocks;
 };
 
 // Splits a byte stream into frames. Feed it whatever arrived; take frames with next().
@@ -139,7 +151,7 @@ private:
 std::vector<std::uint8_t> encode(Type type, std::string_view payload = {});
 std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint32_t value);
 std::vector<std::uint8_t> encodeCancel(std::uint32_t job);
-std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, std::string_view text);
+std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, const TextBlock& block);
 std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code);
 std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts);
 std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision);
@@ -157,7 +169,7 @@ std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t resu
 std::optional<std::uint32_t> parseU32(const Frame& f);
 std::optional<JobValue> parseJobValue(const Frame& f);
 std::optional<std::uint32_t> parseCancel(const Frame& f);
-std::optional<BlockMsg> parseBlock(const Frame& f);
+std::optional<BlockMsg> parseBlock(const Frame& f);  // also nullopt for a heading above kMaxHeading
 std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for quarters above 3
 std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
 // A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
@@ -167,7 +179,7 @@ std::optional<PageMsg> parsePage(Frame&& f);
 std::optional<DocInfoMsg> parseDocInfo(const Frame& f);
 std::optional<std::uint32_t> parseDocRequest(const Frame& f);
 std::optional<std::uint32_t> parseDocTextRequest(const Frame& f);
-std::optional<DocTextMsg> parseDocText(const Frame& f);
+std::optional<DocTextMsg> parseDocText(const Frame& f);  // headings as for parseBlock
 std::optional<DocTextMsg> parseDocLayer(const Frame& f);
 std::optional<JobValue> parseDocFailed(const Frame& f);  // job = page, value = result
 

@@ -95,7 +95,7 @@ template <class F>
 int withPageResult(int img, int page, int pending, F&& f) noexcept
 {
     return withJobPage(img, page, [&](nsocr::OcrJob& job, std::size_t index) {
-        std::vector<std::u16string> blocks;
+        std::vector<nsocr::Block> blocks;
         nsocr::proto::PageFactsMsg facts;
         if (!job.pageResult(index, blocks, facts))
             return pending;
@@ -294,12 +294,12 @@ NSOCR_API int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int Flags)
     return withEngine([&](Engine& e) {
         if (TextStr && MaxLen > 0)
             TextStr[0] = 0;
-        const std::u16string* text = e.blockText(BlkObj);
-        if (!text)
+        const nsocr::Block* block = e.blockOf(BlkObj);
+        if (!block)
             return NSOCR_ERROR_INVALID_HANDLE;
         if (Flags != 0 || (TextStr && MaxLen < 0))
             return NSOCR_ERROR_INVALID_PARAMETER;
-        return nsocr::copyText(*text, TextStr, MaxLen);
+        return nsocr::copyText(block->text, TextStr, MaxLen);
     });
 }
 
@@ -423,7 +423,7 @@ NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName)
 NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex)
 {
     return withPageResult(ImgObj, PageIndex, NSOCR_PAGE_PENDING,
-                          [](const std::vector<std::u16string>&, const nsocr::proto::PageFactsMsg& facts) {
+                          [](const std::vector<nsocr::Block>&, const nsocr::proto::PageFactsMsg& facts) {
                               return (facts.flags & nsocr::kFactUnreadable) != 0 ? NSOCR_PAGE_UNREADABLE
                                                                                  : NSOCR_PAGE_READ;
                           });
@@ -432,7 +432,7 @@ NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex)
 NSOCR_API int Img_GetPageBlockCnt(int ImgObj, int PageIndex)
 {
     return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
-                          [](const std::vector<std::u16string>& blocks, const nsocr::proto::PageFactsMsg&) {
+                          [](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
                               return static_cast<int>(blocks.size());
                           });
 }
@@ -444,10 +444,20 @@ NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, ch
     if (TextStr && MaxLen < 0)
         return NSOCR_ERROR_INVALID_PARAMETER;
     return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
-                          [&](const std::vector<std::u16string>& blocks, const nsocr::proto::PageFactsMsg&) {
+                          [&](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
                               if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
                                   return NSOCR_ERROR_INVALID_PARAMETER;
-                              return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)], TextStr, MaxLen);
+                              return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)].text, TextStr, MaxLen);
+                          });
+}
+
+NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
+{
+    return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
+                          [&](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
+                              if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
+                                  return NSOCR_ERROR_INVALID_PARAMETER;
+                              return blocks[static_cast<std::size_t>(BlockIndex)].heading;
                           });
 }
 
@@ -467,6 +477,14 @@ NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex)
 NSOCR_API int Blk_GetPage(int BlkObj)
 {
     return withEngine([&](Engine& e) { return e.blockPage(BlkObj); });
+}
+
+NSOCR_API int Blk_GetHeading(int BlkObj)
+{
+    return withEngine([&](Engine& e) {
+        const nsocr::Block* block = e.blockOf(BlkObj);
+        return block ? block->heading : NSOCR_ERROR_INVALID_HANDLE;
+    });
 }
 
 }  // extern "C"

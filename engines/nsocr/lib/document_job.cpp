@@ -38,7 +38,7 @@ proto::PageFactsMsg OcrJob::textFacts(std::size_t index, bool noText, bool unrea
     return facts;
 }
 
-void OcrJob::addTextPage(std::size_t index, std::vector<std::u16string> blocks, bool unreadable)
+void OcrJob::addTextPage(std::size_t index, std::vector<Block> blocks, bool unreadable)
 {
     {
         std::lock_guard lock(mutex_);
@@ -95,7 +95,7 @@ void OcrJob::feedDocument(std::size_t ahead)
         std::size_t i = 0;
         while (nextToFetch(ahead, i)) {
             PixPtr pix;
-            std::vector<std::u16string> text;
+            std::vector<Block> text;
             const int rc = document_->fetch(static_cast<int>(i), pix, text, stop);
             if (rc == NSOCR_ERROR_CANCELLED || rc == NSOCR_ERROR_WORKER_START || rc == NSOCR_ERROR_OUT_OF_MEMORY ||
                 (rc != 0 && stopRequested())) {
@@ -108,7 +108,7 @@ void OcrJob::feedDocument(std::size_t ahead)
             if (rc != 0)
                 addTextPage(i, {}, true);
             else if (pix)
-                addDocumentPage(i, std::move(pix), std::move(text));
+                addDocumentPage(i, std::move(pix), textsOf(std::move(text)));
             else
                 addTextPage(i, std::move(text));
         }

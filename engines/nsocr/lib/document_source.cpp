@@ -96,7 +96,7 @@ int DocumentSource::startWorker(proto::DocInfoMsg& info)
     return 0;
 }
 
-int DocumentSource::fetch(int index, PixPtr& pix, std::vector<std::u16string>& blocks,
+int DocumentSource::fetch(int index, PixPtr& pix, std::vector<Block>& blocks,
                           const std::function<bool()>& abort)
 {
     std::lock_guard lock(mutex_);
@@ -115,7 +115,7 @@ int DocumentSource::hasText(int index)
     auto& known = text_[static_cast<std::size_t>(index)];
     if (known == kUnknown) {
         PixPtr pix;
-        std::vector<std::u16string> blocks;
+        std::vector<Block> blocks;
         const auto frame = proto::encodeDocTextRequest(static_cast<std::uint32_t>(index));
         if (const int rc = request(frame, index, pix, blocks, {}); rc != 0)
             return rc;
@@ -126,7 +126,7 @@ int DocumentSource::hasText(int index)
 // Sends one request for page `index` to the worker (started anew when it has ended) and
 // reads the answer.
 int DocumentSource::request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix,
-                            std::vector<std::u16string>& blocks, const std::function<bool()>& abort)
+                            std::vector<Block>& blocks, const std::function<bool()>& abort)
 {
     if (worker_ && worker_->exited())
         worker_.reset();
@@ -148,7 +148,7 @@ int DocumentSource::request(const std::vector<std::uint8_t>& frame, int index, P
     return rc;
 }
 
-int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>& blocks,
+int DocumentSource::receive(int index, PixPtr& pix, std::vector<Block>& blocks,
                             const std::function<bool()>& abort)
 {
     const auto page = static_cast<std::uint32_t>(index);
@@ -166,14 +166,14 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<std::u16string>&
             break;
         }
         if (auto text = proto::parseDocText(frame); text && text->page == page) {
-            for (const std::string& b : text->blocks)
-                blocks.push_back(utf8ToUtf16(b));
+            for (const proto::TextBlock& b : text->blocks)
+                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading)});
             text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             return 0;
         }
         if (auto layer = proto::parseDocLayer(frame); layer && layer->page == page && blocks.empty()) {
-            for (const std::string& b : layer->blocks)
-                blocks.push_back(utf8ToUtf16(b));
+            for (const proto::TextBlock& b : layer->blocks)
+                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading)});
             continue;  // the rendering follows
         }
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)

@@ -5,6 +5,7 @@
 
 #include "common/protocol.h"
 #include "page.h"
+#include "text.h"
 #include "worker_process.h"
 
 #include <functional>
@@ -37,13 +38,13 @@ public:
     // what the page prints) both, the blocks to keep where recognition misses their lines.
     // `abort` is polled while waiting; true ends the worker and gives NSOCR_ERROR_CANCELLED
     // (a later fetch starts a new one). 0 or an error.
-    int fetch(int index, PixPtr& pix, std::vector<std::u16string>& blocks, const std::function<bool()>& abort);
+    int fetch(int index, PixPtr& pix, std::vector<Block>& blocks, const std::function<bool()>& abort);
 
 private:
     explicit DocumentSource(int fileFd) : fileFd_(fileFd) {}
     int startWorker(proto::DocInfoMsg& info);
-    int receive(int index, PixPtr& pix, std::vector<std::u16string>& blocks, const std::function<bool()>& abort);
-    int request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix, std::vector<std::u16string>& blocks,
+    int receive(int index, PixPtr& pix, std::vector<Block>& blocks, const std::function<bool()>& abort);
+    int request(const std::vector<std::uint8_t>& frame, int index, PixPtr& pix, std::vector<Block>& blocks,
                 const std::function<bool()>& abort);
 
     const int fileFd_;  // kept open, so the document stays readable if the file is removed

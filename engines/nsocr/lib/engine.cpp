@@ -260,11 +260,11 @@ void Engine::materialiseBlocks()
         return;
     blocksOf_ = job_;
     facts_ = job_->pageFacts();
-    auto texts = job_->blocks();
+    auto blocks = job_->blocks();
     const auto pages = job_->blockPages();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
         const int h = newHandle();
-        blocks_.emplace(h, std::move(texts[i]));
+        blocks_.emplace(h, std::move(blocks[i]));
         blockPages_.emplace(h, i < pages.size() ? pages[i] : 0);
         blockHandles_.push_back(h);
     }
@@ -294,7 +294,7 @@ int Engine::pageFacts(int index, proto::PageFactsMsg& facts)
     return 0;
 }
 
-const std::u16string* Engine::blockText(int handle) const
+const Block* Engine::blockOf(int handle) const
 {
     auto it = blocks_.find(handle);
     return it == blocks_.end() ? nullptr : &it->second;

@@ -72,7 +72,7 @@ public:
     // Blocks of the last job that succeeded.
     int blockCount();
     int block(int index, int& handle);
-    const std::u16string* blockText(int handle) const;
+    const Block* blockOf(int handle) const;  // nullptr for an unknown handle
     // Facts of page `index` of the job whose blocks these are; NSOCR_ERROR_INVALID_PARAMETER
     // for a page without them.
     int pageFacts(int index, proto::PageFactsMsg& facts);
@@ -100,7 +100,7 @@ private:
 
     std::shared_ptr<OcrJob> blocksOf_;  // the job whose blocks have handles (or were dropped)
     std::vector<int> blockHandles_;
-    std::map<int, std::u16string> blocks_;
+    std::map<int, Block> blocks_;
     std::vector<proto::PageFactsMsg> facts_;  // of the same job as the blocks
     std::map<int, int> blockPages_;
 };

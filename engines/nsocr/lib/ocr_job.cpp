@@ -327,9 +327,9 @@ bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint3
         facts = *f;
         facts.index = static_cast<std::uint32_t>(page);
     } else if (auto b = proto::parseBlock(frame); b && b->job == id) {
-        std::u16string text = utf8ToUtf16(b->text);
+        Block block{utf8ToUtf16(b->block.text), static_cast<int>(b->block.heading)};
         std::lock_guard lock(mutex_);
-        (lane.role < 0 ? pageBlocks_[page] : splitBlocks_[lane.role]).push_back(std::move(text));
+        (lane.role < 0 ? pageBlocks_[page] : splitBlocks_[lane.role]).push_back(std::move(block));
     } else if (auto o = proto::parseOrientation(frame); o && o->job == id && lane.role == kDecider) {
         splitTurn_.store(static_cast<int>(o->quarters));
     }
@@ -445,13 +445,13 @@ void OcrJob::keepLayerLines(std::size_t page)
     const auto it = layers_.find(page);
     if (it == layers_.end())
         return;
-    std::vector<std::u16string> kept = layerLinesNotRecognised(pageBlocks_[page], it->second);
+    std::vector<std::u16string> kept = layerLinesNotRecognised(textsOf(pageBlocks_[page]), it->second);
     layers_.erase(it);
     if (kept.empty() || (facts_[page].flags & kFactUnreadable))
         return;
     facts_[page].flags &= ~static_cast<std::uint32_t>(NSOCR_PAGE_NO_TEXT);
     for (auto& line : kept)
-        pageBlocks_[page].push_back(std::move(line));
+        pageBlocks_[page].push_back({std::move(line)});
 }
 
 // Each page keeps its own blocks (its text, never its picture), so a page's result can be
@@ -481,7 +481,7 @@ bool OcrJob::pageFinished(std::size_t page) const
     return page < finished_.size() && finished_[page];
 }
 
-bool OcrJob::pageResult(std::size_t page, std::vector<std::u16string>& blocks, proto::PageFactsMsg& facts) const
+bool OcrJob::pageResult(std::size_t page, std::vector<Block>& blocks, proto::PageFactsMsg& facts) const
 {
     std::lock_guard lock(mutex_);
     if (page >= finished_.size() || !finished_[page])
@@ -530,10 +530,10 @@ std::vector<proto::PageFactsMsg> OcrJob::pageFacts() const
     return result_.load() == 0 ? facts_ : std::vector<proto::PageFactsMsg>{};
 }
 
-std::vector<std::u16string> OcrJob::blocks() const
+std::vector<Block> OcrJob::blocks() const
 {
     std::lock_guard lock(mutex_);
-    return result_.load() == 0 ? blocks_ : std::vector<std::u16string>{};
+    return result_.load() == 0 ? blocks_ : std::vector<Block>{};
 }
 
 std::vector<int> OcrJob::blockPages() const

@@ -10,6 +10,7 @@
 
 #include "nsocr.h"
 #include "page.h"
+#include "text.h"
 #include "worker_pool.h"
 
 #include <atomic>
@@ -59,7 +60,7 @@ public:
     void cancel(bool now = false);
     bool cancelled() const { return cancel_.load(); }
     // The blocks of a job that ended with result 0, in page order; empty otherwise.
-    std::vector<std::u16string> blocks() const;
+    std::vector<Block> blocks() const;
     // What the workers found out about each page of a job that ended with result 0.
     std::vector<proto::PageFactsMsg> pageFacts() const;
     // The page (index in the job, from 0) of each of blocks(), in the same order.
@@ -69,7 +70,7 @@ public:
     // (a document's page also when it was read from its text layer or could not be read), and
     // then its blocks and facts. False for a page the job does not (yet) know.
     bool pageFinished(std::size_t page) const;
-    bool pageResult(std::size_t page, std::vector<std::u16string>& blocks, proto::PageFactsMsg& facts) const;
+    bool pageResult(std::size_t page, std::vector<Block>& blocks, proto::PageFactsMsg& facts) const;
     // Pages the job knows of (a document's page count once its feeder started).
     std::size_t knownPages() const;
     // A document's page to recognise next, and the pages after it then: the reader went there.
@@ -122,7 +123,7 @@ private:
     bool nextToFetch(std::size_t ahead, std::size_t& page);
     void sizeForDocument(std::size_t count);
     void addDocumentPage(std::size_t index, PixPtr pix, std::vector<std::u16string> layer);
-    void addTextPage(std::size_t index, std::vector<std::u16string> blocks, bool unreadable = false);
+    void addTextPage(std::size_t index, std::vector<Block> blocks, bool unreadable = false);
     std::size_t pagesWaiting() const;       // rendered pages not yet recognised; mutex_ held
     void keepLayerLines(std::size_t page);  // mutex_ held
 
@@ -143,7 +144,7 @@ private:
     bool urgent_ = false;         // the preferred page is fetched even beyond the feeder's lead
     int firstError_ = 0;
     std::vector<int> pageProgress_;
-    std::vector<std::vector<std::u16string>> pageBlocks_;
+    std::vector<std::vector<Block>> pageBlocks_;
     std::vector<proto::PageFactsMsg> facts_;  // indexed by page
     std::map<std::size_t, std::vector<std::u16string>> layers_;  // text layers of recognised pages
     // A single page shared by two workers: the decider's answer (quarter turns, or kUndecided)
@@ -151,9 +152,9 @@ private:
     static constexpr int kUndecided = -1;
     std::atomic<int> splitTurn_{kUndecided};
     std::atomic<bool> deciderDone_{false};
-    std::vector<std::u16string> splitBlocks_[2];
+    std::vector<Block> splitBlocks_[2];
     proto::PageFactsMsg splitFacts_[2];
-    std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
+    std::vector<Block> blocks_;  // all pages', once the job succeeded
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.
     std::vector<std::pair<std::unique_ptr<WorkerProcess>, bool>> returns_;

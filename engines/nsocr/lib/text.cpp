@@ -66,4 +66,13 @@ int copyText(const std::u16string& text, char16_t* buf, int maxLen)
     return len;
 }
 
+std::vector<std::u16string> textsOf(std::vector<Block> blocks)
+{
+    std::vector<std::u16string> texts;
+    texts.reserve(blocks.size());
+    for (Block& b : blocks)
+        texts.push_back(std::move(b.text));
+    return texts;
+}
+
 }  // namespace nsocr

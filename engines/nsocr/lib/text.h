@@ -3,8 +3,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nsocr {
+
+// A block of recognised or read text.
+struct Block {
+    std::u16string text;  // lines joined by CR LF
+    int heading = 0;      // 0: body text; 1 (largest) to 3: a heading of that level
+};
+
+// The blocks' texts alone.
+std::vector<std::u16string> textsOf(std::vector<Block> blocks);
 
 // Invalid UTF-8 sequences become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view in);

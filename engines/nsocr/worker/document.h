@@ -25,11 +25,11 @@ public:
     // A page's size; whether it carries a text layer is told by textLayer, when it is read.
     const proto::DocPageFacts& facts(int page) const { return facts_.at(static_cast<std::size_t>(page)); }
 
-    // A page's text layer: its blocks in reading order, each block's lines joined by CR LF
-    // (none for a page without one), and whether they hold the page's text. `judge` false
-    // leaves that unchecked (whole).
+    // A page's text layer: its blocks in reading order, each block's lines joined by CR LF,
+    // with their heading levels (none for a page without one), and whether they hold the
+    // page's text. `judge` false leaves that unchecked (whole).
     struct TextLayer {
-        std::vector<std::string> blocks;
+        std::vector<proto::TextBlock> blocks;
         bool whole = true;
     };
     virtual TextLayer textLayer(int page, bool judge) = 0;

@@ -101,7 +101,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
             return page.index + 1 == page.count ? endJob(job, 0) : true;
     }
 
-    std::vector<std::string> blocks;
+    std::vector<proto::TextBlock> blocks;
     Recognizer::PageFacts facts;
     switch (recognizer_.recogniseAs(pix.get(), how, progress, cancelled, blocks, facts)) {
     case Recognizer::Outcome::Cancelled:
@@ -111,7 +111,7 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     case Recognizer::Outcome::Done:
         break;
     }
-    for (const std::string& b : blocks)
+    for (const proto::TextBlock& b : blocks)
         if (!channel_.send(proto::encodeBlock(job, page.index, b)))
             return false;
     const proto::PageFactsMsg pageFacts{job, page.index, static_cast<std::uint32_t>(facts.quarters), facts.flags};

@@ -1,5 +1,6 @@
 #include "pdf_document.h"
 
+#include "headings.h"
 #include "nsocr.h"
 #include "text_layer_check.h"
 
@@ -9,6 +10,8 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -24,67 +27,72 @@ void quiet(const std::string&, void*) {}
 // The page's words in poppler's reading order, grouped by their positions: a word left of
 // where the previous one ended, or off its line, starts a new line; a line that starts above
 // the previous one (a new column) or further below it than kBlockGap of a line's height starts
-// a new block. Lines of a block are joined by CR LF.
+// a new block. Each line keeps its largest font size and whether all its words are bold, for
+// finding the headings.
 constexpr double kBlockGap = 0.7;
+
+// A word of a bold face: the font's name says so ("Helvetica-Bold", "Arial,Black", ...).
+bool boldFont(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return name.find("bold") != std::string::npos || name.find("black") != std::string::npos ||
+           name.find("heavy") != std::string::npos;
+}
 
 class BlockBuilder {
 public:
-    void add(const poppler::rectf& box, const std::string& word, bool spaceAfter)
+    // `size`: the word's font size (its box's height where the file gives none).
+    void add(const poppler::rectf& box, const std::string& word, bool spaceAfter, double size, bool bold)
     {
         const double h = std::max(box.height(), 1.0);
-        const bool sameLine = !line_.empty() && box.left() >= right_ - h * 0.5 &&
+        const bool sameLine = !text_.empty() && box.left() >= right_ - h * 0.5 &&
                               box.top() < bottom_ - h * 0.3 && box.bottom() > top_ + h * 0.3;
         if (!sameLine) {
             endLine();
             top_ = box.top();
             bottom_ = box.bottom();
         }
-        line_ += word;
+        text_ += word;
         if (spaceAfter)
-            line_ += ' ';
+            text_ += ' ';
+        size_ = std::max(size_, size);
+        bold_ = bold_ && bold;
         right_ = box.right();
         top_ = std::min(top_, box.top());
         bottom_ = std::max(bottom_, box.bottom());
     }
 
-    std::vector<std::string> finish()
+    std::vector<LayoutLine> finish()
     {
         endLine();
-        endBlock();
-        return std::move(blocks_);
+        return std::move(lines_);
     }
 
 private:
     void endLine()
     {
-        while (!line_.empty() && line_.back() == ' ')
-            line_.pop_back();
-        if (line_.empty())
-            return;
-        if (!block_.empty()) {
+        while (!text_.empty() && text_.back() == ' ')
+            text_.pop_back();
+        if (!text_.empty()) {
             const double h = std::max(lastBottom_ - lastTop_, 1.0);
-            if (top_ < lastTop_ || top_ - lastBottom_ > kBlockGap * h)
-                endBlock();
+            if (!lines_.empty() && (top_ < lastTop_ || top_ - lastBottom_ > kBlockGap * h))
+                ++block_;
+            lines_.push_back({std::move(text_), size_, bold_, block_});
+            lastTop_ = top_;
+            lastBottom_ = bottom_;
         }
-        if (!block_.empty())
-            block_ += "\r\n";
-        block_ += line_;
-        lastTop_ = top_;
-        lastBottom_ = bottom_;
-        line_.clear();
+        text_.clear();
+        size_ = 0;
+        bold_ = true;
     }
 
-    void endBlock()
-    {
-        if (!block_.empty())
-            blocks_.push_back(std::move(block_));
-        block_.clear();
-    }
-
-    std::vector<std::string> blocks_;
-    std::string block_, line_;
-    double top_ = 0, bottom_ = 0, right_ = 0;  // the line being built
-    double lastTop_ = 0, lastBottom_ = 0;      // the last line of the block
+    std::vector<LayoutLine> lines_;
+    int block_ = 0;
+    std::string text_;                         // the line being built
+    double size_ = 0;
+    bool bold_ = true;
+    double top_ = 0, bottom_ = 0, right_ = 0;
+    double lastTop_ = 0, lastBottom_ = 0;      // the line before it
 };
 
 // For the tests, with NSOCR_TEST_END_ON_PAGE naming a page (from 0): the worker ends without
@@ -98,7 +106,7 @@ void endIfTestPage(int index)
 
 // A page's text layer as blocks, with its words and where each stands (in points).
 struct LayerWords {
-    std::vector<std::string> blocks;
+    std::vector<proto::TextBlock> blocks;
     std::vector<std::string> words;
     std::vector<Box> boxes;
 };
@@ -109,17 +117,19 @@ LayerWords readLayer(const poppler::page& page, int index)
     endIfTestPage(index);
     BlockBuilder builder;
     LayerWords layer;
-    for (const poppler::text_box& box : page.text_list()) {
+    for (const poppler::text_box& box : page.text_list(poppler::page::text_list_include_font)) {
         const poppler::byte_array utf8 = box.text().to_utf8();
         std::string word(utf8.begin(), utf8.end());
         if (word.find_first_not_of(" \t\r\n") == std::string::npos)
             continue;
         const poppler::rectf r = box.bbox();
-        builder.add(r, word, box.has_space_after());
+        const bool font = box.has_font_info();
+        builder.add(r, word, box.has_space_after(), font && box.get_font_size() > 0 ? box.get_font_size() : r.height(),
+                    font && boldFont(box.get_font_name()));
         layer.boxes.push_back({r.left(), r.top(), r.right(), r.bottom()});
         layer.words.push_back(std::move(word));
     }
-    layer.blocks = builder.finish();
+    layer.blocks = BlocksWithHeadings(builder.finish());
     return layer;
 }
 

@@ -1,5 +1,6 @@
 #include "recognizer.h"
 
+#include "headings.h"
 #include "lib/page.h"
 #include "nsocr.h"
 #include "orientation.h"
@@ -101,7 +102,7 @@ Recognizer::Orientation Recognizer::orient(PIX* page, int ppi, bool detect)
 }
 
 Recognizer::Outcome Recognizer::recogniseAs(PIX* page, const Orientation& how, const ProgressFn& progress,
-                                            const CancelFn& cancel, std::vector<std::string>& blocks,
+                                            const CancelFn& cancel, std::vector<proto::TextBlock>& blocks,
                                             PageFacts& facts)
 {
     const int readPpi = how.ppi, quarters = how.quarters;
@@ -187,8 +188,9 @@ float Recognizer::quickLook(PIX* page, int ppi, const CancelFn& cancel)
     return confidence;
 }
 
-// The blocks of the page just recognised, its mean word confidence, and the image edges its
-// text lines run into (within a quarter millimetre).
+// The blocks of the page just recognised with their heading levels (from the heights of their
+// lines), its mean word confidence, and the image edges its text lines run into (within a
+// quarter millimetre).
 void Recognizer::collect(int ppi, Reading& out)
 {
     out.confidence = static_cast<float>(ocr_.MeanTextConf());
@@ -203,10 +205,12 @@ void Recognizer::collect(int ppi, Reading& out)
         return;
     using tesseract::RIL_BLOCK;
     using tesseract::RIL_TEXTLINE;
+    std::vector<LayoutLine> lines;
+    int block = 0;
     do {
         if (it->Empty(RIL_BLOCK) || !PTIsTextType(it->BlockType()))
             continue;
-        std::string text;
+        ++block;
         for (;;) {
             std::unique_ptr<char[]> line(it->GetUTF8Text(RIL_TEXTLINE));
             std::string t = trimRight(line.get());
@@ -218,16 +222,17 @@ void Recognizer::collect(int ppi, Reading& out)
                              (b >= height - margin ? NSOCR_PAGE_TEXT_AT_BOTTOM : 0);
             }
             if (!t.empty()) {
-                if (!text.empty())
-                    text += "\r\n";
-                text += t;
+                // The text's size: the row's height above the baseline (x-height and
+                // ascenders), which does not depend on whether a line has descenders.
+                float rowHeight = 0, descenders = 0, ascenders = 0;
+                it->RowAttributes(&rowHeight, &descenders, &ascenders);
+                lines.push_back({std::move(t), rowHeight + descenders, false, block});
             }
             if (it->IsAtFinalElement(RIL_BLOCK, RIL_TEXTLINE) || !it->Next(RIL_TEXTLINE))
                 break;
         }
-        if (!text.empty())
-            out.blocks.push_back(std::move(text));
     } while (it->Next(RIL_BLOCK));
+    out.blocks = BlocksWithHeadings(lines);
 }
 
 }  // namespace nsocr::worker

@@ -1,6 +1,8 @@
 // Tesseract in the worker: German recognition and orientation detection, data loaded once.
 #pragma once
 
+#include "common/protocol.h"
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 
@@ -41,14 +43,15 @@ public:
     Orientation orient(PIX* page, int ppi, bool detect);
 
     // Recognises the page turned as `how` says, with automatic page layout, and appends the
-    // text blocks in reading order, each block's lines joined by CR LF. A turned page that
-    // reads far worse than the untouched one is read untouched (the turn may have been wrong).
+    // text blocks in reading order, each block's lines joined by CR LF, with their heading
+    // levels. A turned page that reads far worse than the untouched one is read untouched (the
+    // turn may have been wrong).
     Outcome recogniseAs(PIX* page, const Orientation& how, const ProgressFn& progress, const CancelFn& cancel,
-                        std::vector<std::string>& blocks, PageFacts& facts);
+                        std::vector<proto::TextBlock>& blocks, PageFacts& facts);
 
 private:
     struct Reading {
-        std::vector<std::string> blocks;
+        std::vector<proto::TextBlock> blocks;
         unsigned edges = 0;     // NSOCR_PAGE_TEXT_AT_* 
         float confidence = 0;   // mean word confidence, 0..100
     };
