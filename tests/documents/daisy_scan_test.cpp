@@ -1,8 +1,8 @@
-// The talking book of a scanned document through the real window: an 8-page PDF of pictures
-// only is opened with Ctrl+O and recognised, then saved with Ctrl+E and Ctrl+Shift+E. The book
-// is checked by daisy_check.py (every page and section in the ncc, every link resolved, the
-// clips against the audio's length), and its text is as close to what was printed as the
-// text file of Ctrl+E is.
+// The talking book of a document through the real window: an 8-page PDF of pictures only and a
+// 3-page PDF with a text layer, each with headings, are opened with Ctrl+O (the scan is
+// recognised), then saved with Ctrl+E and Ctrl+Shift+E. The book is checked by daisy_check.py
+// (every page and heading in the ncc, every link resolved, the clips against the audio's
+// length), and its text is as close to what was printed as the text file of Ctrl+E is.
 #include "app_fixture.h"
 
 #include "document_files.h"
@@ -26,14 +26,23 @@ QString exportFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pagevox";
 }
 
-// Page p shows one or two of the sample paragraphs, so that pages differ in length.
-QStringList pageParagraphs(int page)
+// Page p shows one or two of the sample paragraphs, so that pages differ in length; pages 1
+// and 5 begin a chapter, page 3 a section.
+docfiles::PdfPage scanPage(int page)
 {
     const QStringList all = pagerender::sampleParagraphs();
     QStringList paragraphs{all.at((page - 1) % all.size())};
-    if (page % 2 == 0)
+    QVector<int> headings{0};
+    if (page % 2 == 0) {
         paragraphs << all.at(page % all.size());
-    return paragraphs;
+        headings << 0;
+    }
+    const QString heading = page == 1 ? "Erstes Kapitel" : page == 3 ? "Ein Abschnitt" : page == 5 ? "Zweites Kapitel" : "";
+    if (!heading.isEmpty()) {
+        paragraphs.prepend(heading);
+        headings.prepend(page == 3 ? 2 : 1);
+    }
+    return docfiles::textPageWithHeadings(paragraphs, headings);
 }
 
 // The book's sentences as content.html holds them, in order, joined by spaces; page numbers
@@ -107,53 +116,84 @@ protected:
         return names.size() == 1 ? exportFolder() + "/" + names.first() : QString();
     }
 
+    // Opens the file, waits until all its pages have text, and saves it with Ctrl+E and
+    // Ctrl+Shift+E: the text file and the book's folder (empty on a failure).
+    void openAndSave(int pages, QString& textFile, QString& book)
+    {
+        answerPrompt("0");
+        press(Qt::Key_O);
+        // Recognition may go on while the first pages are read: the book is saved once the
+        // last page has text.
+        ASSERT_TRUE(waitFor([this, pages] {
+            return !window->textBufferPages().isEmpty() && window->textBufferPages().last() == pages &&
+                   !window->inputStopped() && !window->recognising();
+        }, kWait)) << log().join('\n').toStdString();
+        clearLog();
+        press(Qt::Key_E);
+        ASSERT_TRUE(outcome().startsWith("Die Audiodatei ")) << log().join('\n').toStdString();
+        textFile = entry("*.txt", QDir::Files);
+        clearLog();
+        press(Qt::Key_E, kShiftCtrl);
+        ASSERT_TRUE(outcome().startsWith("Das DAISY-Hörbuch ")) << log().join('\n').toStdString();
+        book = entry("*", QDir::Dirs);
+    }
+
+    // The book's text and the text file are as true to the print as each other.
+    static void expectTrueToThePrint(const QString& printed, const QString& textFile, const QString& book)
+    {
+        const double bookRate = pagerender::charErrorRate(printed, contentText(book + "/content.html"));
+        const double fileRate = pagerender::charErrorRate(printed, readText(textFile));
+        EXPECT_LE(fileRate, 0.02);
+        EXPECT_NEAR(bookRate, fileRate, 0.002) << contentText(book + "/content.html").toStdString();
+    }
+
     QString docs;
 };
 
 }  // namespace
 
-TEST_F(DaisyScan, AnEightPageScanGivesABookOfEveryPageAsTrueToThePrintAsTheTextFile)
+TEST_F(DaisyScan, AnEightPageScanGivesABookOfEveryPageAndHeadingAsTrueToThePrintAsTheTextFile)
 {
     QList<docfiles::PdfPage> pdfPages;
     QStringList printed;
     for (int p = 1; p <= kPages; ++p) {
-        const pagerender::Page page = pagerender::renderParagraphs(pageParagraphs(p));
-        pdfPages << docfiles::imagePage(page.image);
-        printed << page.text();
+        const docfiles::PdfPage page = scanPage(p);
+        pdfPages << docfiles::imagePage(docfiles::scannedPage(page));
+        printed << page.paragraphs;
     }
     ASSERT_TRUE(docfiles::writePdf(docs + "/scan.pdf", pdfPages));
     start(Engine::Real);
-
-    answerPrompt("0");
-    press(Qt::Key_O);
-    // Recognition may go on while the first pages are read: the book is saved once the last
-    // page has text.
-    ASSERT_TRUE(waitFor([this] {
-        return !window->textBufferPages().isEmpty() && window->textBufferPages().last() == kPages &&
-               !window->inputStopped() && !window->recognising();
-    }, kWait)) << log().join('\n').toStdString();
-
-    clearLog();
-    press(Qt::Key_E);
-    ASSERT_TRUE(outcome().startsWith("Die Audiodatei ")) << log().join('\n').toStdString();
-    const QString textFile = entry("*.txt", QDir::Files);
+    QString textFile, book;
+    ASSERT_NO_FATAL_FAILURE(openAndSave(kPages, textFile, book));
     ASSERT_FALSE(textFile.isEmpty());
-    clearLog();
-    press(Qt::Key_E, kShiftCtrl);
-    ASSERT_TRUE(outcome().startsWith("Das DAISY-Hörbuch ")) << log().join('\n').toStdString();
-    const QString book = entry("*", QDir::Dirs);
     ASSERT_FALSE(book.isEmpty());
 
-    QStringList pages, sections;
-    for (int p = 1; p <= kPages; ++p) {
+    QStringList pages;
+    for (int p = 1; p <= kPages; ++p)
         pages << QString::number(p);
-        sections << QString("1:Seite %1").arg(p);
-    }
-    EXPECT_EQ(check(book, pages.join(','), sections.join('|')), "ok");
+    EXPECT_EQ(check(book, pages.join(','), "1:Erstes Kapitel|2:Ein Abschnitt|1:Zweites Kapitel"), "ok");
+    expectTrueToThePrint(printed.join("\r\n"), textFile, book);
+}
 
-    const QString source = printed.join("\r\n");
-    const double bookRate = pagerender::charErrorRate(source, contentText(book + "/content.html"));
-    const double fileRate = pagerender::charErrorRate(source, readText(textFile));
-    EXPECT_LE(fileRate, 0.02);
-    EXPECT_NEAR(bookRate, fileRate, 0.002) << contentText(book + "/content.html").toStdString();
+TEST_F(DaisyScan, AThreePageTextDocumentGivesABookOfEveryPageAndHeading)
+{
+    const QStringList sample = pagerender::sampleParagraphs();
+    const QList<docfiles::PdfPage> pdfPages = {
+        docfiles::textPageWithHeadings({"Jahresbericht der Bibliothek", sample.at(0), "Die Räume", sample.at(1)},
+                                       {1, 0, 2, 0}),
+        docfiles::textPageWithHeadings({sample.at(2), "Der Lesesaal", sample.at(3)}, {0, 3, 0}),
+        docfiles::textPageWithHeadings({"Die Gebühren", sample.at(4)}, {2, 0}),
+    };
+    QStringList printed;
+    for (const docfiles::PdfPage& page : pdfPages)
+        printed << page.paragraphs;
+    ASSERT_TRUE(docfiles::writePdf(docs + "/bericht.pdf", pdfPages));
+    start(Engine::Real);
+    QString textFile, book;
+    ASSERT_NO_FATAL_FAILURE(openAndSave(3, textFile, book));
+    ASSERT_FALSE(textFile.isEmpty());
+    ASSERT_FALSE(book.isEmpty());
+
+    EXPECT_EQ(check(book, "1,2,3", "1:Jahresbericht der Bibliothek|2:Die Räume|3:Der Lesesaal|2:Die Gebühren"), "ok");
+    expectTrueToThePrint(printed.join("\r\n"), textFile, book);
 }
