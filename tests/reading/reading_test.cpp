@@ -338,6 +338,23 @@ Document reportWithHeads()
     return document;
 }
 
+// Heading levels stay with their blocks as pages arrive out of order; a running head heads
+// nothing even when it is set large (it would make every page a section of the same name).
+TEST(RunningHeadsInTheDocument, HeadingsStayWithTheirBlocksAndRunningHeadsHeadNothing)
+{
+    Document document;
+    document.reset(QStringLiteral("sha256:h"));
+    document.setPendingPages(3);
+    int added = 0;
+    const QStringList titles = {"Anfang", "Mitte", "Schluss"};
+    for (int page : {3, 1, 2})
+        document.addPage(page, {"Jahresbericht 2026", titles.at(page - 1), "Text."}, added, {1, 1});
+    document.findRunningHeads();
+    EXPECT_EQ(document.texts(), (QStringList{"Jahresbericht 2026", "Anfang", "Text.", "Jahresbericht 2026", "Mitte",
+                                             "Text.", "Jahresbericht 2026", "Schluss", "Text."}));
+    EXPECT_EQ(document.headings(), (QVector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0}));
+}
+
 TEST(RunningHeadsInTheDocument, TheBlockListAndTheParagraphsLeaveThemOut)
 {
     const Document document = reportWithHeads();
