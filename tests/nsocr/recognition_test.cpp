@@ -41,6 +41,10 @@ protected:
             ASSERT_TRUE(pagerender::savePng(page.image, path));
             files()[name] = {path, page.text()};
         }
+        QImage blank = pagerender::render(Layout::Letter).image;
+        blank.fill(Qt::white);
+        files()["blank"] = {dir + "/blank.png", {}};
+        ASSERT_TRUE(pagerender::savePng(blank, files()["blank"].path));
     }
 
     static std::map<std::string, File>& files()
@@ -132,6 +136,22 @@ TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
     }
     EXPECT_FALSE(blocks[1].isEmpty());
     EXPECT_EQ(blocks[2], blocks[1]);
+}
+
+// A job over pages it holds takes the page with most ink first: with one worker, the letter
+// is read while the blank page before it still waits. Its blocks stay in page order.
+TEST_F(Recognition, PageWithMostInkIsReadFirst)
+{
+    ASSERT_EQ(s.rc, 0);
+    ScopedWorkers one{1};
+    load({"blank", "letter"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    while (Img_GetPageState(s.img, 0) == NSOCR_PAGE_PENDING && Img_GetPageState(s.img, 1) == NSOCR_PAGE_PENDING)
+        QThread::msleep(5);
+    EXPECT_EQ(Img_GetPageState(s.img, 0), NSOCR_PAGE_PENDING);
+    EXPECT_EQ(Img_GetPageState(s.img, 1), NSOCR_PAGE_READ);
+    ASSERT_EQ(waitForJob(s.img), 0);
+    EXPECT_LE(pagerender::charErrorRate(files()["letter"].text, blockTexts(s.img).join("\r\n")), 0.01);
 }
 
 TEST_F(Recognition, BlockTextNeedsRoomForTextAndZero)

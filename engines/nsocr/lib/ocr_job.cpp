@@ -2,6 +2,7 @@
 
 #include "document_source.h"
 #include "layer_merge.h"
+#include "page_order.h"
 #include "text.h"
 
 #include <algorithm>
@@ -55,6 +56,12 @@ OcrJob::OcrJob(Pages pages, bool open)
     : pages_(std::move(pages)), open_(open), claimed_(pages_.size(), 0), finished_(pages_.size(), 0),
       pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()), facts_(pages_.size())
 {
+    if (open || pages_.size() < 2)
+        return;
+    std::vector<std::uint64_t> ink;
+    for (const auto& p : pages_)
+        ink.push_back(inkOf(p.get()));
+    order_ = mostWorkFirst(ink);
 }
 
 OcrJob::OcrJob(std::shared_ptr<DocumentSource> document) : open_(true), document_(std::move(document))
@@ -349,8 +356,18 @@ std::size_t OcrJob::nextFromPreferred(const std::vector<char>& taken) const
     return n;
 }
 
-// The next page for a lane: a waiting picture no lane has taken, from the preferred page on.
-// Waits while the job is open and every page it has is taken.
+// The first page of the job's own order not in `taken`, else as nextFromPreferred.
+std::size_t OcrJob::nextPage(const std::vector<char>& taken) const
+{
+    for (std::size_t page : order_)
+        if (!taken[page])
+            return page;
+    return nextFromPreferred(taken);
+}
+
+// The next page for a lane: a waiting picture no lane has taken, the one with most ink first
+// in a job over pages it holds in full, else from the preferred page on. Waits while the job
+// is open and every page it has is taken.
 bool OcrJob::claimPage(std::size_t& page)
 {
     std::unique_lock lock(mutex_);
@@ -358,7 +375,7 @@ bool OcrJob::claimPage(std::size_t& page)
         std::vector<char> taken(pages_.size());
         for (std::size_t i = 0; i < pages_.size(); ++i)
             taken[i] = claimed_[i] || !pages_[i];  // no picture: done already, or not rendered yet
-        page = nextFromPreferred(taken);
+        page = nextPage(taken);
         return page < pages_.size();
     };
     changed_.wait(lock, [&] { return stopRequested() || findPage() || !open_; });
@@ -502,6 +519,7 @@ void OcrJob::prefer(std::size_t page)
     {
         std::lock_guard lock(mutex_);
         preferred_ = page;
+        order_.clear();  // the reader went there: from that page on
         urgent_ = page < fetched_.size() && !fetched_[page];
     }
     changed_.notify_all();

@@ -106,6 +106,7 @@ private:
     bool handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page, int& result);
     bool claimPage(std::size_t& page);
     std::size_t nextFromPreferred(const std::vector<char>& taken) const;  // mutex_ held
+    std::size_t nextPage(const std::vector<char>& taken) const;           // mutex_ held
     void pageDone(std::size_t page, bool unreadable = false);
     bool pageLost(WorkerPool& pool, Lane& lane, std::size_t page);
     int replaceWorker(WorkerPool& pool, Lane& lane);
@@ -140,6 +141,9 @@ private:
     std::vector<char> finished_;  // by page: its result is there
     std::vector<char> fetched_;   // by page of a document: the feeder has asked for it
     std::size_t preferred_ = 0;   // lanes and feeder go on from this page
+    // The order in which lanes take the pages of a job that holds them all from its start (most
+    // ink first); empty for a document, a job still open, or once the reader preferred a page.
+    std::vector<std::size_t> order_;
     bool urgent_ = false;         // the preferred page is fetched even beyond the feeder's lead
     int firstError_ = 0;
     std::vector<int> pageProgress_;
