@@ -21,6 +21,8 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -293,9 +295,12 @@ void printTimeline(int img, const QString& file, const char* const names[], int 
         for (const QString& pid : workerPids()) {
             const double cpu = cpuSeconds(pid);
             const double share = last.count(pid) ? (cpu - last[pid]) / (now - sliceStart) : 0;
+            // The characters from the last look to this one; blanks before a worker that started meanwhile.
             std::string& line = lines[pid];
-            line.resize(static_cast<std::size_t>(sliceStart / kSlice), ' ');  // a worker started meanwhile
-            line += share >= 0.6 ? '#' : share >= 0.2 ? '+' : '.';
+            const auto from = static_cast<std::size_t>(std::lround(sliceStart / kSlice));
+            const auto to = std::max(from + 1, static_cast<std::size_t>(std::lround(now / kSlice)));
+            line.resize(std::max(line.size(), from), ' ');
+            line.resize(std::max(line.size(), to), share >= 0.6 ? '#' : share >= 0.2 ? '+' : '.');
             last[pid] = cpu;
         }
         for (int p = 0; p < pages; ++p)
