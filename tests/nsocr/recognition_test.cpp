@@ -127,15 +127,22 @@ TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
     ASSERT_EQ(s.rc, 0);
     if (!twoWorkers())
         GTEST_SKIP() << "one core";
-    load({"columns", "letter", "single-180"});
-    std::map<int, QStringList> blocks;
-    for (int workers : {1, 2}) {
-        ASSERT_EQ(Engine_SetWorkerCount(workers), workers);
-        ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0) << workers;
-        blocks[workers] = blockTexts(s.img);
+    // The second job's last page (least ink) is turned: it is read as it lies while the columns
+    // are still read, and that reading is dropped once the page is found upside down.
+    const std::vector<std::vector<const char*>> jobs = {{"columns", "letter", "single-180"}, {"columns", "single-180"}};
+    for (const auto& job : jobs) {
+        Img_Unload(s.img);
+        for (const char* n : job)
+            ASSERT_EQ(Img_LoadFile(s.img, files()[n].path.toUtf8().constData()), 0) << n;
+        std::map<int, QStringList> blocks;
+        for (int workers : {1, 2}) {
+            ASSERT_EQ(Engine_SetWorkerCount(workers), workers);
+            ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0) << workers;
+            blocks[workers] = blockTexts(s.img);
+        }
+        EXPECT_FALSE(blocks[1].isEmpty());
+        EXPECT_EQ(blocks[2], blocks[1]) << job.back();
     }
-    EXPECT_FALSE(blocks[1].isEmpty());
-    EXPECT_EQ(blocks[2], blocks[1]);
 }
 
 // A job over pages it holds takes the page with most ink first: with one worker, the letter

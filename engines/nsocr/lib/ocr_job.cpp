@@ -162,7 +162,12 @@ void OcrJob::serve(WorkerPool& pool, Lane& lane)
 {
     try {
         std::size_t page = 0;
-        while (lane.worker && claimPage(page)) {
+        int role = -1;
+        while (lane.worker && claimPage(page, role)) {
+            if (role >= 0) {
+                serveTail(pool, lane, page, role);  // the job's last page: nothing comes after it
+                break;
+            }
             if (const int prc = recognise(pool, lane, page); prc != 0) {
                 if (prc == NSOCR_ERROR_WORKER_DIED && pageLost(pool, lane, page))
                     continue;
@@ -367,8 +372,9 @@ std::size_t OcrJob::nextPage(const std::vector<char>& taken) const
 
 // The next page for a lane: a waiting picture no lane has taken, the one with most ink first
 // in a job over pages it holds in full, else from the preferred page on. Waits while the job
-// is open and every page it has is taken.
-bool OcrJob::claimPage(std::size_t& page)
+// is open and every page it has is taken. `role`: the lane's part in a shared last page
+// (kReader, kDecider), -1 for a page of its own.
+bool OcrJob::claimPage(std::size_t& page, int& role)
 {
     std::unique_lock lock(mutex_);
     auto findPage = [&] {
@@ -379,9 +385,24 @@ bool OcrJob::claimPage(std::size_t& page)
         return page < pages_.size();
     };
     changed_.wait(lock, [&] { return stopRequested() || findPage() || !open_; });
-    if (stopRequested() || page >= pages_.size())
+    role = -1;
+    if (stopRequested())
         return false;
+    if (page >= pages_.size()) {
+        if (tailPage_ == kNoTail || tailDecided_)
+            return false;
+        tailDecided_ = true;
+        ++tailParts_;
+        page = tailPage_;
+        role = kDecider;
+        return true;
+    }
     claimed_[page] = 1;
+    if (shareTail(page)) {
+        tailPage_ = page;
+        ++tailParts_;
+        role = kReader;
+    }
     return true;
 }
 

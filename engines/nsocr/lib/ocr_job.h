@@ -5,7 +5,8 @@
 // the lanes wait for each next page until the job is closed. Queries and cancel are safe from
 // any thread while the job runs.
 // A job of a single page is shared by two workers when the pool has them: one decides how the
-// page lies while the other reads it as it lies (page_split.cpp).
+// page lies while the other reads it as it lies (page_split.cpp). So is the last page of a
+// job over pages it holds when a lane takes it while another still reads.
 #pragma once
 
 #include "nsocr.h"
@@ -95,7 +96,10 @@ private:
     int executeSplit(WorkerPool& pool);  // page_split.cpp
     void takeReader(WorkerPool& pool, Lane& reader);
     void runSplitLane(WorkerPool& pool, Lane& lane);
-    void settleSplit();
+    void readSplit(WorkerPool& pool, Lane& lane, std::size_t page);
+    void serveTail(WorkerPool& pool, Lane& lane, std::size_t page, int role);
+    bool shareTail(std::size_t page) const;  // mutex_ held
+    void settleSplit(std::size_t page);
     bool dropped(const Lane& lane) const;
     bool laneStopped(const Lane& lane) const { return stopRequested() || dropped(lane); }
     int acquire(WorkerPool& pool, Lane& lane, bool first);
@@ -104,7 +108,7 @@ private:
     int sendPage(Lane& lane, std::uint32_t id, std::size_t page);
     int collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard);
     bool handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page, int& result);
-    bool claimPage(std::size_t& page);
+    bool claimPage(std::size_t& page, int& role);
     std::size_t nextFromPreferred(const std::vector<char>& taken) const;  // mutex_ held
     std::size_t nextPage(const std::vector<char>& taken) const;           // mutex_ held
     void pageDone(std::size_t page, bool unreadable = false);
@@ -157,6 +161,12 @@ private:
     std::atomic<bool> deciderDone_{false};
     std::vector<std::u16string> splitBlocks_[2];
     proto::PageFactsMsg splitFacts_[2];
+    // The shared last page of a job of several pages, whether a lane has taken its decision,
+    // and its parts (reading, decision) not yet ended.
+    static constexpr std::size_t kNoTail = static_cast<std::size_t>(-1);
+    std::size_t tailPage_ = kNoTail;
+    bool tailDecided_ = false;
+    int tailParts_ = 0;
     std::vector<std::u16string> blocks_;  // all pages', once the job succeeded
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.
