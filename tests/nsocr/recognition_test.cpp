@@ -35,10 +35,12 @@ protected:
             {"single-180", pagerender::render(Layout::SingleText, 180)},
             {"letter-90", pagerender::render(Layout::Letter, 90)},
             {"columns-90", pagerender::render(Layout::TwoColumns, 90)},
+            {"single-180-150", pagerender::render(Layout::SingleText, 180)},
         };
         for (const auto& [name, page] : pages) {
             const QString path = dir + "/" + name + ".png";
-            ASSERT_TRUE(pagerender::savePng(page.image, path));
+            const bool low = std::string(name).ends_with("-150");  // little ink: the last page of a job
+            ASSERT_TRUE(pagerender::savePng(low ? pagerender::atResolution(page.image, 150, 150) : page.image, path));
             files()[name] = {path, page.text()};
         }
         QImage blank = pagerender::render(Layout::Letter).image;
@@ -127,9 +129,11 @@ TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
     ASSERT_EQ(s.rc, 0);
     if (!twoWorkers())
         GTEST_SKIP() << "one core";
-    // The second job's last page (least ink) is turned: it is read as it lies while the columns
-    // are still read, and that reading is dropped once the page is found upside down.
-    const std::vector<std::vector<const char*>> jobs = {{"columns", "letter", "single-180"}, {"columns", "single-180"}};
+    // The second job's last page (least ink) is upside down: read as it lies while the columns
+    // are still read (the letter lay upright), that reading is dropped once the page is found
+    // turned.
+    const std::vector<std::vector<const char*>> jobs = {{"columns", "letter", "single-180"},
+                                                        {"columns", "letter", "single-180-150"}};
     for (const auto& job : jobs) {
         Img_Unload(s.img);
         for (const char* n : job)

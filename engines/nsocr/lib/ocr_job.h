@@ -80,7 +80,8 @@ private:
     // A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in
     // this job, so a death before its first answer means it died while idle, not of our page.
     // `turn` is what the worker is asked to do about the page's orientation; `role` is the
-    // lane's part in a shared single page (kDecider, kReader), -1 for a page of its own.
+    // lane's part in a shared page (a single page, or the last one: kDecider, kReader), -1
+    // for a page of its own.
     struct Lane {
         std::unique_ptr<WorkerProcess> worker;
         bool healthy = true;

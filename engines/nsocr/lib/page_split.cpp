@@ -10,7 +10,6 @@
 // how it lies; a reader whose decider has not come when its reading ends decides itself.
 #include "ocr_job.h"
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -94,18 +93,23 @@ void OcrJob::readSplit(WorkerPool& pool, Lane& lane, std::size_t page)
 }
 
 // Under the lock: whether `page`, just claimed, is the last page of a job over pages it holds
-// while another lane still reads one.
+// while another lane still reads one. Reading it as it lies is a bet that it lies upright (a
+// turned page costs the reading that is dropped), made when the pages read so far lay upright
+// at least as often as turned.
 bool OcrJob::shareTail(std::size_t page) const
 {
     if (open_ || document_ || tailPage_ != kNoTail)
         return false;
     bool othersBusy = false;
+    int read = 0, turned = 0;
     for (std::size_t i = 0; i < claimed_.size(); ++i) {
         if (!claimed_[i])
             return false;
         othersBusy = othersBusy || (i != page && !finished_[i]);
+        read += finished_[i] ? 1 : 0;
+        turned += finished_[i] && facts_[i].quarters != 0 ? 1 : 0;
     }
-    return othersBusy;
+    return othersBusy && read > 0 && 2 * turned <= read;
 }
 
 // A lane's part of the shared last page; the lane that ends the last part settles the page.
