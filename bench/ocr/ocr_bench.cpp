@@ -4,7 +4,9 @@
 // of workers, and through the tesseract command (OMP_THREAD_LIMIT=1, --psm 1) in the same run.
 // Each page's character error rate is checked against the accuracy bounds (column "bounds").
 //
-//   ocr_bench [repetitions]     (each figure is the best of that many runs)
+//   ocr_bench [repetitions] [--timeline]
+//     repetitions: each figure is the best of that many runs
+//     --timeline: then shows when each worker of the pool is busy during the document
 #include "nsocr.h"
 #include "page_renderer.h"
 
@@ -19,6 +21,8 @@
 
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -268,6 +272,53 @@ double cancelLatencyMs(int img, const QString& file, int workers, bool afterWord
     return t.nsecsElapsed() / 1e6;
 }
 
+// When each worker of the pool is busy while it recognises the document: a line per worker, a
+// character per tenth of a second ('#' busy, '+' partly, '.' idle), and when each page's
+// result was there.
+void printTimeline(int img, const QString& file, const char* const names[], int pages)
+{
+    constexpr double kSlice = 0.1;
+    Img_Unload(img);
+    Img_LoadFile(img, file.toUtf8().constData());
+    std::map<QString, double> last;
+    for (const QString& pid : workerPids())
+        last[pid] = cpuSeconds(pid);
+    std::map<QString, std::string> lines;
+    std::vector<double> doneAt(static_cast<std::size_t>(pages), -1);
+    QElapsedTimer t;
+    t.start();
+    double sliceStart = 0;
+    Img_OCR(img, 0, 255, NSOCR_OCR_START);
+    while (Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) == NSOCR_ERROR_PENDING) {
+        usleep(static_cast<useconds_t>(kSlice * 1e6));
+        const double now = t.nsecsElapsed() / 1e9;
+        for (const QString& pid : workerPids()) {
+            const double cpu = cpuSeconds(pid);
+            const double share = last.count(pid) ? (cpu - last[pid]) / (now - sliceStart) : 0;
+            // The characters from the last look to this one; blanks before a worker that started meanwhile.
+            std::string& line = lines[pid];
+            const auto from = static_cast<std::size_t>(std::lround(sliceStart / kSlice));
+            const auto to = std::max(from + 1, static_cast<std::size_t>(std::lround(now / kSlice)));
+            line.resize(std::max(line.size(), from), ' ');
+            line.resize(std::max(line.size(), to), share >= 0.6 ? '#' : share >= 0.2 ? '+' : '.');
+            last[pid] = cpu;
+        }
+        for (int p = 0; p < pages; ++p)
+            if (doneAt[static_cast<std::size_t>(p)] < 0 && Img_GetPageState(img, p) == NSOCR_PAGE_READ)
+                doneAt[static_cast<std::size_t>(p)] = now;
+        sliceStart = now;
+    }
+    const double wall = t.nsecsElapsed() / 1e9;
+    std::printf("\ntimeline of the document on the pool, %.2f s ('#' busy, '+' partly, '.' idle; %.1f s a character):\n",
+                wall, kSlice);
+    for (const auto& [pid, line] : lines) {
+        const auto idle = std::count(line.begin(), line.end(), '.');
+        std::printf("  worker %-7s |%s| idle %.1f s\n", pid.toUtf8().constData(), line.c_str(), idle * kSlice);
+    }
+    for (int p = 0; p < pages; ++p)
+        std::printf("  page %d (%s) read after %.1f s\n", p, names[p], doneAt[static_cast<std::size_t>(p)]);
+}
+
 // Sets the number of workers and waits until all have loaded their data (a one-page job
 // with each), so that starting them does not count towards the next figures.
 int useWorkers(int img, int count, const QString& warmup)
@@ -320,7 +371,8 @@ void printRow(const QString& name, const Row& r)
                 r.same ? "same" : "DIFFER", r.within ? "ok" : "OUTSIDE", r.failed ? "  (library error)" : "");
 }
 
-void printSum(const char* label, const std::vector<Row>& rows)
+// The rows' seconds added up, their error rates averaged.
+Row sumOf(const std::vector<Row>& rows)
 {
     Row sum;
     sum.one = sum.pool = sum.cmd = {0, 0};
@@ -339,6 +391,12 @@ void printSum(const char* label, const std::vector<Row>& rows)
     sum.cerOne = charsOne / n;
     sum.cerPool = charsPool / n;
     sum.cerCmd = charsCmd / n;
+    return sum;
+}
+
+void printSum(const char* label, const std::vector<Row>& rows)
+{
+    const Row sum = sumOf(rows);
     printRow(label, sum);
     std::printf("  %s: wall pool/cmd %.2f, pool/1w %.2f, 1w/cmd %.2f; CPU pool/cmd %.2f, pool/1w %.2f; "
                 "mean CER pool - 1w %+.2f points\n",
@@ -354,7 +412,14 @@ int main(int argc, char** argv)
         return renderPages(argc, argv, argv[2]);
 
     QCoreApplication app(argc, argv);
-    const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    int reps = 1;
+    bool timeline = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--timeline")
+            timeline = true;
+        else
+            reps = std::max(1, std::atoi(argv[i]));
+    }
     QTemporaryDir dir;
     if (QProcess::execute(app.applicationFilePath(), {"--render", dir.path()}) != 0) {
         std::fprintf(stderr, "rendering the pages failed\n");
@@ -426,6 +491,10 @@ int main(int argc, char** argv)
     }
     printSum("single pages", pages);
     printSum(kDocumentName, {rows.back()});
+    const Row single = sumOf(pages), whole = rows.back();
+    std::printf("warm workers, wall pool/cmd: single pages %.2f, %s %.2f (one worker/cmd: %.2f, %.2f)\n",
+                single.pool.wall / single.cmd.wall, kDocumentName, whole.pool.wall / whole.cmd.wall,
+                single.one.wall / single.cmd.wall, whole.one.wall / whole.cmd.wall);
     bool allWithin = true;
     for (const Row& r : rows)
         allWithin = allWithin && r.within;
@@ -445,6 +514,8 @@ int main(int argc, char** argv)
     std::printf("cancel to end of job, %d workers busy on the document: during layout %.0f ms, during recognition %.0f ms\n",
                 poolSize, cancelLatencyMs(img, document, poolSize, false),
                 cancelLatencyMs(img, document, poolSize, true));
+    if (timeline)
+        printTimeline(img, document, kDocumentPages, static_cast<int>(std::size(kDocumentPages)));
     Engine_Uninitialize();
     return 0;
 }

@@ -35,12 +35,18 @@ protected:
             {"single-180", pagerender::render(Layout::SingleText, 180)},
             {"letter-90", pagerender::render(Layout::Letter, 90)},
             {"columns-90", pagerender::render(Layout::TwoColumns, 90)},
+            {"single-180-150", pagerender::render(Layout::SingleText, 180)},
         };
         for (const auto& [name, page] : pages) {
             const QString path = dir + "/" + name + ".png";
-            ASSERT_TRUE(pagerender::savePng(page.image, path));
+            const bool low = std::string(name).ends_with("-150");  // little ink: the last page of a job
+            ASSERT_TRUE(pagerender::savePng(low ? pagerender::atResolution(page.image, 150, 150) : page.image, path));
             files()[name] = {path, page.text()};
         }
+        QImage blank = pagerender::render(Layout::Letter).image;
+        blank.fill(Qt::white);
+        files()["blank"] = {dir + "/blank.png", {}};
+        ASSERT_TRUE(pagerender::savePng(blank, files()["blank"].path));
     }
 
     static std::map<std::string, File>& files()
@@ -123,15 +129,40 @@ TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
     ASSERT_EQ(s.rc, 0);
     if (!twoWorkers())
         GTEST_SKIP() << "one core";
-    load({"columns", "letter", "single-180"});
-    std::map<int, QStringList> blocks;
-    for (int workers : {1, 2}) {
-        ASSERT_EQ(Engine_SetWorkerCount(workers), workers);
-        ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0) << workers;
-        blocks[workers] = blockTexts(s.img);
+    // The second job's last page (least ink) is upside down: read as it lies while the columns
+    // are still read (the letter lay upright), that reading is dropped once the page is found
+    // turned.
+    const std::vector<std::vector<const char*>> jobs = {{"columns", "letter", "single-180"},
+                                                        {"columns", "letter", "single-180-150"}};
+    for (const auto& job : jobs) {
+        Img_Unload(s.img);
+        for (const char* n : job)
+            ASSERT_EQ(Img_LoadFile(s.img, files()[n].path.toUtf8().constData()), 0) << n;
+        std::map<int, QStringList> blocks;
+        for (int workers : {1, 2}) {
+            ASSERT_EQ(Engine_SetWorkerCount(workers), workers);
+            ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0) << workers;
+            blocks[workers] = blockTexts(s.img);
+        }
+        EXPECT_FALSE(blocks[1].isEmpty());
+        EXPECT_EQ(blocks[2], blocks[1]) << job.back();
     }
-    EXPECT_FALSE(blocks[1].isEmpty());
-    EXPECT_EQ(blocks[2], blocks[1]);
+}
+
+// A job over pages it holds takes the page with most ink first: with one worker, the letter
+// is read while the blank page before it still waits. Its blocks stay in page order.
+TEST_F(Recognition, PageWithMostInkIsReadFirst)
+{
+    ASSERT_EQ(s.rc, 0);
+    ScopedWorkers one{1};
+    load({"blank", "letter"});
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
+    while (Img_GetPageState(s.img, 0) == NSOCR_PAGE_PENDING && Img_GetPageState(s.img, 1) == NSOCR_PAGE_PENDING)
+        QThread::msleep(5);
+    EXPECT_EQ(Img_GetPageState(s.img, 0), NSOCR_PAGE_PENDING);
+    EXPECT_EQ(Img_GetPageState(s.img, 1), NSOCR_PAGE_READ);
+    ASSERT_EQ(waitForJob(s.img), 0);
+    EXPECT_LE(pagerender::charErrorRate(files()["letter"].text, blockTexts(s.img).join("\r\n")), 0.01);
 }
 
 TEST_F(Recognition, BlockTextNeedsRoomForTextAndZero)

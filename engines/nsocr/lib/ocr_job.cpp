@@ -2,6 +2,7 @@
 
 #include "document_source.h"
 #include "layer_merge.h"
+#include "page_order.h"
 #include "text.h"
 
 #include <algorithm>
@@ -55,6 +56,12 @@ OcrJob::OcrJob(Pages pages, bool open)
     : pages_(std::move(pages)), open_(open), claimed_(pages_.size(), 0), finished_(pages_.size(), 0),
       pageProgress_(pages_.size(), 0), pageBlocks_(pages_.size()), facts_(pages_.size())
 {
+    if (open || pages_.size() < 2)
+        return;
+    std::vector<std::uint64_t> ink;
+    for (const auto& p : pages_)
+        ink.push_back(inkOf(p.get()));
+    order_ = mostWorkFirst(ink);
 }
 
 OcrJob::OcrJob(std::shared_ptr<DocumentSource> document) : open_(true), document_(std::move(document))
@@ -155,7 +162,12 @@ void OcrJob::serve(WorkerPool& pool, Lane& lane)
 {
     try {
         std::size_t page = 0;
-        while (lane.worker && claimPage(page)) {
+        int role = -1;
+        while (lane.worker && claimPage(page, role)) {
+            if (role >= 0) {
+                serveTail(pool, lane, page, role);  // the job's last page: nothing comes after it
+                break;
+            }
             if (const int prc = recognise(pool, lane, page); prc != 0) {
                 if (prc == NSOCR_ERROR_WORKER_DIED && pageLost(pool, lane, page))
                     continue;
@@ -349,22 +361,48 @@ std::size_t OcrJob::nextFromPreferred(const std::vector<char>& taken) const
     return n;
 }
 
-// The next page for a lane: a waiting picture no lane has taken, from the preferred page on.
-// Waits while the job is open and every page it has is taken.
-bool OcrJob::claimPage(std::size_t& page)
+// The first page of the job's own order not in `taken`, else as nextFromPreferred.
+std::size_t OcrJob::nextPage(const std::vector<char>& taken) const
+{
+    for (std::size_t page : order_)
+        if (!taken[page])
+            return page;
+    return nextFromPreferred(taken);
+}
+
+// The next page for a lane: a waiting picture no lane has taken, the one with most ink first
+// in a job over pages it holds in full, else from the preferred page on. Waits while the job
+// is open and every page it has is taken. `role`: the lane's part in a shared last page
+// (kReader, kDecider), -1 for a page of its own.
+bool OcrJob::claimPage(std::size_t& page, int& role)
 {
     std::unique_lock lock(mutex_);
     auto findPage = [&] {
         std::vector<char> taken(pages_.size());
         for (std::size_t i = 0; i < pages_.size(); ++i)
             taken[i] = claimed_[i] || !pages_[i];  // no picture: done already, or not rendered yet
-        page = nextFromPreferred(taken);
+        page = nextPage(taken);
         return page < pages_.size();
     };
     changed_.wait(lock, [&] { return stopRequested() || findPage() || !open_; });
-    if (stopRequested() || page >= pages_.size())
+    role = -1;
+    if (stopRequested())
         return false;
+    if (page >= pages_.size()) {
+        if (tailPage_ == kNoTail || tailDecided_)
+            return false;
+        tailDecided_ = true;
+        ++tailParts_;
+        page = tailPage_;
+        role = kDecider;
+        return true;
+    }
     claimed_[page] = 1;
+    if (shareTail(page)) {
+        tailPage_ = page;
+        ++tailParts_;
+        role = kReader;
+    }
     return true;
 }
 
@@ -502,6 +540,7 @@ void OcrJob::prefer(std::size_t page)
     {
         std::lock_guard lock(mutex_);
         preferred_ = page;
+        order_.clear();  // the reader went there: from that page on
         urgent_ = page < fetched_.size() && !fetched_[page];
     }
     changed_.notify_all();

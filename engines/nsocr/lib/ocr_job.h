@@ -5,7 +5,8 @@
 // the lanes wait for each next page until the job is closed. Queries and cancel are safe from
 // any thread while the job runs.
 // A job of a single page is shared by two workers when the pool has them: one decides how the
-// page lies while the other reads it as it lies (page_split.cpp).
+// page lies while the other reads it as it lies (page_split.cpp). So is the last page of a
+// job over pages it holds when a lane takes it while another still reads.
 #pragma once
 
 #include "nsocr.h"
@@ -80,7 +81,8 @@ private:
     // A lane's worker. `mayRetry`: it came ready from the pool and has not yet answered in
     // this job, so a death before its first answer means it died while idle, not of our page.
     // `turn` is what the worker is asked to do about the page's orientation; `role` is the
-    // lane's part in a shared single page (kDecider, kReader), -1 for a page of its own.
+    // lane's part in a shared page (a single page, or the last one: kDecider, kReader), -1
+    // for a page of its own.
     struct Lane {
         std::unique_ptr<WorkerProcess> worker;
         bool healthy = true;
@@ -96,7 +98,10 @@ private:
     int executeSplit(WorkerPool& pool);  // page_split.cpp
     void takeReader(WorkerPool& pool, Lane& reader);
     void runSplitLane(WorkerPool& pool, Lane& lane);
-    void settleSplit();
+    void readSplit(WorkerPool& pool, Lane& lane, std::size_t page);
+    void serveTail(WorkerPool& pool, Lane& lane, std::size_t page, int role);
+    bool shareTail(std::size_t page) const;  // mutex_ held
+    void settleSplit(std::size_t page);
     bool dropped(const Lane& lane) const;
     bool laneStopped(const Lane& lane) const { return stopRequested() || dropped(lane); }
     int acquire(WorkerPool& pool, Lane& lane, bool first);
@@ -105,8 +110,9 @@ private:
     int sendPage(Lane& lane, std::uint32_t id, std::size_t page);
     int collect(Lane& lane, std::uint32_t id, std::size_t page, bool& heard);
     bool handleFrame(const proto::Frame& frame, const Lane& lane, std::uint32_t id, std::size_t page, int& result);
-    bool claimPage(std::size_t& page);
+    bool claimPage(std::size_t& page, int& role);
     std::size_t nextFromPreferred(const std::vector<char>& taken) const;  // mutex_ held
+    std::size_t nextPage(const std::vector<char>& taken) const;           // mutex_ held
     void pageDone(std::size_t page, bool unreadable = false);
     bool pageLost(WorkerPool& pool, Lane& lane, std::size_t page);
     int replaceWorker(WorkerPool& pool, Lane& lane);
@@ -141,6 +147,9 @@ private:
     std::vector<char> finished_;  // by page: its result is there
     std::vector<char> fetched_;   // by page of a document: the feeder has asked for it
     std::size_t preferred_ = 0;   // lanes and feeder go on from this page
+    // The order in which lanes take the pages of a job that holds them all from its start (most
+    // ink first); empty for a document, a job still open, or once the reader preferred a page.
+    std::vector<std::size_t> order_;
     bool urgent_ = false;         // the preferred page is fetched even beyond the feeder's lead
     int firstError_ = 0;
     std::vector<int> pageProgress_;
@@ -154,6 +163,12 @@ private:
     std::atomic<bool> deciderDone_{false};
     std::vector<Block> splitBlocks_[2];
     proto::PageFactsMsg splitFacts_[2];
+    // The shared last page of a job of several pages, whether a lane has taken its decision,
+    // and its parts (reading, decision) not yet ended.
+    static constexpr std::size_t kNoTail = static_cast<std::size_t>(-1);
+    std::size_t tailPage_ = kNoTail;
+    bool tailDecided_ = false;
+    int tailParts_ = 0;
     std::vector<Block> blocks_;  // all pages', once the job succeeded
     // The lanes' workers, given back to the pool only after the job has ended: replacing a
     // killed worker must not delay the end of a cancelled job.

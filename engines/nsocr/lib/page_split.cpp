@@ -5,6 +5,9 @@
 // turned, the reader is stopped and the decider reads the turned page, exactly as a single
 // worker does after deciding that turn (including going back to the untouched page when the
 // turned one reads far worse).
+// The last page of a job over pages it holds is shared the same way when a lane takes it while
+// another lane still reads: this lane reads it as it lies, and the next lane to be free decides
+// how it lies; a reader whose decider has not come when its reading ends decides itself.
 #include "ocr_job.h"
 
 #include <system_error>
@@ -47,7 +50,7 @@ int OcrJob::executeSplit(WorkerPool& pool)
         if (readerThread.joinable()) {
             runSplitLane(pool, decider);
             readerThread.join();
-            settleSplit();
+            settleSplit(0);
         }
     }
     std::lock_guard lock(mutex_);
@@ -70,9 +73,16 @@ void OcrJob::takeReader(WorkerPool& pool, Lane& reader)
 
 void OcrJob::runSplitLane(WorkerPool& pool, Lane& lane)
 {
+    readSplit(pool, lane, 0);
+    giveBack(std::move(lane.worker), lane.healthy);
+}
+
+// The lane's part of a shared page.
+void OcrJob::readSplit(WorkerPool& pool, Lane& lane, std::size_t page)
+{
     try {
         // A failure of a reading no longer needed does not fail the job.
-        if (const int rc = recognise(pool, lane, 0); rc != 0 && !dropped(lane))
+        if (const int rc = recognise(pool, lane, page); rc != 0 && !dropped(lane))
             fail(rc);
     } catch (...) {
         fail(errorOfCurrentException());
@@ -80,7 +90,51 @@ void OcrJob::runSplitLane(WorkerPool& pool, Lane& lane)
     }
     if (lane.role == kDecider)
         deciderDone_.store(true);
-    giveBack(std::move(lane.worker), lane.healthy);
+}
+
+// Under the lock: whether `page`, just claimed, is the last page of a job over pages it holds
+// while another lane still reads one. Reading it as it lies is a bet that it lies upright (a
+// turned page costs the reading that is dropped), made when the pages read so far lay upright
+// at least as often as turned.
+bool OcrJob::shareTail(std::size_t page) const
+{
+    if (open_ || document_ || tailPage_ != kNoTail)
+        return false;
+    bool othersBusy = false;
+    int read = 0, turned = 0;
+    for (std::size_t i = 0; i < claimed_.size(); ++i) {
+        if (!claimed_[i])
+            return false;
+        othersBusy = othersBusy || (i != page && !finished_[i]);
+        read += finished_[i] ? 1 : 0;
+        turned += finished_[i] && facts_[i].quarters != 0 ? 1 : 0;
+    }
+    return othersBusy && read > 0 && 2 * turned <= read;
+}
+
+// A lane's part of the shared last page; the lane that ends the last part settles the page.
+void OcrJob::serveTail(WorkerPool& pool, Lane& lane, std::size_t page, int role)
+{
+    for (;;) {
+        lane.role = role;
+        lane.turn = role == kDecider ? proto::kTurnDecide : 0;
+        readSplit(pool, lane, page);
+        bool decideToo = false, settle = false;
+        {
+            std::lock_guard lock(mutex_);
+            decideToo = role == kReader && !tailDecided_ && !stopRequested();
+            if (decideToo)
+                tailDecided_ = true;
+            else
+                settle = --tailParts_ == 0;
+        }
+        if (!decideToo) {
+            if (settle)
+                settleSplit(page);
+            return;
+        }
+        role = kDecider;
+    }
 }
 
 // The reader's reading is dropped once the decider has decided to turn the page.
@@ -89,8 +143,8 @@ bool OcrJob::dropped(const Lane& lane) const
     return lane.role == kReader && splitTurn_.load() > 0;
 }
 
-// Makes the needed reading the page's, once both lanes have ended.
-void OcrJob::settleSplit()
+// Makes the needed reading the page's, once both parts have ended.
+void OcrJob::settleSplit(std::size_t page)
 {
     const int turn = splitTurn_.load();
     if (turn == kUndecided && !stopRequested()) {
@@ -102,10 +156,10 @@ void OcrJob::settleSplit()
         if (stopRequested())
             return;
         const int chosen = turn == 0 ? kReader : kDecider;
-        pageBlocks_[0] = std::move(splitBlocks_[chosen]);
-        facts_[0] = splitFacts_[chosen];
+        pageBlocks_[page] = std::move(splitBlocks_[chosen]);
+        facts_[page] = splitFacts_[chosen];
     }
-    pageDone(0);
+    pageDone(page);
 }
 
 }  // namespace nsocr
