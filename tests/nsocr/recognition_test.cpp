@@ -35,12 +35,12 @@ protected:
             {"single-180", pagerender::render(Layout::SingleText, 180)},
             {"letter-90", pagerender::render(Layout::Letter, 90)},
             {"columns-90", pagerender::render(Layout::TwoColumns, 90)},
-            {"single-180-150", pagerender::render(Layout::SingleText, 180)},
+            // Little ink: one paragraph, upside down (the last page of a job).
+            {"short-180", pagerender::renderParagraphs({pagerender::sampleParagraphs().at(0)}, 180)},
         };
         for (const auto& [name, page] : pages) {
             const QString path = dir + "/" + name + ".png";
-            const bool low = std::string(name).ends_with("-150");  // little ink: the last page of a job
-            ASSERT_TRUE(pagerender::savePng(low ? pagerender::atResolution(page.image, 150, 150) : page.image, path));
+            ASSERT_TRUE(pagerender::savePng(page.image, path));
             files()[name] = {path, page.text()};
         }
         QImage blank = pagerender::render(Layout::Letter).image;
@@ -133,7 +133,7 @@ TEST_F(Recognition, TwoWorkersGiveTheBlocksOfOne)
     // are still read (the letter lay upright), that reading is dropped once the page is found
     // turned.
     const std::vector<std::vector<const char*>> jobs = {{"columns", "letter", "single-180"},
-                                                        {"columns", "letter", "single-180-150"}};
+                                                        {"columns", "letter", "short-180"}};
     for (const auto& job : jobs) {
         Img_Unload(s.img);
         for (const char* n : job)
