@@ -5,6 +5,9 @@
 #include <cstring>
 
 namespace nsocr::proto {
+
+static_assert(kMaxHeading == NSOCR_MAX_HEADING, "the worker's heading levels are the ABI's");
+
 namespace {
 
 bool knownType(std::uint8_t t)

@@ -103,6 +103,18 @@ int withPageResult(int img, int page, int pending, F&& f) noexcept
     });
 }
 
+// Runs f(block) on block `block` of a page of the current job, as withPageResult.
+template <class F>
+int withPageBlock(int img, int page, int block, F&& f) noexcept
+{
+    return withPageResult(img, page, NSOCR_ERROR_PENDING,
+                          [&](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
+                              if (block < 0 || static_cast<std::size_t>(block) >= blocks.size())
+                                  return NSOCR_ERROR_INVALID_PARAMETER;
+                              return f(blocks[static_cast<std::size_t>(block)]);
+                          });
+}
+
 }  // namespace
 
 extern "C" {
@@ -443,22 +455,13 @@ NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, ch
         TextStr[0] = 0;
     if (TextStr && MaxLen < 0)
         return NSOCR_ERROR_INVALID_PARAMETER;
-    return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
-                          [&](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
-                              if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
-                                  return NSOCR_ERROR_INVALID_PARAMETER;
-                              return nsocr::copyText(blocks[static_cast<std::size_t>(BlockIndex)].text, TextStr, MaxLen);
-                          });
+    return withPageBlock(ImgObj, PageIndex, BlockIndex,
+                         [&](const nsocr::Block& block) { return nsocr::copyText(block.text, TextStr, MaxLen); });
 }
 
 NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
 {
-    return withPageResult(ImgObj, PageIndex, NSOCR_ERROR_PENDING,
-                          [&](const std::vector<nsocr::Block>& blocks, const nsocr::proto::PageFactsMsg&) {
-                              if (BlockIndex < 0 || static_cast<std::size_t>(BlockIndex) >= blocks.size())
-                                  return NSOCR_ERROR_INVALID_PARAMETER;
-                              return blocks[static_cast<std::size_t>(BlockIndex)].heading;
-                          });
+    return withPageBlock(ImgObj, PageIndex, BlockIndex, [](const nsocr::Block& block) { return block.heading; });
 }
 
 NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex)

@@ -15,8 +15,9 @@ constexpr double kLevel1 = 1.7;
 constexpr std::size_t kMaxLines = 2;
 constexpr std::size_t kMaxChars = 90;
 
+// Lines [first, end) of the page: one block as it is read.
 struct Group {
-    std::vector<const LayoutLine*> lines;
+    std::size_t first = 0, end = 0;
 };
 
 std::size_t chars(const std::string& utf8)
@@ -58,43 +59,33 @@ bool boldBody(const std::vector<LayoutLine>& lines, double body)
 // every line after them.
 std::vector<Group> groups(const std::vector<LayoutLine>& lines, double body)
 {
+    auto large = [&](std::size_t k) { return lines[k].size >= body * kLarger; };
     std::vector<Group> out;
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i;
         while (end < lines.size() && lines[end].block == lines[i].block)
             ++end;
-        std::size_t large = i;
-        while (large < end && large - i < kMaxLines && lines[large].size >= body * kLarger)
-            ++large;
-        bool restSmaller = large > i && large < end;
-        for (std::size_t k = large; restSmaller && k < end; ++k)
-            restSmaller = lines[k].size < body * kLarger;
-        for (const std::size_t cut : restSmaller ? std::vector<std::size_t>{i, large} : std::vector<std::size_t>{i}) {
-            Group g;
-            for (std::size_t k = cut; k < (cut == i && restSmaller ? large : end); ++k)
-                g.lines.push_back(&lines[k]);
-            out.push_back(std::move(g));
-        }
+        std::size_t cut = i;
+        while (cut < end && cut - i < kMaxLines && large(cut))
+            ++cut;
+        bool restSmaller = cut > i && cut < end;
+        for (std::size_t k = cut; restSmaller && k < end; ++k)
+            restSmaller = !large(k);
+        if (restSmaller)
+            out.push_back({i, cut});
+        out.push_back({restSmaller ? cut : i, end});
         i = end;
     }
     return out;
 }
 
-double groupSize(const Group& g)
-{
-    double size = 0;
-    for (const LayoutLine* l : g.lines)
-        size = std::max(size, l->size);
-    return size;
-}
-
-std::string joined(const Group& g)
+std::string joined(const std::vector<LayoutLine>& lines, const Group& g)
 {
     std::string text;
-    for (const LayoutLine* l : g.lines) {
+    for (std::size_t k = g.first; k < g.end; ++k) {
         if (!text.empty())
             text += "\r\n";
-        text += l->text;
+        text += lines[k].text;
     }
     return text;
 }
@@ -102,21 +93,27 @@ std::string joined(const Group& g)
 // The level of a group set this much larger than the body, or bold in a body that is not; 0
 // for body text. A bold line the size of the text is a heading only when it does not end as a
 // sentence does (a paragraph may begin with a bold sentence).
-std::uint32_t levelOf(const Group& g, double body, bool bodyIsBold)
+std::uint32_t levelOf(const std::vector<LayoutLine>& lines, const Group& g, double body, bool bodyIsBold)
 {
-    const std::string text = joined(g);
-    if (g.lines.size() > kMaxLines || chars(text) > kMaxChars || body <= 0)
+    const std::size_t count = g.end - g.first;
+    const std::string text = joined(lines, g);
+    if (count > kMaxLines || chars(text) > kMaxChars || body <= 0)
         return 0;
-    const double ratio = groupSize(g) / body;
+    double size = 0;
+    bool allBold = true;
+    for (std::size_t k = g.first; k < g.end; ++k) {
+        size = std::max(size, lines[k].size);
+        allBold = allBold && lines[k].bold;
+    }
+    const double ratio = size / body;
     if (ratio >= kLevel1)
         return 1;
     if (ratio >= kLevel2)
         return 2;
     if (ratio >= kLarger)
         return 3;
-    const bool allBold = std::all_of(g.lines.begin(), g.lines.end(), [](const LayoutLine* l) { return l->bold; });
     const char last = text.empty() ? '\0' : text.back();
-    if (allBold && !bodyIsBold && ratio > 1 / kLarger && g.lines.size() == 1 && last != '.' && last != ',' && last != ';')
+    if (allBold && !bodyIsBold && ratio > 1 / kLarger && count == 1 && last != '.' && last != ',' && last != ';')
         return 3;
     return 0;
 }
@@ -128,17 +125,14 @@ std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& 
     const double body = bodySize(lines);
     const bool bodyIsBold = boldBody(lines, body);
     const std::vector<Group> all = groups(lines, body);
-    std::vector<std::uint32_t> levels(all.size(), 0);
-    for (std::size_t i = 0; i < all.size(); ++i)
-        levels[i] = levelOf(all[i], body, bodyIsBold);
-    std::vector<proto::TextBlock> blocks;
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        // A heading stands above a paragraph: one with nothing but headings after it on the
-        // page (a title page, a line at the foot) is taken as text.
-        bool above = false;
-        for (std::size_t k = i + 1; k < all.size() && !above; ++k)
-            above = levels[k] == 0;
-        blocks.push_back({joined(all[i]), above ? levels[i] : 0});
+    std::vector<proto::TextBlock> blocks(all.size());
+    // A heading stands above a paragraph: one with nothing but headings after it on the page
+    // (a title page, a line at the foot) is taken as text.
+    bool textBelow = false;
+    for (std::size_t i = all.size(); i-- > 0;) {
+        const std::uint32_t level = levelOf(lines, all[i], body, bodyIsBold);
+        blocks[i] = {joined(lines, all[i]), textBelow ? level : 0};
+        textBelow = textBelow || level == 0;
     }
     return blocks;
 }
