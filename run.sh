@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
 pagevox_ensure_packages
-pagevox_build build
+# Only the program, its engine, workers and export helper; the demo adds its page tool.
+targets=(pagevox)
+[ "${1:-}" != demo ] || targets+=(make_sample_page)
+pagevox_build build "${targets[@]}"
 if [ "${1:-}" = demo ]; then
   . scripts/demo.sh
   pagevox_demo build

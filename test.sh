@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
+start=$(date +%s)
 SECONDS=0
 pagevox_ensure_packages
 echo "=== packages done in ${SECONDS} s"
@@ -14,3 +15,4 @@ ctest --test-dir build --output-on-failure -j2 --timeout 900
 echo "=== tests done in ${SECONDS} s"
 # Sanitizer builds of the tests and the fuzz targets (see scripts/hardening.sh).
 scripts/hardening.sh
+echo "=== all steps done in $(($(date +%s) - start)) s"

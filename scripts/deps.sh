@@ -18,6 +18,7 @@ PAGEVOX_PACKAGES=(
   libmp3lame-dev mpg123 python3-mutagen libtag1-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   daisy-player tmux
+  ccache
 )
 
 pagevox_ensure_packages() {
@@ -34,11 +35,18 @@ pagevox_ensure_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# pagevox_build DIR [TARGET...]: configures DIR and builds the named targets (all without).
 pagevox_build() {
   local dir=$1; shift
-  local launcher=()
+  local launcher=() targets=()
+  local t
+  for t in "$@"; do targets+=(--target "$t"); done
   # A compiler cache, where one is installed, makes rebuilds in fresh trees cheap.
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
-  cmake --build "$dir" -j"$(nproc)"
+  # Paths below the checkout are kept relative, so that another clone hits the same entries.
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }

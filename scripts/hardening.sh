@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Hardening steps after the normal build and tests (called by test.sh):
-#   asan  - the GoogleTest suites (util, speech, nsocr, sane, export, app, e2e) built with
-#           AddressSanitizer + UndefinedBehaviorSanitizer; the install test and the script
-#           tests (demo, accessibility) run in the normal build only
+#   asan  - the suites of the parsers, the engine and its worker, the scanner module, the
+#           reading model and the export (util, reading, nsocr, sane, export) built with
+#           AddressSanitizer + UndefinedBehaviorSanitizer; the window and audio suites (app,
+#           documents, e2e, speech) and the script tests run in the normal build (the voice's
+#           threads also under ThreadSanitizer)
 #   tsan  - the voice and engine suites (speech, nsocr, sane) built with ThreadSanitizer
 #   fuzz  - the libFuzzer targets of fuzz/, built by clang, each run briefly from its corpus
 # Usage: scripts/hardening.sh [asan] [tsan] [fuzz]   (default: all three)
@@ -16,6 +18,13 @@ jobs=${PAGEVOX_JOBS:-2}
 fuzz_seconds=${PAGEVOX_FUZZ_SECONDS:-30}
 steps=("$@")
 [ ${#steps[@]} -gt 0 ] || steps=(asan tsan fuzz)
+
+# The compiler cache, where installed, for the sanitizer trees as for the normal build.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+fi
 
 step_start() { echo "=== hardening: $1"; SECONDS=0; }
 step_end() { echo "=== hardening: $1 done in ${SECONDS} s"; }
@@ -59,8 +68,8 @@ run_ctest() {
 asan() {
   step_start asan
   local dir=build-asan
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=address,undefined >/dev/null
-  cmake --build "$dir" -j"$jobs" --target util_tests reading_tests speech_tests nsocr_tests sane_tests sane_abi_tests export_tests app_tests e2e_tests
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=address,undefined "${launcher[@]}" >/dev/null
+  cmake --build "$dir" -j"$jobs" --target util_tests reading_tests nsocr_tests sane_tests sane_abi_tests export_tests
   local logs=$root/$dir/sanitizer-logs
   local asan_options="halt_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/asan:suppressions=$root/sanitize/asan.supp"
   export LSAN_OPTIONS="suppressions=$root/sanitize/lsan.supp:print_suppressions=0"
@@ -74,9 +83,7 @@ asan() {
   local rc=0
   # Feeder tests (any suite) scan from SANE's test backend as well.
   local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]|Feeder'
-  # The speech-server suite (Module/ServerVoice.*) drives a real speech-dispatcher whose
-  # answers outlast the test's waits under the sanitizers; it runs in the normal build.
-  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|(^|/)ServerVoice[.]|_NOT_BUILT\$" || rc=1
+  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|_NOT_BUILT\$" || rc=1
   ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
   [ $rc -eq 0 ] || return 1
@@ -86,7 +93,7 @@ asan() {
 tsan() {
   step_start tsan
   local dir=build-tsan
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=thread >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=thread "${launcher[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs" --target speech_tests nsocr_tests sane_tests sane_abi_tests
   local logs=$root/$dir/sanitizer-logs
   # die_after_fork=0: the tests start helper processes (pulseaudio, the worker) from threaded
@@ -99,30 +106,45 @@ tsan() {
   step_end tsan
 }
 
+# Runs one fuzz target from its corpus; its summary (or its failure) goes to a report file.
+fuzz_one() {
+  local dir=$1 t=$2
+  # New inputs go to a scratch corpus in the build dir; the seeds in fuzz/corpus stay as
+  # they are. A crash leaves its input in the build dir's artifacts folder.
+  local scratch=$dir/fuzz-corpus/$t artifacts=$root/$dir/fuzz-artifacts/
+  mkdir -p "$scratch" "$artifacts"
+  local log=$dir/fuzz-$t.log report=$dir/fuzz-$t.report
+  echo "--- $t (${fuzz_seconds} s)" >"$report"
+  if ! ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    "$dir/fuzz/$t" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$artifacts$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
+    tail -n 80 "$log" >>"$report"
+    echo "$t failed: the input is in $artifacts" >>"$report"
+    return 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" >>"$report" || true
+}
+
 fuzz() {
   step_start fuzz
   local dir=build-fuzz
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPAGEVOX_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+    -DPAGEVOX_FUZZ=ON -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
   cmake --build "$dir" -j"$jobs" --target pagevox_fuzz
-  local t
-  for t in fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder fuzz_sane_names fuzz_utf8_text \
-    fuzz_sane_frames fuzz_settings_file; do
-    # New inputs go to a scratch corpus in the build dir; the seeds in fuzz/corpus stay as
-    # they are. A crash leaves its input in the build dir's artifacts folder.
-    local scratch=$dir/fuzz-corpus/$t artifacts=$root/$dir/fuzz-artifacts/
-    mkdir -p "$scratch" "$artifacts"
-    local log=$dir/fuzz-$t.log
-    echo "--- $t (${fuzz_seconds} s)"
-    if ! ASAN_OPTIONS="halt_on_error=1:detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-      "$dir/fuzz/$t" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$artifacts$t-" "$scratch" "fuzz/corpus/$t" >"$log" 2>&1; then
-      tail -n 80 "$log"
-      echo "$t failed: the input is in $artifacts"
-      return 1
-    fi
-    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+  # The targets run $jobs at a time, each for its fixed time; their reports follow in order.
+  local targets=(fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder
+    fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file)
+  local t i rc=0 pids=()
+  for ((i = 0; i < ${#targets[@]}; i += jobs)); do
+    pids=()
+    for t in "${targets[@]:i:jobs}"; do
+      fuzz_one "$dir" "$t" &
+      pids+=($!)
+    done
+    for t in "${pids[@]}"; do wait "$t" || rc=1; done
   done
+  for t in "${targets[@]}"; do cat "$dir/fuzz-$t.report"; done
+  [ $rc -eq 0 ] || return 1
   step_end fuzz
 }
 
