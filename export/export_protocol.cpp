@@ -1,11 +1,13 @@
 #include "export_protocol.h"
 
 #include <charconv>
+#include <utility>
 
 namespace audiobook {
 namespace {
 
 constexpr long long kMaxBytes = 1'000'000'000;
+constexpr long long kMaxPage = 1'000'000;
 
 }  // namespace
 
@@ -28,30 +30,54 @@ bool ReadNumber(std::string_view& input, char end, long long limit, long long& v
     return true;
 }
 
+std::string EncodeRecord(char tag, std::initializer_list<long long> numbers, std::string_view text)
+{
+    std::string out(1, tag);
+    for (long long n : numbers)
+        out += ' ' + std::to_string(n);
+    out += ' ' + std::to_string(text.size()) + '\n';
+    out += text;
+    return out;
+}
+
+bool ReadRecord(std::string_view& input, char tag, std::initializer_list<long long> limits,
+                std::vector<long long>& numbers, std::string& text)
+{
+    if (input.size() < 2 || input[0] != tag || input[1] != ' ')
+        return false;
+    std::string_view rest = input.substr(2);
+    numbers.clear();
+    for (long long limit : limits) {
+        long long value = 0;
+        if (!ReadNumber(rest, ' ', limit, value))
+            return false;
+        numbers.push_back(value);
+    }
+    long long size = 0;
+    if (!ReadNumber(rest, '\n', kMaxBytes, size) || std::size_t(size) > rest.size())
+        return false;
+    text.assign(rest.substr(0, std::size_t(size)));
+    input = rest.substr(std::size_t(size));
+    return true;
+}
+
 std::string EncodeBlocks(const std::vector<Block>& blocks)
 {
     std::string out;
-    for (const Block& block : blocks) {
-        out += "B " + std::to_string(block.page) + ' ' + std::to_string(block.text.size()) + '\n';
-        out += block.text;
-    }
+    for (const Block& block : blocks)
+        out += EncodeRecord('B', {block.page}, block.text);
     return out;
 }
 
 bool DecodeBlocks(std::string_view input, std::vector<Block>& blocks)
 {
     blocks.clear();
+    std::vector<long long> numbers;
+    std::string text;
     while (!input.empty()) {
-        if (!input.starts_with("B "))
+        if (!ReadRecord(input, 'B', {kMaxPage}, numbers, text) || numbers[0] < 1)
             return false;
-        input.remove_prefix(2);
-        long long page = 0;
-        long long size = 0;
-        if (!ReadNumber(input, ' ', 1'000'000, page) || page < 1 || !ReadNumber(input, '\n', kMaxBytes, size) ||
-            std::size_t(size) > input.size())
-            return false;
-        blocks.push_back({int(page), std::string(input.substr(0, std::size_t(size)))});
-        input.remove_prefix(std::size_t(size));
+        blocks.push_back({int(numbers[0]), std::move(text)});
     }
     return true;
 }

@@ -8,6 +8,7 @@
 //   "done"                   the MP3 file is complete, synced and closed
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,14 @@ bool ParseNumber(std::string_view text, long long limit, long long& value);
 // ReadNumber: such a number ends at the first `end`; advances `input` past that terminator.
 // On false, `input` and `value` are as they were.
 bool ReadNumber(std::string_view& input, char end, long long limit, long long& value);
+
+// One record of the program's input to the helper, in both of its modes:
+//   "<tag> <number> ... <bytes>\n" followed by <bytes> bytes of UTF-8 text.
+std::string EncodeRecord(char tag, std::initializer_list<long long> numbers, std::string_view text);
+// Reads one such record with as many numbers as limits given, each within its limit, and
+// advances `input` past it; false for anything else.
+bool ReadRecord(std::string_view& input, char tag, std::initializer_list<long long> limits,
+                std::vector<long long>& numbers, std::string& text);
 
 std::string EncodeBlocks(const std::vector<Block>& blocks);
 

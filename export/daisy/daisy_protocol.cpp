@@ -7,29 +7,20 @@ namespace daisy {
 std::string EncodeSentences(const std::vector<Sentence>& sentences)
 {
     std::string out;
-    for (const Sentence& s : sentences) {
-        out += "S " + std::to_string(s.block) + ' ' + std::to_string(s.page) + ' ' + std::to_string(s.heading) + ' ' +
-               std::to_string(s.text.size()) + '\n';
-        out += s.text;
-    }
+    for (const Sentence& s : sentences)
+        out += audiobook::EncodeRecord('S', {s.block, s.page, s.heading}, s.text);
     return out;
 }
 
 bool DecodeSentences(std::string_view input, std::vector<Sentence>& sentences)
 {
     sentences.clear();
+    std::vector<long long> numbers;  // block, page, heading
+    std::string text;
     while (!input.empty()) {
-        if (!input.starts_with("S "))
+        if (!audiobook::ReadRecord(input, 'S', {100'000'000, 1'000'000, 3}, numbers, text) || numbers[1] < 1)
             return false;
-        input.remove_prefix(2);
-        long long block = 0, page = 0, heading = 0, size = 0;
-        using audiobook::ReadNumber;
-        if (!ReadNumber(input, ' ', 100'000'000, block) || !ReadNumber(input, ' ', 1'000'000, page) || page < 1 ||
-            !ReadNumber(input, ' ', 3, heading) || !ReadNumber(input, '\n', 1'000'000'000, size) ||
-            std::size_t(size) > input.size())
-            return false;
-        sentences.push_back({std::string(input.substr(0, std::size_t(size))), int(page), int(block), int(heading)});
-        input.remove_prefix(std::size_t(size));
+        sentences.push_back({std::move(text), int(numbers[1]), int(numbers[0]), int(numbers[2])});
     }
     return true;
 }
