@@ -4,10 +4,10 @@
 #include "export_protocol.h"
 #include "export_text.h"
 #include "file_store.h"
+#include "helper_process.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -28,8 +28,14 @@ std::string encodeBlocks(const QStringList& blocks, const QVector<int>& pages)
 
 }  // namespace
 
-Exporter::Exporter(QObject* parent) : QObject(parent), progressTimer_(new QTimer(this))
+Exporter::Exporter(QObject* parent)
+    : QObject(parent), helper_(new HelperProcess(this)), progressTimer_(new QTimer(this))
 {
+    connect(helper_, &HelperProcess::succeeded, this, [this] {
+        if (state_ == State::RenderingAudio)
+            finishAudio();
+    });
+    connect(helper_, &HelperProcess::failed, this, [this](const QString& reason) { fail(reason); });
     progressTimer_->setInterval(kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, [this] { emit progressDue(percent()); });
 }
@@ -37,6 +43,13 @@ Exporter::Exporter(QObject* parent) : QObject(parent), progressTimer_(new QTimer
 Exporter::~Exporter() { abort(); }
 
 void Exporter::setProgressInterval(int ms) { progressTimer_->setInterval(ms); }
+
+int Exporter::percent() const
+{
+    if (state_ == State::RenderingAudio)
+        return qMin(99, helper_->perMille() / 10);
+    return running() ? 0 : perMille_ / 10;
+}
 
 void Exporter::start(const ExportRequest& request)
 {
@@ -91,65 +104,8 @@ void Exporter::textWritten(int error)
 
 void Exporter::startHelper()
 {
-    helperLines_.clear();
-    helperDone_ = false;
-    helperErrno_ = 0;
-    helperError_.clear();
-    helper_ = std::make_unique<QProcess>();
-    helper_->setProcessChannelMode(QProcess::SeparateChannels);
-    helper_->setStandardErrorFile(QProcess::nullDevice());
-    QStringList arguments{QStringLiteral("--title"), baseName_};
-    if (!request_.voice.isEmpty())
-        arguments << QStringLiteral("--voice") << request_.voice;
-    if (request_.wordsPerMinute > 0)
-        arguments << QStringLiteral("--rate") << QString::number(request_.wordsPerMinute);
-    arguments << audioTemp_;
-    connect(helper_.get(), &QProcess::readyReadStandardOutput, this, [this] { helperOutput(); });
-    connect(helper_.get(), &QProcess::finished, this, [this] { helperFinished(); });
-    connect(helper_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            fail(QStringLiteral("Das Programm für die Audiodatei wurde nicht gefunden."));
-    });
-    helper_->start(request_.helperProgram, arguments);
-    if (state_ != State::RenderingAudio)
-        return;
-    const std::string input = encodeBlocks(request_.blocks, request_.pages);
-    helper_->write(input.data(), qint64(input.size()));
-    helper_->closeWriteChannel();
-}
-
-void Exporter::helperOutput()
-{
-    helperLines_ += helper_->readAllStandardOutput();
-    qsizetype end;
-    while ((end = helperLines_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(helperLines_.left(end));
-        helperLines_.remove(0, end + 1);
-        if (line.startsWith(QLatin1String("progress ")))
-            perMille_ = qBound(0, line.mid(9).toInt(), 1000);
-        else if (line == QLatin1String("done"))
-            helperDone_ = true;
-        else if (line.startsWith(QLatin1String("error "))) {
-            const QStringList parts = line.split(QLatin1Char(' '));
-            helperErrno_ = parts.value(1).toInt();
-            helperError_ = parts.mid(2).join(QLatin1Char(' '));
-        }
-    }
-}
-
-void Exporter::helperFinished()
-{
-    if (state_ != State::RenderingAudio)
-        return;
-    helperOutput();
-    const bool ok = helperDone_ && helper_->exitStatus() == QProcess::NormalExit && helper_->exitCode() == 0;
-    if (ok)
-        return finishAudio();
-    if (helperErrno_ != 0)
-        return fail(SaveErrorReason(helperErrno_));
-    if (helper_->exitStatus() != QProcess::NormalExit)
-        return fail(QStringLiteral("Das Programm für die Audiodatei wurde unerwartet beendet."));
-    fail(QStringLiteral("Die Sprachausgabe konnte die Audiodatei nicht erzeugen."));
+    helper_->start(request_, {QStringLiteral("--title"), baseName_}, audioTemp_,
+                   encodeBlocks(request_.blocks, request_.pages));
 }
 
 void Exporter::finishAudio()
@@ -159,7 +115,7 @@ void Exporter::finishAudio()
     if (renamed != 0)
         return fail(SaveErrorReason(renamed));
     audioTemp_.clear();
-    helper_.release()->deleteLater();  // its finished signal is being delivered right now
+    helper_->kill();
     progressTimer_->stop();
     state_ = State::Idle;
     perMille_ = 1000;
@@ -182,12 +138,7 @@ void Exporter::abort()
         writer_->wait();
         writer_.release()->deleteLater();
     }
-    if (helper_) {
-        helper_->disconnect(this);
-        helper_->kill();
-        helper_->waitForFinished(5000);
-        helper_.release()->deleteLater();
-    }
+    helper_->kill();
     removeTemporaries();
 }
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-class QProcess;
+class HelperProcess;
 class QThread;
 class QTimer;
 
@@ -40,7 +40,7 @@ public:
     void setProgressInterval(int ms);
     // Share of the work done, 0 to 100; 100 only once the audio file is complete (the
     // helper's last block is not yet a finished, synced and renamed file).
-    int percent() const { return running() ? qMin(99, perMille_ / 10) : perMille_ / 10; }
+    int percent() const;
 
     // Starts an export; does nothing while one runs. Failures are reported by `failed`,
     // possibly before start returns.
@@ -62,8 +62,6 @@ private:
 
     void textWritten(int error);
     void startHelper();
-    void helperOutput();
-    void helperFinished();
     void fail(const QString& reason);
     void finishAudio();
     void removeTemporaries();
@@ -75,11 +73,7 @@ private:
     QString audioTemp_;
     int perMille_ = 0;
     int generation_ = 0;
-    QByteArray helperLines_;
-    bool helperDone_ = false;
-    int helperErrno_ = 0;
-    QString helperError_;
     std::unique_ptr<QThread> writer_;
-    std::unique_ptr<QProcess> helper_;
+    HelperProcess* helper_ = nullptr;
     QTimer* progressTimer_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "file_store.h"
 
+#include "durable_file.h"
 #include "export_name.h"
 
 #include <QDir>
@@ -45,33 +46,51 @@ QString CreateTempFile(const QString& folder, const QString& suffix, int& error)
 
 int WriteDurably(const QString& path, const QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && !error;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n >= 0)
-            done += n;
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    return error;
+    return audiobook::WriteFileDurably(QFile::encodeName(path).toStdString(),
+                                       std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                       audiobook::FileMode::Existing);
+}
+
+namespace {
+
+int renameNoReplace(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+NoReplaceRename g_noReplaceRename = &renameNoReplace;
+
+}  // namespace
+
+void SetNoReplaceRenameForTesting(NoReplaceRename rename)
+{
+    g_noReplaceRename = rename ? rename : &renameNoReplace;
 }
 
 int RenameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (g_noReplaceRename(source.constData(), target.constData()) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return errno;
-    // No RENAME_NOREPLACE here: a hard link fails on an existing name just as well.
+    struct stat info {};
+    if (::lstat(source.constData(), &info) != 0)
+        return errno;
+    if (S_ISDIR(info.st_mode)) {
+        // A folder has no hard links, but mkdir refuses a taken name as well; rename(2)
+        // then replaces nothing but the empty folder just made.
+        if (::mkdir(target.constData(), 0777) != 0)
+            return errno;
+        if (::rename(source.constData(), target.constData()) != 0) {
+            const int error = errno;
+            ::rmdir(target.constData());
+            return error;
+        }
+        return 0;
+    }
+    // A hard link fails on an existing name just as well.
     if (::link(source.constData(), target.constData()) != 0)
         return errno;
     ::unlink(source.constData());

@@ -16,9 +16,17 @@ QString CreateTempFile(const QString& folder, const QString& suffix, int& error)
 // Writes the bytes to the existing file and syncs it to disk. Returns 0 or an errno value.
 int WriteDurably(const QString& path, const QByteArray& bytes);
 
-// Renames, failing with EEXIST when `to` exists; never replaces it. Returns 0 or an errno
-// value. Where the file system cannot rename without replacing, it links and unlinks.
+// Renames a file or a folder, failing with EEXIST when `to` exists; never replaces it.
+// Returns 0 or an errno value. Where the file system cannot rename without replacing, a
+// file is linked and unlinked, and for a folder the target is made with mkdir first (which
+// fails when the name is taken) and the folder renamed onto that empty one.
 int RenameNoReplace(const QString& from, const QString& to);
+
+// For tests: the call RenameNoReplace tries first (renameat2 with RENAME_NOREPLACE), 0 or -1
+// with errno set. One that fails with EINVAL acts as a file system without the flag;
+// nullptr restores renameat2.
+using NoReplaceRename = int (*)(const char* from, const char* to);
+void SetNoReplaceRenameForTesting(NoReplaceRename rename);
 
 // How many numbered names are tried before a name counts as unavailable.
 constexpr int kMaxNumberedNames = 10000;

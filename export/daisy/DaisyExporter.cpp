@@ -3,11 +3,11 @@
 #include "daisy_protocol.h"
 #include "export_name.h"
 #include "file_store.h"
+#include "helper_process.h"
 #include "sentence_splitter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTimer>
 #include <QUuid>
 
@@ -27,10 +27,6 @@ QString createTempFolder(const QString& parent, int& error)
     error = 0;
     return QFile::decodeName(name);
 }
-
-// Enough tries to get past any number of books made in the same minute; a folder that
-// keeps refusing every name fails instead of looping.
-constexpr int kMaxRenameTries = 1000;
 
 }  // namespace
 
@@ -53,8 +49,11 @@ std::vector<daisy::Sentence> BookSentences(const QStringList& blocks, const QVec
     return sentences;
 }
 
-DaisyExporter::DaisyExporter(QObject* parent) : QObject(parent), progressTimer_(new QTimer(this))
+DaisyExporter::DaisyExporter(QObject* parent)
+    : QObject(parent), helper_(new HelperProcess(this)), progressTimer_(new QTimer(this))
 {
+    connect(helper_, &HelperProcess::succeeded, this, [this] { finish(); });
+    connect(helper_, &HelperProcess::failed, this, [this](const QString& reason) { fail(reason); });
     progressTimer_->setInterval(Exporter::kProgressIntervalMs);
     connect(progressTimer_, &QTimer::timeout, this, [this] { emit progressDue(percent()); });
 }
@@ -63,15 +62,19 @@ DaisyExporter::~DaisyExporter() { abort(); }
 
 void DaisyExporter::setProgressInterval(int ms) { progressTimer_->setInterval(ms); }
 
+int DaisyExporter::percent() const
+{
+    if (running())
+        return qMin(99, helper_->perMille() / 10);
+    return saved_ ? 100 : 0;
+}
+
 void DaisyExporter::start(const ExportRequest& request)
 {
     if (running())
         return;
     request_ = request;
-    perMille_ = 0;
-    helperLines_.clear();
-    helperDone_ = false;
-    helperErrno_ = 0;
+    saved_ = false;
     if (const int error = EnsureFolder(request.folder))
         return emit failed(SaveErrorReason(error));
     int error = 0;
@@ -90,78 +93,28 @@ void DaisyExporter::start(const ExportRequest& request)
                           request.when.toString(QStringLiteral("yyyy-MM-dd")),
                           QStringLiteral("--identifier"),
                           QStringLiteral("pagevox-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
-    if (!request.voice.isEmpty())
-        arguments << QStringLiteral("--voice") << request.voice;
-    if (request.wordsPerMinute > 0)
-        arguments << QStringLiteral("--rate") << QString::number(request.wordsPerMinute);
-    arguments << temp_;
-
-    helper_ = std::make_unique<QProcess>();
-    helper_->setProcessChannelMode(QProcess::SeparateChannels);
-    helper_->setStandardErrorFile(QProcess::nullDevice());
-    connect(helper_.get(), &QProcess::readyReadStandardOutput, this, [this] { helperOutput(); });
-    connect(helper_.get(), &QProcess::finished, this, [this] { helperFinished(); });
-    connect(helper_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            fail(QStringLiteral("Das Programm für die Audiodatei wurde nicht gefunden."));
-    });
+    running_ = true;
     progressTimer_->start();
-    helper_->start(request.helperProgram, arguments);
-    if (!running())
-        return;
-    const std::string input = daisy::EncodeSentences(BookSentences(request.blocks, request.pages, request.headings));
-    helper_->write(input.data(), qint64(input.size()));
-    helper_->closeWriteChannel();
-}
-
-void DaisyExporter::helperOutput()
-{
-    helperLines_ += helper_->readAllStandardOutput();
-    qsizetype end;
-    while ((end = helperLines_.indexOf('\n')) >= 0) {
-        const QString line = QString::fromUtf8(helperLines_.left(end));
-        helperLines_.remove(0, end + 1);
-        if (line.startsWith(QLatin1String("progress ")))
-            perMille_ = qBound(0, line.mid(9).toInt(), 1000);
-        else if (line == QLatin1String("done"))
-            helperDone_ = true;
-        else if (line.startsWith(QLatin1String("error ")))
-            helperErrno_ = line.section(QLatin1Char(' '), 1, 1).toInt();
-    }
-}
-
-void DaisyExporter::helperFinished()
-{
-    if (!running())
-        return;
-    helperOutput();
-    if (helperDone_ && helper_->exitStatus() == QProcess::NormalExit && helper_->exitCode() == 0)
-        return finish();
-    if (helperErrno_ != 0)
-        return fail(SaveErrorReason(helperErrno_));
-    if (helper_->exitStatus() != QProcess::NormalExit)
-        return fail(QStringLiteral("Das Programm für die Audiodatei wurde unerwartet beendet."));
-    fail(QStringLiteral("Die Sprachausgabe konnte die Audiodatei nicht erzeugen."));
+    helper_->start(request, arguments, temp_,
+                   daisy::EncodeSentences(BookSentences(request.blocks, request.pages, request.headings)));
 }
 
 // The name is chosen when the book is committed, so that a folder that appeared in the
 // meantime is never replaced: a taken name is answered with the next number.
 void DaisyExporter::finish()
 {
-    const QDir folder(request_.folder);
-    const QString base = ExportBaseName(request_.when, request_.blocks);
+    if (!running())
+        return;
     QString name;
-    int renamed = EEXIST;
-    for (int tries = 0; renamed == EEXIST && tries < kMaxRenameTries; ++tries) {
-        name = FreeBaseName(request_.folder, base, {QString()});
-        renamed = RenameNoReplace(temp_, folder.filePath(name));
-    }
+    const QString base = ExportBaseName(request_.when, request_.blocks);
+    const int renamed = RenameToFreeName(temp_, request_.folder, base, {QString()}, QString(), name);
     if (renamed != 0)
         return fail(SaveErrorReason(renamed));
     temp_.clear();
-    helper_.release()->deleteLater();  // its finished signal is being delivered right now
+    helper_->kill();
     progressTimer_->stop();
-    perMille_ = 1000;
+    running_ = false;
+    saved_ = true;
     emit saved(name);
 }
 
@@ -176,12 +129,8 @@ void DaisyExporter::fail(const QString& reason)
 void DaisyExporter::abort()
 {
     progressTimer_->stop();
-    if (helper_) {
-        helper_->disconnect(this);
-        helper_->kill();
-        helper_->waitForFinished(5000);
-        helper_.release()->deleteLater();
-    }
+    running_ = false;
+    helper_->kill();
     if (!temp_.isEmpty())
         QDir(temp_).removeRecursively();
     temp_.clear();

@@ -10,9 +10,7 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class QProcess;
+class HelperProcess;
 class QTimer;
 
 // The sentences of the blocks, as the reader counts them (text/sentence_splitter.h), each
@@ -26,10 +24,10 @@ public:
     explicit DaisyExporter(QObject* parent = nullptr);
     ~DaisyExporter() override;
 
-    bool running() const { return helper_ != nullptr; }
+    bool running() const { return running_; }
     void setProgressInterval(int ms);
     // Share of the work done, 0 to 100; 100 only once the book's folder has its name.
-    int percent() const { return running() ? qMin(99, perMille_ / 10) : perMille_ / 10; }
+    int percent() const;
 
     // Starts an export into request.folder; does nothing while one runs. Failures are
     // reported by `failed`, possibly before start returns.
@@ -46,17 +44,13 @@ signals:
     void progressDue(int percent);
 
 private:
-    void helperOutput();
-    void helperFinished();
     void finish();
     void fail(const QString& reason);
 
     ExportRequest request_;
     QString temp_;
-    int perMille_ = 0;
-    QByteArray helperLines_;
-    bool helperDone_ = false;
-    int helperErrno_ = 0;
-    std::unique_ptr<QProcess> helper_;
+    bool running_ = false;
+    bool saved_ = false;  // the last export ended with its book saved
+    HelperProcess* helper_ = nullptr;
     QTimer* progressTimer_ = nullptr;
 };

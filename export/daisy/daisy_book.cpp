@@ -1,5 +1,7 @@
 #include "daisy_book.h"
 
+#include "durable_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -83,22 +85,7 @@ std::string pageTitle(int page) { return "Seite " + std::to_string(page); }
 
 audiobook::Mp3Error writeFile(const std::string& path, const std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return {errno, {}};
-    int error = 0;
-    for (std::size_t done = 0; done < text.size() && !error;) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n >= 0)
-            done += std::size_t(n);
-        else if (errno != EINTR)
-            error = errno;
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    return {error, {}};
+    return {audiobook::WriteFileDurably(path, text, audiobook::FileMode::New), {}};
 }
 
 std::uint64_t fileSize(const std::string& path)
@@ -247,17 +234,21 @@ std::string NccHtml(const BookInfo& info, const std::vector<Sentence>& sentences
         if (sectionBegins)
             section = next;
         const std::string target = SmilFileName(section) + "#" + textId(i);
-        // A page number before the heading it stands above, as on paper.
+        // The body begins with the book's title as its first heading, where the first
+        // section begins; every other section under its own heading.
+        if (sectionBegins) {
+            const std::string h = "h" + number(sections[next].level);
+            const std::string title = next == 0 ? info.title : sections[next].title;
+            body += "<" + h + (next == 0 ? " class=\"title\"" : "") + " id=\"nav" + number(int(next) + 1) +
+                    "\"><a href=\"" + target + "\">" + escaped(title) + "</a></" + h + ">\n";
+            ++next;
+        }
+        // A page that begins with a section follows its heading: a heading belongs to the
+        // page it stands on.
         if (pageBegins(sentences, i)) {
             const std::string page = number(sentences[i].page);
             body += "<span class=\"page-normal\" id=\"p" + page + "\"><a href=\"" + target + "\">" + page +
                     "</a></span>\n";
-        }
-        if (sectionBegins) {
-            const std::string h = "h" + number(sections[next].level);
-            body += "<" + h + (next == 0 ? " class=\"title\"" : "") + " id=\"nav" + number(int(next) + 1) +
-                    "\"><a href=\"" + target + "\">" + escaped(sections[next].title) + "</a></" + h + ">\n";
-            ++next;
         }
     }
 

@@ -52,7 +52,9 @@ std::string AudioFileName(std::size_t section);
 std::string SmilFileName(std::size_t section);
 
 // The documents, as text. clips[i] belongs to sentences[i]; seconds[k] is the length of
-// section k's audio as a player hears it.
+// section k's audio as a player hears it. The ncc's body begins with the book's title as
+// <h1 class="title">, the first section's heading; each page's entry follows the heading
+// of the section that begins with it.
 std::string ContentHtml(const BookInfo& info, const std::vector<Sentence>& sentences,
                         const std::vector<Section>& sections);
 std::string SmilFile(const BookInfo& info, const std::vector<Section>& sections, std::size_t section,

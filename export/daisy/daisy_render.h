@@ -1,8 +1,7 @@
 // Renders a DAISY book in the export helper: each section's paragraphs spoken with this
-// process' own espeak-ng into the section's MP3 file, as the reader speaks them, every
-// sentence's clip beginning at the sample of espeak-ng's event for its first word; then the
-// book's documents. espeak-ng keeps global
-// state: the thread that calls RenderBook owns it.
+// process' own espeak-ng (espeak_session.h) into the section's MP3 file, as the reader
+// speaks them, every sentence's clip beginning at the sample of espeak-ng's event for its
+// first word; then the book's documents.
 #pragma once
 
 #include "daisy_book.h"
@@ -26,7 +25,8 @@ audiobook::Mp3Error RenderBook(const std::vector<Sentence>& sentences, const aud
                                const std::function<void(int)>& progress);
 
 // The helper's DAISY mode: pagevox-export --daisy --title TITLE --date DATE --identifier ID
-// [--voice VOICE] [--rate WPM] FOLDER, the sentences on standard input (daisy_protocol.h).
+// [--voice VOICE] [--rate WPM] FOLDER, the sentences on standard input (daisy_protocol.h);
+// argv holds the options after --daisy.
 int HelperMain(int argc, char** argv);
 
 }  // namespace daisy

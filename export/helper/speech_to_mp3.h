@@ -1,8 +1,7 @@
-// Speaks blocks of text with this process' own espeak-ng into an MP3 file. espeak-ng
-// keeps global state, so the thread that calls render() owns it: the helper process
-// is single-threaded.
+// Speaks blocks of text with this process' own espeak-ng (espeak_session.h) into an MP3 file.
 #pragma once
 
+#include "espeak_session.h"
 #include "export_protocol.h"
 #include "mp3_writer.h"
 
@@ -11,11 +10,6 @@
 #include <vector>
 
 namespace audiobook {
-
-struct VoiceSettings {
-    std::string voice;      // espeak-ng voice identifier; empty, or one espeak-ng lacks: German
-    int wordsPerMinute = 0; // 0: espeak-ng's normal rate
-};
 
 // Title of the chapter of a page ("Seite 3").
 std::string ChapterTitle(int page);

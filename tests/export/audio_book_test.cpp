@@ -1,6 +1,7 @@
 // The export helper program: blocks in, an MP3 out that a real decoder plays, with the
 // title and the chapters a tag reader finds.
 #include "export_protocol.h"
+#include "helper_run.h"
 #include "pulse_server.h"
 #include "test_audio.h"
 #include "test_env.h"
@@ -18,24 +19,12 @@ const std::string kFirst = "Der Brief kam am Montag. Frau Müller las ihn zweima
 const std::string kSecond = "Auf der zweiten Seite steht die Rechnung über 120 Euro.";
 const std::string kThird = "Mit freundlichen Grüßen, Ihre Stadtwerke.";
 
-struct HelperRun {
-    int exitCode = -1;
-    QStringList lines;
-};
+using exporttest::HelperRun;
 
 HelperRun runHelper(const std::vector<audiobook::Block>& blocks, const QString& output, const QStringList& options = {})
 {
-    QProcess helper;
-    helper.start(PAGEVOX_EXPORT_HELPER, QStringList{"--title", "Brief an Frau Müller"} + options + QStringList{output});
-    const std::string input = audiobook::EncodeBlocks(blocks);
-    helper.write(input.data(), qint64(input.size()));
-    helper.closeWriteChannel();
-    HelperRun run;
-    if (!helper.waitForFinished(120000))
-        return run;
-    run.exitCode = helper.exitCode();
-    run.lines = QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return run;
+    return exporttest::runHelper(QStringList{"--title", "Brief an Frau Müller"} + options + QStringList{output},
+                                 audiobook::EncodeBlocks(blocks));
 }
 
 QString newFile(const QString& name)
@@ -209,4 +198,39 @@ TEST(ExportProtocol, BlocksSurviveTheTripAndMalformedInputIsRefused)
     }
     for (const char* bad : {"X 1 1\na", "B 1 5\nkurz", "B 0 1\na", "B -1 1\na", "B 1\na", "B 1 1a\nb", "B 1 1\nab"})
         EXPECT_FALSE(audiobook::DecodeBlocks(bad, decoded)) << bad;
+}
+
+// The helper's answers as the program reads them: a number that is not a plain decimal in
+// its range makes the line unknown, never a wrong value.
+TEST(ExportProtocol, AnswersAreReadWithTheirNumbersOrNotAtAll)
+{
+    using Kind = audiobook::Answer::Kind;
+    struct Case {
+        std::string line;
+        Kind kind;
+        int value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {audiobook::ProgressLine(250), Kind::Progress, 250, ""},
+        {"progress 1000", Kind::Progress, 1000, ""},
+        {"progress 1001", Kind::Unknown, 0, ""},
+        {"progress -1", Kind::Unknown, 0, ""},
+        {"progress +5", Kind::Unknown, 0, ""},
+        {"progress 5 ", Kind::Unknown, 0, ""},
+        {"progress ", Kind::Unknown, 0, ""},
+        {audiobook::ErrorLine(28, "No space\nleft"), Kind::Error, 28, "No space left"},
+        {audiobook::ErrorLine(0, ""), Kind::Error, 0, ""},
+        {"error 28", Kind::Unknown, 0, ""},
+        {"error x28 text", Kind::Unknown, 0, ""},
+        {audiobook::DoneLine(), Kind::Done, 0, ""},
+        {"done ", Kind::Unknown, 0, ""},
+        {"fertig", Kind::Unknown, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const audiobook::Answer answer = audiobook::ParseAnswer(c.line);
+        EXPECT_EQ(answer.kind, c.kind) << c.line;
+        EXPECT_EQ(answer.value, c.value) << c.line;
+        EXPECT_EQ(answer.text, c.text) << c.line;
+    }
 }

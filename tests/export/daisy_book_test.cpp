@@ -3,6 +3,8 @@
 // length), sentences heard where their clips begin, and the DaisyExporter's folder.
 #include "DaisyExporter.h"
 #include "daisy_protocol.h"
+#include "file_store.h"
+#include "helper_run.h"
 #include "pulse_server.h"
 #include "test_audio.h"
 #include "test_env.h"
@@ -25,25 +27,17 @@ const QStringList kBlocks = {"Der Brief kam am Montag. Frau Müller las ihn zwei
                              "Mit freundlichen Grüßen, Ihre Stadtwerke."};
 const QVector<int> kPages = {1, 2, 3};
 
-struct HelperRun {
-    int exitCode = -1;
-    QStringList lines;
-};
+using exporttest::HelperRun;
 
-HelperRun renderBook(const std::vector<daisy::Sentence>& sentences, const QString& folder)
+const QString kTitle = "Der Brief";
+
+HelperRun renderBook(const std::vector<daisy::Sentence>& sentences, const QString& folder,
+                     const QStringList& options = {})
 {
-    QProcess helper;
-    helper.start(PAGEVOX_EXPORT_HELPER, {"--daisy", "--title", "2026-12-13 10-14 Der Brief", "--date", "2026-12-13",
-                                         "--identifier", "pagevox-test", folder});
-    const std::string input = daisy::EncodeSentences(sentences);
-    helper.write(input.data(), qint64(input.size()));
-    helper.closeWriteChannel();
-    HelperRun run;
-    if (!helper.waitForFinished(120000))
-        return run;
-    run.exitCode = helper.exitCode();
-    run.lines = QString::fromUtf8(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return run;
+    return exporttest::runHelper(QStringList{"--daisy", "--title", kTitle, "--date", "2026-12-13", "--identifier",
+                                             "pagevox-test"} +
+                                     options + QStringList{folder},
+                                 daisy::EncodeSentences(sentences));
 }
 
 // daisy_check.py's verdict: "ok", or its faults.
@@ -101,20 +95,23 @@ protected:
 
 }  // namespace
 
+// A voice espeak-ng lacks (a stored one removed since) gives the German voice, as for the MP3.
+// The ncc opens with the book's title, which leads to the first page, and names the others.
 TEST_F(DaisyBook, ThreePagesGiveABookWhoseLinksResolveAndWhoseClipsCoverTheAudio)
 {
     const QString folder = testenv::makeDir("daisy-pages");
-    const HelperRun run = renderBook(BookSentences(kBlocks, kPages), folder);
+    const HelperRun run = renderBook(BookSentences(kBlocks, kPages), folder, {"--voice", "xx-nonexistent"});
     ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
     EXPECT_EQ(run.lines.last(), "done");
-    EXPECT_EQ(check(folder, "1,2,3", "1:Seite 1|1:Seite 2|1:Seite 3"), "ok");
+    EXPECT_EQ(check(folder, "1,2,3", "1:" + kTitle + "|1:Seite 2|1:Seite 3"), "ok");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
               QStringList({"01.mp3", "01.smil", "02.mp3", "02.smil", "03.mp3", "03.smil", "content.html", "ncc.html"}));
 }
 
 // Headings make the sections; a heading two levels below the one before is brought up to
-// one below, text before the first heading gets its page's section, and every page is
-// still listed where it begins, within a section too.
+// one below, text before the first heading gets its page's section (under the book's title,
+// the ncc's first heading), and every page is still listed where it begins, within a
+// section too.
 TEST_F(DaisyBook, HeadingsMakeTheSectionsAndPagesAreListedWithin)
 {
     const QStringList blocks = {"Vorwort des Verlags.", "Einleitung", "Der erste Absatz. Er hat zwei Sätze.",
@@ -124,7 +121,7 @@ TEST_F(DaisyBook, HeadingsMakeTheSectionsAndPagesAreListedWithin)
     const QString folder = testenv::makeDir("daisy-headings");
     const HelperRun run = renderBook(BookSentences(blocks, pages, headings), folder);
     ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
-    EXPECT_EQ(check(folder, "1,2,3", "1:Seite 1|1:Einleitung|2:Ein Teil"), "ok");
+    EXPECT_EQ(check(folder, "1,2,3", "1:" + kTitle + "|1:Einleitung|2:Ein Teil"), "ok");
     QFile content(folder + "/content.html");
     ASSERT_TRUE(content.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(content.readAll());
@@ -238,4 +235,61 @@ TEST_F(DaisyBook, TheExporterNamesTheFolderOnlyWhenCompleteAndAnAbortLeavesNothi
     EXPECT_FALSE(exporter.running());
     EXPECT_TRUE(QDir(other).entryList(all).isEmpty()) << QDir(other).entryList(all).join(' ').toStdString();
     EXPECT_EQ(events.size(), 2) << "no signal after an abort";
+}
+
+namespace {
+
+// A short book through the exporter into `folder`; the signals it gave, as text.
+QStringList exportBook(const QString& folder)
+{
+    DaisyExporter exporter;
+    QStringList events;
+    QObject::connect(&exporter, &DaisyExporter::saved, [&](const QString& n) { events << "saved " + n; });
+    QObject::connect(&exporter, &DaisyExporter::failed, [&](const QString& why) { events << "failed " + why; });
+    exporter.start(exporttest::exportRequest(folder, {"Kurz."}, kWhen));
+    if (!QTest::qWaitFor([&] { return !exporter.running(); }, 120000))
+        events << "still running";
+    return events;
+}
+
+int refuseNoReplace(const char*, const char*)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+const auto kEverything = QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot;
+
+}  // namespace
+
+// A file system without RENAME_NOREPLACE (renameat2 fails with EINVAL): the book's folder
+// gets its name all the same, a taken name is passed over, and nothing is replaced.
+TEST_F(DaisyBook, ABookIsSavedWhereTheFileSystemCannotRenameWithoutReplacing)
+{
+    const QString folder = testenv::makeDir("daisy-no-noreplace");
+    const QString base = "2026-12-13 10-14 Kurz";
+    ASSERT_TRUE(QDir(folder).mkdir(base));
+    QFile mine(folder + "/" + base + "/mein.txt");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    SetNoReplaceRenameForTesting(&refuseNoReplace);
+    const QStringList events = exportBook(folder);
+    SetNoReplaceRenameForTesting(nullptr);
+    EXPECT_EQ(events, QStringList({"saved " + base + " (2)"}));
+    EXPECT_EQ(QDir(folder).entryList(kEverything, QDir::Name), QStringList({base, base + " (2)"}));
+    EXPECT_EQ(QDir(folder + "/" + base).entryList(kEverything), QStringList({"mein.txt"}));
+    EXPECT_EQ(check(folder + "/" + base + " (2)", "1"), "ok");
+}
+
+// Every numbered name taken: the user hears that, and the unfinished book is gone.
+TEST_F(DaisyBook, WhenEveryNameIsTakenTheUserHearsSo)
+{
+    const QString folder = testenv::makeDir("daisy-no-name");
+    const QString base = "2026-12-13 10-14 Kurz";
+    QDir dir(folder);
+    ASSERT_TRUE(dir.mkdir(base));
+    for (int n = 2; n <= kMaxNumberedNames; ++n)
+        ASSERT_TRUE(dir.mkdir(QString("%1 (%2)").arg(base).arg(n)));
+    EXPECT_EQ(exportBook(folder), QStringList({"failed Alle Dateinamen für diesen Text sind schon vergeben."}));
+    EXPECT_EQ(dir.entryList(kEverything).size(), kMaxNumberedNames) << "no book left under a hidden name";
 }

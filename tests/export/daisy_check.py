@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks a DAISY 2.02 book folder as a reader of our own would not: every document parsed
-as XML, every link of ncc.html and of each SMIL file resolved, the clips of each audio file
-laid end to end without gaps or overlaps, and their sum against the audio's length as
-mutagen measures it.
+as XML, every link of ncc.html and of each SMIL file resolved, the ncc's body in reading
+order (the book's title first as <h1 class="title">, each page's entry after the heading
+that points where it does), the clips of each audio file laid end to end without gaps or
+overlaps, and their sum against the audio's length as mutagen measures it.
 
 Usage: daisy_check.py FOLDER PAGES [HEADINGS]
   PAGES     the page numbers the ncc must list, comma-separated ("1,2,3")
@@ -106,6 +107,12 @@ def main():
     if heads and metas.get("ncc:depth") != str(max(l for l, _ in heads)):
         fault("ncc:depth is not the deepest heading")
 
+    first = items[0] if items else None
+    if first is None or local(first.tag) != "h1" or first.get("class") != "title":
+        fault("the ncc's body does not begin with <h1 class=\"title\">")
+    elif "".join(first.itertext()).strip() != metas.get("dc:title"):
+        fault(f"the ncc's title heading {''.join(first.itertext()).strip()!r} is not dc:title {metas.get('dc:title')!r}")
+
     smils = []
     for a in ncc.iter(XHTML + "a"):
         name = resolves(a.get("href", ""), "ncc.html")
@@ -157,6 +164,25 @@ def main():
             elapsed += end
     if pars == 0:
         fault("no par at all")
+
+    # Where each ncc entry points, as a place in the reading order of the SMIL files' pars:
+    # the entries go forward, and a heading comes before the page entry at its place.
+    order = {}
+    for name in sorted(smils, key=lambda n: (len(n), n)):
+        smil = document(name)
+        for par in smil.iter("par") if smil is not None else []:
+            text = par.find("text")
+            order[f"{name}#{text.get('id') if text is not None else ''}"] = len(order)
+    places = []
+    for e in items:
+        link = next(iter(e.iter(XHTML + "a")), None)
+        if link is not None and link.get("href") in order:
+            kind = 0 if re.fullmatch(r"h[1-6]", local(e.tag)) else 1
+            places.append((order[link.get("href")], kind, "".join(e.itertext()).strip()))
+    for before, after in zip(places, places[1:]):
+        if after[:2] < before[:2]:
+            fault(f"ncc entry {after[2]!r} stands after {before[2]!r} but points before it or is a heading "
+                  f"after a page entry at the same place")
     content = document("content.html")
     if content is not None:
         sentences = [e.get("id") for e in content.iter(XHTML + "span") if e.get("id") and e.get("class") != "page-normal"]

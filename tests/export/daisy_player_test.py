@@ -31,6 +31,10 @@ socket = os.path.join(runtime, "pulse.sock")
 env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
            PULSE_SERVER="unix:" + socket)
 
+# The ncc names the first page by the book's title, the others by their numbers.
+TITLE = "Drei Seiten"
+SECTIONS = (TITLE, "Seite 2", "Seite 3")
+
 # Three pages, each long enough (about 20 s) that the player is still reading when looked at.
 records = b""
 block = 0
@@ -39,7 +43,7 @@ for page in (1, 2, 3):
         text = f"Auf Seite {page} steht der Satz Nummer {n + 1}, und er ist mit Absicht etwas länger geraten.".encode()
         records += f"S {block} {page} 0 {len(text)}\n".encode() + text
     block += 1
-render = subprocess.run([helper, "--daisy", "--title", "Seiten", "--date", "2026-12-13", "--identifier", "test",
+render = subprocess.run([helper, "--daisy", "--title", TITLE, "--date", "2026-12-13", "--identifier", "test",
                          book], input=records, capture_output=True, timeout=300)
 if render.returncode != 0:
     print("the helper failed:", render.stdout.decode())
@@ -59,10 +63,10 @@ def screen():
 
 def playing(text):
     """The item whose row shows the time played beside its length: the one being read.
-    (The player writes the times over each other; two clock values after the page number
-    mark the row.)"""
+    (The player writes the times over each other; two clock values after the item's name
+    mark the row. The page in parentheses it shows is the last one listed before the item.)"""
     for line in text.splitlines():
-        m = re.match(r"\s*(Seite \d+)\b.*\)(.*)$", line)
+        m = re.match(r"\s*(Drei Seiten|Seite \d+)\b(.*)$", line)
         if m and len(re.findall(r"\d\d:-?\d", m.group(2))) >= 2:
             return m.group(1)
     return None
@@ -93,10 +97,10 @@ try:
     subprocess.run(tmux + ["new-session", "-d", "-s", "player", "-x", "100", "-y", "30",
                            f"env {command} daisy-player '{book}' -n -i -d 0:pulseaudio; sleep 60"], check=True, env=env)
     text = wait_for(lambda t: "Seite 3" in t)
-    if not text or "3 pages" not in text or not all(f"Seite {n}" in text for n in (1, 2, 3)):
+    if not text or "3 pages" not in text or not all(name in text for name in SECTIONS):
         raise RuntimeError("daisy-player did not find three pages and their sections:\n" + screen())
     subprocess.run(tmux + ["send-keys", "-t", "player", "Enter"], check=True)
-    if not wait_for(lambda t: playing(t) == "Seite 1"):
+    if not wait_for(lambda t: playing(t) == TITLE):
         raise RuntimeError("daisy-player did not start reading the first page:\n" + screen())
     subprocess.run(tmux + ["send-keys", "-t", "player", "Down"], check=True)
     time.sleep(0.5)

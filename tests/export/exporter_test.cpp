@@ -2,6 +2,7 @@
 // reported, and what is left after an abort or a failure.
 #include "Exporter.h"
 #include "export_text.h"
+#include "helper_run.h"
 #include "test_audio.h"
 #include "test_env.h"
 
@@ -36,13 +37,7 @@ class ExporterTest : public ::testing::Test {
 protected:
     ExportRequest request(const QString& folder, const QStringList& blocks = kBlocks) const
     {
-        ExportRequest r;
-        r.blocks = blocks;
-        r.pages = QVector<int>(blocks.size(), 1);
-        r.folder = folder;
-        r.helperProgram = PAGEVOX_EXPORT_HELPER;
-        r.when = kWhen;
-        return r;
+        return exporttest::exportRequest(folder, blocks, kWhen);
     }
 
     // Runs the export to its end; returns the signals in the order they came.

@@ -39,6 +39,44 @@ TEST(FileStore, RenameNeverReplacesAnExistingFile)
     EXPECT_FALSE(QFile::exists(dir + "/new"));
 }
 
+// Without RENAME_NOREPLACE (renameat2 fails with EINVAL, as on some file systems) a file is
+// linked, a folder's name taken with mkdir first; neither ever replaces what is there.
+TEST(FileStore, WithoutNoReplaceFilesAndFoldersAreRenamedAndNothingIsReplaced)
+{
+    const QString dir = testenv::makeDir("rename-fallback");
+    SetNoReplaceRenameForTesting([](const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+    });
+    put(dir + "/file", "neu");
+    put(dir + "/taken file", "alt");
+    ASSERT_TRUE(QDir(dir).mkpath("folder"));
+    put(dir + "/folder/inside", "neu");
+    ASSERT_TRUE(QDir(dir).mkpath("taken folder"));
+    put(dir + "/taken folder/inside", "alt");
+    ASSERT_TRUE(QDir(dir).mkpath("empty folder"));
+    struct Case {
+        const char* from;
+        const char* to;
+        int result;
+    };
+    const Case cases[] = {
+        {"file", "taken file", EEXIST},      {"file", "taken folder", EEXIST},
+        {"folder", "taken folder", EEXIST},  {"folder", "empty folder", EEXIST},
+        {"folder", "taken file", EEXIST},    {"folder", "new folder", 0},
+        {"file", "new file", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenameNoReplace(dir + "/" + c.from, dir + "/" + c.to), c.result) << c.from << " to " << c.to;
+    SetNoReplaceRenameForTesting(nullptr);
+    EXPECT_EQ(contents(dir + "/taken file"), "alt");
+    EXPECT_EQ(contents(dir + "/taken folder/inside"), "alt");
+    EXPECT_EQ(contents(dir + "/new folder/inside"), "neu");
+    EXPECT_EQ(contents(dir + "/new file"), "neu");
+    EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"empty folder", "new file", "new folder", "taken file", "taken folder"}));
+}
+
 TEST(FileStore, AFreeNameIsFreeForEveryExtension)
 {
     const QString dir = testenv::makeDir("free");

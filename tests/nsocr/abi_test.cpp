@@ -1,5 +1,6 @@
 // The engine's C ABI without recognition: handle checks in every state, loading image files,
 // missing language data, scanner handles on a SANE set-up without devices.
+#include "document_files.h"
 #include "nsocr_test_util.h"
 #include "page_renderer.h"
 #include "test_env.h"
@@ -136,14 +137,13 @@ TEST(EngineAbi, LoadsEveryPageOfEachFormat)
     ASSERT_TRUE(pagerender::savePnm(page, dir + "/grey.pnm"));
     ASSERT_TRUE(page.convertToFormat(QImage::Format_RGB32).save(dir + "/colour.jpg", "JPG"));
     ASSERT_TRUE(page.convertToFormat(QImage::Format_Mono).save(dir + "/mono.png", "PNG"));
-    // Three TIFF pages of different sizes, written by Leptonica.
-    const QByteArray tiff = (dir + "/three.tif").toUtf8();
+    // Three TIFF pages of different sizes.
+    QList<QImage> sizes;
     for (int i = 0; i < 3; ++i) {
-        PIX* pix = pixCreate(400 + 100 * i, 300, 8);
-        pixSetAllArbitrary(pix, 200);
-        ASSERT_EQ(pixWriteTiff(tiff.constData(), pix, IFF_TIFF_ZIP, i == 0 ? "w" : "a"), 0);
-        pixDestroy(&pix);
+        sizes.append(QImage(400 + 100 * i, 300, QImage::Format_Grayscale8));
+        sizes.last().fill(QColor(200, 200, 200));
     }
+    ASSERT_TRUE(docfiles::writeTiff(dir + "/three.tif", sizes));
     QFile junk(dir + "/junk.png");
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("\x89PNG\r\n\x1a\n but nothing else");

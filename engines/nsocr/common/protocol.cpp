@@ -2,7 +2,9 @@
 
 #include "nsocr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace nsocr::proto {
 
@@ -71,6 +73,29 @@ std::vector<std::uint8_t> header(Type type, std::size_t payloadSize)
     return out;
 }
 
+// The messages whose payload is one number, and those with two.
+std::vector<std::uint8_t> encodeNumbers(Type type, std::initializer_list<std::uint32_t> values)
+{
+    auto out = header(type, 4 * values.size());
+    for (std::uint32_t v : values)
+        putU32(out, v);
+    return out;
+}
+
+std::optional<std::uint32_t> parseNumber(const Frame& f, Type type)
+{
+    if (f.type != type || f.payload.size() != 4)
+        return std::nullopt;
+    return getU32(f.payload.data());
+}
+
+std::optional<JobValue> parsePair(const Frame& f, std::initializer_list<Type> types)
+{
+    if (std::find(types.begin(), types.end(), f.type) == types.end() || f.payload.size() != 8)
+        return std::nullopt;
+    return JobValue{getU32(f.payload.data()), getU32(f.payload.data() + 4)};
+}
+
 }  // namespace
 
 void FrameDecoder::feed(const std::uint8_t* data, std::size_t size)
@@ -119,32 +144,16 @@ std::vector<std::uint8_t> encode(Type type, std::string_view payload)
 
 std::vector<std::uint8_t> encodeJobValue(Type type, std::uint32_t job, std::uint32_t value)
 {
-    auto out = header(type, 8);
-    putU32(out, job);
-    putU32(out, value);
-    return out;
+    return encodeNumbers(type, {job, value});
 }
 
-std::vector<std::uint8_t> encodeCancel(std::uint32_t job)
-{
-    auto out = header(Type::Cancel, 4);
-    putU32(out, job);
-    return out;
-}
+std::vector<std::uint8_t> encodeCancel(std::uint32_t job) { return encodeNumbers(Type::Cancel, {job}); }
 
-std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code)
-{
-    auto out = header(Type::InitFailed, 4);
-    putU32(out, code);
-    return out;
-}
+std::vector<std::uint8_t> encodeInitFailed(std::uint32_t code) { return encodeNumbers(Type::InitFailed, {code}); }
 
 std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts)
 {
-    auto out = header(Type::PageFacts, 16);
-    for (std::uint32_t v : {facts.job, facts.index, facts.quarters, facts.flags})
-        putU32(out, v);
-    return out;
+    return encodeNumbers(Type::PageFacts, {facts.job, facts.index, facts.quarters, facts.flags});
 }
 
 std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, const TextBlock& block)
@@ -159,10 +168,7 @@ std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, con
 
 std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision)
 {
-    auto out = header(Type::Orientation, 12);
-    for (std::uint32_t v : {decision.job, decision.index, decision.quarters})
-        putU32(out, v);
-    return out;
+    return encodeNumbers(Type::Orientation, {decision.job, decision.index, decision.quarters});
 }
 
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
@@ -177,26 +183,11 @@ std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
     return out;
 }
 
-std::optional<std::uint32_t> parseU32(const Frame& f)
-{
-    if (f.type != Type::InitFailed || f.payload.size() != 4)
-        return std::nullopt;
-    return getU32(f.payload.data());
-}
+std::optional<std::uint32_t> parseU32(const Frame& f) { return parseNumber(f, Type::InitFailed); }
 
-std::optional<JobValue> parseJobValue(const Frame& f)
-{
-    if ((f.type != Type::Progress && f.type != Type::JobEnd) || f.payload.size() != 8)
-        return std::nullopt;
-    return JobValue{getU32(f.payload.data()), getU32(f.payload.data() + 4)};
-}
+std::optional<JobValue> parseJobValue(const Frame& f) { return parsePair(f, {Type::Progress, Type::JobEnd}); }
 
-std::optional<std::uint32_t> parseCancel(const Frame& f)
-{
-    if (f.type != Type::Cancel || f.payload.size() != 4)
-        return std::nullopt;
-    return getU32(f.payload.data());
-}
+std::optional<std::uint32_t> parseCancel(const Frame& f) { return parseNumber(f, Type::Cancel); }
 
 std::optional<BlockMsg> parseBlock(const Frame& f)
 {
@@ -274,26 +265,14 @@ std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info)
     return out;
 }
 
-std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page)
-{
-    auto out = header(Type::DocRequest, 4);
-    putU32(out, page);
-    return out;
-}
+std::vector<std::uint8_t> encodeDocRequest(std::uint32_t page) { return encodeNumbers(Type::DocRequest, {page}); }
 
 std::vector<std::uint8_t> encodeDocTextRequest(std::uint32_t page)
 {
-    auto out = header(Type::DocTextRequest, 4);
-    putU32(out, page);
-    return out;
+    return encodeNumbers(Type::DocTextRequest, {page});
 }
 
-std::optional<std::uint32_t> parseDocTextRequest(const Frame& f)
-{
-    if (f.type != Type::DocTextRequest || f.payload.size() != 4)
-        return std::nullopt;
-    return getU32(f.payload.data());
-}
+std::optional<std::uint32_t> parseDocTextRequest(const Frame& f) { return parseNumber(f, Type::DocTextRequest); }
 
 static std::vector<std::uint8_t> encodeTextBlocks(Type type, const DocTextMsg& text)
 {
@@ -316,10 +295,7 @@ std::vector<std::uint8_t> encodeDocLayer(const DocTextMsg& text) { return encode
 
 std::vector<std::uint8_t> encodeDocFailed(std::uint32_t page, std::uint32_t result)
 {
-    auto out = header(Type::DocFailed, 8);
-    putU32(out, page);
-    putU32(out, result);
-    return out;
+    return encodeNumbers(Type::DocFailed, {page, result});
 }
 
 std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
@@ -347,12 +323,7 @@ std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
     return m;
 }
 
-std::optional<std::uint32_t> parseDocRequest(const Frame& f)
-{
-    if (f.type != Type::DocRequest || f.payload.size() != 4)
-        return std::nullopt;
-    return getU32(f.payload.data());
-}
+std::optional<std::uint32_t> parseDocRequest(const Frame& f) { return parseNumber(f, Type::DocRequest); }
 
 static std::optional<DocTextMsg> parseTextBlocks(Type type, const Frame& f)
 {
@@ -383,11 +354,6 @@ static std::optional<DocTextMsg> parseTextBlocks(Type type, const Frame& f)
 std::optional<DocTextMsg> parseDocText(const Frame& f) { return parseTextBlocks(Type::DocText, f); }
 std::optional<DocTextMsg> parseDocLayer(const Frame& f) { return parseTextBlocks(Type::DocLayer, f); }
 
-std::optional<JobValue> parseDocFailed(const Frame& f)
-{
-    if (f.type != Type::DocFailed || f.payload.size() != 8)
-        return std::nullopt;
-    return JobValue{getU32(f.payload.data()), getU32(f.payload.data() + 4)};
-}
+std::optional<JobValue> parseDocFailed(const Frame& f) { return parsePair(f, {Type::DocFailed}); }
 
 }  // namespace nsocr::proto
