@@ -314,6 +314,15 @@ std::optional<StoredPosition> positionOnDisk(const QString& id)
     return std::nullopt;
 }
 
+// The number of blocks of the last text kept on disk.
+qsizetype lastTextBlocksOnDisk()
+{
+    QFile file(stateFolder() + "/last-text.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QJsonDocument::fromJson(file.readAll()).object().value("blocks").toArray().size();
+}
+
 // A page of a scanned file: a short paragraph, two on even pages, and a chapter heading above
 // it on pages 1 and 3.
 docfiles::PdfPage scannedChapterPage(int page)
@@ -407,6 +416,8 @@ TEST_F(ReadingWindow, ALongScanStoppedEarlyIsKeptWholeForAfterARestart)
     const QVector<int> headings = window->document().headings();
     ASSERT_EQ(textPages.last(), kScanPages);
     EXPECT_EQ(std::count(headings.begin(), headings.end(), 1), 2) << texts.join('\n').toStdString();
+    // Kept as the pages arrived, not only at the end: a program killed now would leave it.
+    EXPECT_TRUE(waitFor([&] { return lastTextBlocksOnDisk() == texts.size(); }, 3000)) << lastTextBlocksOnDisk();
     press(Qt::Key_Q);
     destroyWindow();
 
