@@ -33,8 +33,13 @@ void TMainFM::ReadBlock(int n)
     if (n == 0) {
         Announce(QStringLiteral("Lese den gesamten Text."), false);
         // The reader speaks the text from its start, naming each page where the text passes
-        // on to it (logged as it is heard), and follows the voice.
+        // on to it (logged as it is heard), and follows the voice. Pages before the first one
+        // recognised (a document read from where it was left) are waited for, page 1 first.
         reader_.setPosition({0, 0});
+        if (Recognising() && document_.pendingBetween(0, reader_.page()) != 0) {
+            WaitForPage(document_.pendingBetween(0, reader_.page()));
+            return;
+        }
         ReadFromPosition(false, true);
     } else if (n >= 1 && n <= count) {
         Announce(QStringLiteral("Lese Block %1").arg(n), false);

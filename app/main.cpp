@@ -205,6 +205,8 @@ void TMainFM::FormDestroy()
     if (feed_)
         feed_->cancel();
     Speech->Shutdown();
+    if (positionTimer_ && !document_.isEmpty())
+        positions_.rememberText(document_);
     positions_.flush();
     if (!startupRan_)
         return;
@@ -251,6 +253,9 @@ void TMainFM::closeEvent(QCloseEvent* event)
 {
     closing_ = true;
     Timer1->stop();
+    // The text kept whole, pages that arrived after the last sentence heard included.
+    if (positionTimer_ && !document_.isEmpty())
+        positions_.rememberText(document_);
     positions_.flush();
     Speech->Shutdown();
     exporter_->abort();

@@ -211,7 +211,9 @@ private:
     void DocumentFilled();
     void OpenPositionStore();
     void SavePosition();
+    void KeepLastText();
     void WritePositions();
+    ReadingPosition StoredPlace(const StoredPosition& stored) const;
     // Finding a word (app/find_command.cpp)
     void acFindExecute();
     void acFindNextExecute();

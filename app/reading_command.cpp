@@ -41,7 +41,7 @@ void TMainFM::acReadOnExecute()
         StopSpeech();
         NewDocument(last.id(), last.pageCount());
         for (int i = 0; i < last.blockCount(); ++i)
-            document_.addBlock(last.block(i).text, last.block(i).page);
+            document_.addBlock(last.block(i).text, last.block(i).page, last.block(i).heading);
         DocumentFilled();
         SetReadingMode(true);
     }
@@ -221,7 +221,26 @@ void TMainFM::DocumentFilled()
 {
     RefreshBlockList();
     if (const std::optional<StoredPosition> stored = positions_.find(document_.id()))
-        reader_.setPosition(stored->position);
+        reader_.setPosition(StoredPlace(*stored));
+}
+
+// A stored place in the document: its paragraph on its page when known, which stays true when
+// pages recognised later were inserted before it; else the block and sentence as stored.
+ReadingPosition TMainFM::StoredPlace(const StoredPosition& stored) const
+{
+    const int first = document_.firstBlockFrom(stored.page);
+    if (stored.paragraph < 0 || stored.page < 1 || first < 0)
+        return stored.position;
+    if (document_.block(first).page != stored.page)  // its page holds no text now: the next text
+        return {first, 0};
+    int block = first;
+    for (int n = 0; n < stored.paragraph; ++n) {
+        const int next = document_.nextTextBlock(block + 1);
+        if (next >= document_.blockCount() || document_.block(next).page != stored.page)
+            break;
+        block = next;
+    }
+    return {block, stored.position.sentence};
 }
 
 void TMainFM::OpenPositionStore()
@@ -244,6 +263,16 @@ void TMainFM::SavePosition()
     positions_.rememberText(document_);
     positions_.remember(document_.id(), reader_.position(), reader_.page(),
                         document_.indexOnPage(reader_.position().block));
+    WritePositions();
+}
+
+// The text as it is now, every page that has arrived, is kept as the last text: also when no
+// sentence of its later pages was heard.
+void TMainFM::KeepLastText()
+{
+    if (document_.isEmpty() || !positionTimer_)
+        return;
+    positions_.rememberText(document_);
     WritePositions();
 }
 

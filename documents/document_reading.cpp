@@ -61,6 +61,7 @@ void TMainFM::DocumentPageDone(int page, const QStringList& blocks, const QVecto
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
     ShowTextBuffer();
+    KeepLastText();
     if (holdReading_)
         return;  // the document's opening sentences are still being said
     if (!document_.isEmpty() && !LeseModusAn)
@@ -160,14 +161,7 @@ void TMainFM::StartAwaitedReading(int page)
     reader_.goToPage(page);
     bool resumed = false;
     if (resume_ && resume_->page == page && resume_->paragraph >= 0) {
-        int block = reader_.position().block;
-        for (int n = 0; n < resume_->paragraph; ++n) {
-            const int next = document_.nextTextBlock(block + 1);
-            if (next >= document_.blockCount() || document_.block(next).page != page)
-                break;
-            block = next;
-        }
-        reader_.setPosition({block, resume_->position.sentence});
+        reader_.setPosition(StoredPlace(*resume_));
         resumed = true;
     }
     resume_.reset();

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -18,6 +19,7 @@ namespace {
 
 const QString kPositionsName = QStringLiteral("positions.json");
 const QString kTextName = QStringLiteral("last-text.json");
+const QString kLockName = QStringLiteral("pagevox-state.lock");
 
 bool isScan(const QString& id) { return id.startsWith(QLatin1String("scan:")); }
 
@@ -53,15 +55,43 @@ bool validPositions(const QJsonObject& object)
     });
 }
 
+// A whole number from `low` to `high`; a missing optional field counts as valid.
+bool inRange(const QJsonValue& value, double low, double high, bool optional = false)
+{
+    if (value.isUndefined())
+        return optional;
+    return value.isDouble() && value.toDouble() >= low && value.toDouble() <= high;
+}
+
+// The text read last: its blocks' texts and pages, and page counts a document can have (a
+// page number of two billion would make every page a list to fill).
 bool validText(const QJsonObject& object)
 {
-    if (!object.value(QLatin1String("id")).isString() || !object.value(QLatin1String("blocks")).isArray())
+    if (!object.value(QLatin1String("id")).isString() || !object.value(QLatin1String("blocks")).isArray() ||
+        !inRange(object.value(QLatin1String("pages")), 0, PositionStore::kMaxPages, true))
         return false;
     const QJsonArray blocks = object.value(QLatin1String("blocks")).toArray();
     return std::all_of(blocks.begin(), blocks.end(), [](const QJsonValue& v) {
-        return v.isObject() && v.toObject().value(QLatin1String("text")).isString() &&
-               v.toObject().value(QLatin1String("page")).isDouble();
+        const QJsonObject block = v.toObject();
+        return v.isObject() && block.value(QLatin1String("text")).isString() &&
+               inRange(block.value(QLatin1String("page")), 1, PositionStore::kMaxPages) &&
+               inRange(block.value(QLatin1String("heading")), 0, 3, true);
     });
+}
+
+std::vector<StoredPosition> entriesOf(const QJsonObject& positions)
+{
+    std::vector<StoredPosition> entries;
+    for (const QJsonValue& v : positions.value(QLatin1String("documents")).toArray()) {
+        const QJsonObject e = v.toObject();
+        if (static_cast<int>(entries.size()) >= PositionStore::kMaxDocuments)
+            break;
+        entries.push_back({e.value(QLatin1String("id")).toString(),
+                           {e.value(QLatin1String("block")).toInt(), e.value(QLatin1String("sentence")).toInt()},
+                           e.value(QLatin1String("page")).toInt(),
+                           e.value(QLatin1String("paragraph")).toInt(-1)});
+    }
+    return entries;
 }
 
 bool writeJson(const QString& fileName, const QJsonObject& object)
@@ -93,6 +123,8 @@ QString PositionStore::positionsFile() const { return folder_ + QLatin1Char('/')
 
 QString PositionStore::textFile() const { return folder_ + QLatin1Char('/') + kTextName; }
 
+QString PositionStore::lockFile() const { return folder_ + QLatin1Char('/') + kLockName; }
+
 qint64 PositionStore::now() const
 {
     if (clock_)
@@ -104,10 +136,12 @@ qint64 PositionStore::now() const
 PositionStore::Opened PositionStore::open()
 {
     entries_.clear();
+    changed_.clear();
     lastId_.clear();
     textId_.clear();
     textBlocks_.clear();
     textBlockPages_.clear();
+    textHeadings_.clear();
     usable_ = true;
     bool setAside = false;
     bool loaded = false;
@@ -121,15 +155,7 @@ PositionStore::Opened PositionStore::open()
         break;
     case Read::Good:
         loaded = true;
-        for (const QJsonValue& v : positions.value(QLatin1String("documents")).toArray()) {
-            const QJsonObject e = v.toObject();
-            if (static_cast<int>(entries_.size()) >= kMaxDocuments)
-                break;
-            entries_.push_back({e.value(QLatin1String("id")).toString(),
-                                {e.value(QLatin1String("block")).toInt(), e.value(QLatin1String("sentence")).toInt()},
-                                e.value(QLatin1String("page")).toInt(),
-                                e.value(QLatin1String("paragraph")).toInt(-1)});
-        }
+        entries_ = entriesOf(positions);
         lastId_ = positions.value(QLatin1String("last")).toString();
         break;
     case Read::Absent:
@@ -150,6 +176,7 @@ PositionStore::Opened PositionStore::open()
         for (const QJsonValue& v : text.value(QLatin1String("blocks")).toArray()) {
             textBlocks_.append(v.toObject().value(QLatin1String("text")).toString());
             textBlockPages_.append(v.toObject().value(QLatin1String("page")).toInt());
+            textHeadings_.append(v.toObject().value(QLatin1String("heading")).toInt());
         }
         break;
     case Read::Absent:
@@ -176,7 +203,7 @@ bool PositionStore::lastText(Document& into, StoredPosition& position) const
         return false;
     into.reset(textId_);
     for (qsizetype i = 0; i < textBlocks_.size(); ++i)
-        into.addBlock(textBlocks_.at(i), textBlockPages_.at(i));
+        into.addBlock(textBlocks_.at(i), textBlockPages_.at(i), textHeadings_.at(i));
     into.setPageCount(textPages_);
     if (into.isEmpty())
         return false;
@@ -193,6 +220,8 @@ void PositionStore::remember(const QString& id, ReadingPosition position, int pa
     if (static_cast<int>(entries_.size()) > kMaxDocuments)
         entries_.resize(kMaxDocuments);
     lastId_ = id;
+    changed_.removeAll(id);
+    changed_.append(id);
     positionsDirty_ = true;
 }
 
@@ -207,6 +236,9 @@ void PositionStore::rememberText(const Document& document)
     textPages_ = document.pageCount();
     textBlocks_ = document.texts();
     textBlockPages_ = document.pages();
+    textHeadings_.clear();
+    for (int i = 0; i < document.blockCount(); ++i)
+        textHeadings_.append(document.block(i).heading);
     textDirty_ = true;
 }
 
@@ -231,13 +263,59 @@ bool PositionStore::flush()
         writeFailed_ = true;
         return false;
     }
+    // Another program writing now ends within milliseconds; one that died holding the lock
+    // left a stale lock, which QLockFile takes over.
+    QLockFile lock(lockFile());
+    if (!lock.tryLock(kLockWaitMs)) {
+        writeFailed_ = true;
+        return false;
+    }
     bool ok = true;
     if (textDirty_)
         ok = writeText() && ok;
     if (positionsDirty_)
-        ok = writePositions() && ok;
+        ok = mergePositions() && writePositions() && ok;
     writeFailed_ = !ok;
     return ok;
+}
+
+// What is on disk now may hold places another program remembered since this one read the
+// file: they are taken over, except those this one changed since its last write. The entries
+// changed here come first, then the file's, then those only this one still knows; one scan.
+bool PositionStore::mergePositions()
+{
+    QJsonObject disk;
+    std::vector<StoredPosition> theirs;
+    switch (readObject(positionsFile(), disk, validPositions)) {
+    case Read::Damaged:
+        if (!MoveFileAside(positionsFile()))
+            return false;  // never written over
+        break;
+    case Read::Good:
+        theirs = entriesOf(disk);
+        break;
+    case Read::Absent:
+        break;
+    }
+    std::vector<StoredPosition> candidates;
+    for (const StoredPosition& e : entries_)
+        if (changed_.contains(e.id))
+            candidates.push_back(e);
+    candidates.insert(candidates.end(), theirs.begin(), theirs.end());
+    candidates.insert(candidates.end(), entries_.begin(), entries_.end());
+    std::vector<StoredPosition> merged;
+    bool scan = false;
+    for (const StoredPosition& e : candidates) {
+        if (static_cast<int>(merged.size()) >= kMaxDocuments)
+            break;
+        if ((isScan(e.id) && scan) ||
+            std::any_of(merged.begin(), merged.end(), [&](const StoredPosition& m) { return m.id == e.id; }))
+            continue;
+        scan = scan || isScan(e.id);
+        merged.push_back(e);
+    }
+    entries_ = std::move(merged);
+    return true;
 }
 
 bool PositionStore::writePositions()
@@ -251,16 +329,22 @@ bool PositionStore::writePositions()
                                      {QStringLiteral("paragraph"), e.paragraph}});
     const bool ok = writeJson(positionsFile(), QJsonObject{{QStringLiteral("last"), lastId_},
                                                            {QStringLiteral("documents"), documents}});
-    if (ok)
+    if (ok) {
         positionsDirty_ = false;
+        changed_.clear();
+    }
     return ok;
 }
 
 bool PositionStore::writeText()
 {
     QJsonArray blocks;
-    for (qsizetype i = 0; i < textBlocks_.size(); ++i)
-        blocks.append(QJsonObject{{QStringLiteral("page"), textBlockPages_.at(i)}, {QStringLiteral("text"), textBlocks_.at(i)}});
+    for (qsizetype i = 0; i < textBlocks_.size(); ++i) {
+        QJsonObject block{{QStringLiteral("page"), textBlockPages_.at(i)}, {QStringLiteral("text"), textBlocks_.at(i)}};
+        if (textHeadings_.at(i) != 0)
+            block.insert(QStringLiteral("heading"), textHeadings_.at(i));
+        blocks.append(block);
+    }
     const bool ok = writeJson(textFile(), QJsonObject{{QStringLiteral("id"), textId_},
                                                       {QStringLiteral("pages"), textPages_},
                                                       {QStringLiteral("blocks"), blocks}});

@@ -2,8 +2,10 @@
 // ~/.local/state/pagevox/): for each of the 200 documents read last (by identity) and for
 // the last scan, the position; and the last text read itself, so that it can be read on
 // after a restart. Files are written whole under a temporary name and renamed (QSaveFile),
-// at most once a second. A file that cannot be read or parsed is moved aside (.bak, .bak.2,
-// ...), never deleted, and the store starts empty.
+// at most once a second. A file that cannot be read or parsed, or that holds sizes no text
+// has, is moved aside (.bak, .bak.2, ...), never deleted, and the store starts empty.
+// Two programs may share the folder: each write takes a lock file and merges the positions
+// the other wrote meanwhile, so that neither loses the other's places.
 #pragma once
 
 #include "Document.h"
@@ -27,6 +29,10 @@ public:
     using Clock = std::function<qint64()>;  // milliseconds, monotonic
     static constexpr int kMaxDocuments = 200;
     static constexpr qint64 kWriteGapMs = 1000;
+    // A stored text of more pages than this is damage, not a document.
+    static constexpr int kMaxPages = 100000;
+    // How long a write waits for the other program's write to end.
+    static constexpr int kLockWaitMs = 1000;
 
     enum class Opened {
         Fresh,      // nothing stored yet
@@ -53,15 +59,18 @@ public:
     // Writes what changed when the last write is a second ago or longer; otherwise returns
     // the milliseconds until it may (0: nothing waits).
     qint64 writeIfDue();
-    // Writes what changed now. False when a file could not be written.
+    // Writes what changed now, under the lock, merged with what another program wrote since.
+    // False when a file could not be written (or the lock not taken): it is tried again later.
     bool flush();
     bool writeFailed() const { return writeFailed_; }
 
     QString positionsFile() const;
     QString textFile() const;
+    QString lockFile() const;
 
 private:
     qint64 now() const;
+    bool mergePositions();
     bool writePositions();
     bool writeText();
 
@@ -69,11 +78,13 @@ private:
     Clock clock_;
     bool usable_ = true;
     std::vector<StoredPosition> entries_;  // most recent first
+    QStringList changed_;                  // the ids remembered since the last write
     QString lastId_;
     QString textId_;
     int textPages_ = 0;
     QStringList textBlocks_;
     QVector<int> textBlockPages_;
+    QVector<int> textHeadings_;
     bool positionsDirty_ = false;
     bool textDirty_ = false;
     bool wroteOnce_ = false;

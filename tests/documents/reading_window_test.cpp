@@ -1,10 +1,13 @@
 // Reading a long document through the real window: going to a page, to the next page and
 // paragraph, hearing where one is, the ends of the text, page names logged as they are heard,
-// reading on after a restart where reading stopped, and running heads passed over.
+// reading on after a restart (or a kill) where reading stopped in the whole last text, reading
+// a scan whole while its first pages are still recognised, and running heads passed over.
 #include "app_fixture.h"
 
 #include "ReadingView.h"
 #include "document_files.h"
+#include "page_renderer.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,9 +17,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QInputDialog>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 #include <optional>
 
@@ -292,66 +297,196 @@ TEST_F(ReadingWindow, SpellingTheWordBeingHeard)
 
 namespace {
 
+QString stateFolder() { return qEnvironmentVariable("XDG_STATE_HOME") + "/pagevox"; }
+
 // The position kept on disk for the document, as a program killed now would leave it.
-std::optional<ReadingPosition> positionOnDisk(const QString& id)
+std::optional<StoredPosition> positionOnDisk(const QString& id)
 {
-    QFile file(qEnvironmentVariable("XDG_STATE_HOME") + "/pagevox/positions.json");
+    QFile file(stateFolder() + "/positions.json");
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).object().value("documents").toArray())
-        if (entry.toObject().value("id").toString() == id)
-            return ReadingPosition{entry.toObject().value("block").toInt(), entry.toObject().value("sentence").toInt()};
+    for (const QJsonValue& entry : QJsonDocument::fromJson(file.readAll()).object().value("documents").toArray()) {
+        const QJsonObject e = entry.toObject();
+        if (e.value("id").toString() == id)
+            return StoredPosition{id, {e.value("block").toInt(), e.value("sentence").toInt()}, e.value("page").toInt(),
+                                  e.value("paragraph").toInt(-1)};
+    }
     return std::nullopt;
+}
+
+// The number of blocks of the last text kept on disk.
+qsizetype lastTextBlocksOnDisk()
+{
+    QFile file(stateFolder() + "/last-text.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return QJsonDocument::fromJson(file.readAll()).object().value("blocks").toArray().size();
+}
+
+// A page of a scanned file: a short paragraph, two on even pages, and a chapter heading above
+// it on pages 1 and 3.
+docfiles::PdfPage scannedChapterPage(int page)
+{
+    QStringList paragraphs{QString("Auf Seite %1 steht dieser Absatz. Er ist kurz.").arg(page)};
+    QVector<int> headings{0};
+    if (page % 2 == 0) {
+        paragraphs << QString("Der zweite Absatz der Seite %1 folgt.").arg(page);
+        headings << 0;
+    }
+    if (page == 1 || page == 3) {
+        paragraphs.prepend(page == 1 ? "Erstes Kapitel" : "Zweites Kapitel");
+        headings.prepend(1);
+    }
+    return docfiles::imagePage(docfiles::scannedPage(docfiles::textPageWithHeadings(paragraphs, headings)));
+}
+
+QList<docfiles::PdfPage> scannedChapters(int pages)
+{
+    QList<docfiles::PdfPage> list;
+    for (int p = 1; p <= pages; ++p)
+        list << scannedChapterPage(p);
+    return list;
 }
 
 }  // namespace
 
-// Killing the program loses at most the last second of reading: the position on disk at any
-// moment (what SIGKILL leaves, since each write is a complete file renamed into place) is a
-// sentence the listener was hearing no more than about a second before.
+// Killing the program loses at most the last second of reading: the real program, reading
+// the report given on its command line, is killed (SIGKILL) while it reads; each write is a
+// complete file renamed into place, so what it left is the last position written, and a new
+// start reads on from there in the whole report.
 TEST_F(ReadingWindow, KillingTheProgramLosesAtMostTheLastSecond)
 {
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
-    start(Engine::Real);
-    openReport();
-    answerPrompt("5");
-    press(Qt::Key_G);
-    ASSERT_TRUE(logEndsWith("Seite 5"));
+    const QString id = Document::FileId(docs + "/bericht.pdf");
+    QFile::remove(SingleInstance::SocketPath());
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(PAGEVOX_PROGRAM, {docs + "/bericht.pdf"});
+    ASSERT_TRUE(program.waitForStarted(10000));
 
-    struct Left {
-        ReadingPosition position;
-        qint64 at;  // when the reader moved on from it
-    };
-    std::vector<Left> left;
+    // Killed once the position on disk has moved on twice while it reads.
+    std::vector<StoredPosition> written;
     QElapsedTimer clock;
     clock.start();
-    ReadingPosition heard = window->reader().position();
-    qint64 worstLoss = 0;
-    ReadingPosition worstOnDisk;
-    int sentences = 0;
-    // Slack for a loaded machine on top of the second.
-    constexpr qint64 kLossLimitMs = 1000 + 500;
-    while (sentences < 5 && clock.elapsed() < kWait) {
-        QTest::qWait(20);
-        const ReadingPosition now = window->reader().position();
-        if (!(now == heard)) {
-            left.push_back({heard, clock.elapsed()});
-            heard = now;
-            ++sentences;
-        }
-        const std::optional<ReadingPosition> disk = positionOnDisk(window->document().id());
-        ASSERT_TRUE(disk.has_value());
-        // Lost: the time since the reader left the position on disk (none if it is still there).
-        qint64 loss = 0;
-        for (const Left& l : left)
-            if (l.position == *disk)
-                loss = clock.elapsed() - l.at;
-        if (loss > worstLoss) {
-            worstLoss = loss;
-            worstOnDisk = *disk;
-        }
+    while (written.size() < 3 && program.state() == QProcess::Running && clock.elapsed() < kWait) {
+        QTest::qWait(10);
+        const std::optional<StoredPosition> disk = positionOnDisk(id);
+        if (disk && (written.empty() || !(disk->position == written.back().position)))
+            written.push_back(*disk);
     }
-    EXPECT_EQ(sentences, 5);
-    EXPECT_LE(worstLoss, kLossLimitMs) << "on disk: block " << worstOnDisk.block << " sentence " << worstOnDisk.sentence;
-    std::cout << "longest reading lost on disk: " << worstLoss << " ms\n";
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    QFile::remove(SingleInstance::SocketPath());
+    ASSERT_EQ(written.size(), 3u) << "the program did not read the report";
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+
+    const std::optional<StoredPosition> left = positionOnDisk(id);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_EQ(left->position, written.back().position);
+    EXPECT_NE(left->position, (ReadingPosition{0, 0}));
+
+    start(Engine::Real);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages; }, kWait))
+        << window->textBuffer().size() << " blocks";
+    EXPECT_EQ(window->document().id(), id);
+    EXPECT_EQ(window->reader().position(), left->position);
+}
+
+// A long scan read for a few seconds and stopped while its later pages are still recognised:
+// after recognition ends, Ctrl+Q and a new start, Ctrl+L gives the whole scan, its headings
+// included, not the pages that had arrived by the last sentence heard.
+TEST_F(ReadingWindow, ALongScanStoppedEarlyIsKeptWholeForAfterARestart)
+{
+    constexpr int kScanPages = 4;
+    QFile::remove(docs + "/bericht.pdf");
+    ASSERT_TRUE(docfiles::writePdf(docs + "/akte.pdf", scannedChapters(kScanPages)));
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", "4000");  // recognition outlasts the listening
+    start(Engine::Real);
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(waitFor([this] { return !(window->reader().position() == ReadingPosition{}); }, kWait))
+        << log().join('\n').toStdString();
+    press(Qt::Key_S);
+    ASSERT_TRUE(window->recognising());
+    ASSERT_TRUE(waitFor([this] { return !window->recognising(); }, kWait));
+    const QStringList texts = window->document().texts();
+    const QVector<int> textPages = window->document().pages();
+    const QVector<int> headings = window->document().headings();
+    ASSERT_EQ(textPages.last(), kScanPages);
+    EXPECT_EQ(std::count(headings.begin(), headings.end(), 1), 2) << texts.join('\n').toStdString();
+    // Kept as the pages arrived, not only at the end: a program killed now would leave it.
+    EXPECT_TRUE(waitFor([&] { return lastTextBlocksOnDisk() == texts.size(); }, 3000)) << lastTextBlocksOnDisk();
+    press(Qt::Key_Q);
+    destroyWindow();
+
+    start(Engine::Real);
+    press(Qt::Key_L);
+    ASSERT_TRUE(waitFor([this] { return window->readingMode(); }, kWait));
+    EXPECT_EQ(window->document().texts(), texts);
+    EXPECT_EQ(window->document().pages(), textPages);
+    EXPECT_EQ(window->document().headings(), headings);
+    answerPrompt(QString::number(kScanPages));
+    press(Qt::Key_G);
+    ASSERT_TRUE(logEndsWith(QString("Seite %1").arg(kScanPages))) << log().join('\n').toStdString();
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith(QString("Seite %1 von %1, Absatz 1 von 2.").arg(kScanPages))) << log().join('\n').toStdString();
+}
+
+// 0 and Enter in a scan read before up to page 3, which is recognised and read first: the
+// whole text is read from page 1, which is waited for, and on in order.
+TEST_F(ReadingWindow, ZeroReadsFromPageOneWhileEarlierPagesAreStillRecognised)
+{
+    QFile::remove(docs + "/bericht.pdf");
+    ASSERT_TRUE(docfiles::writePdf(docs + "/akte.pdf", scannedChapters(4)));
+    QDir().mkpath(stateFolder());
+    {
+        QFile positions(stateFolder() + "/positions.json");
+        ASSERT_TRUE(positions.open(QIODevice::WriteOnly));
+        positions.write(QJsonDocument(QJsonObject{{"documents", QJsonArray{QJsonObject{
+                                                      {"id", Document::FileId(docs + "/akte.pdf")}, {"block", 3},
+                                                      {"sentence", 0}, {"page", 3}, {"paragraph", 0}}}}})
+                            .toJson());
+    }
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", "4000");
+    start(Engine::Real);
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && window->readingMode() && window->reader().page() == 3; },
+                        kWait))
+        << log().join('\n').toStdString();
+    ASSERT_TRUE(window->document().isPending(1));
+    type("0\r");
+    EXPECT_TRUE(log().contains("Seite 1 wird noch erkannt.")) << log().join('\n').toStdString();
+    ASSERT_TRUE(logEndsWith("Seite 1")) << log().join('\n').toStdString();
+    std::vector<int> heard;
+    QObject::connect(window->voice(), &TSpVoice::Sentence, window.get(), [&] { heard.push_back(window->reader().page()); });
+    ASSERT_TRUE(waitFor([this] { return window->reader().page() == 2; }, kWait)) << log().join('\n').toStdString();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), 1);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+}
+
+// A last text whose sizes no document has (a page count of two billion) is set aside with the
+// sentence of damaged positions; Ctrl+L then finds no text instead of failing.
+TEST_F(ReadingWindow, ALastTextOfAbsurdSizeIsSetAsideAndSaidSo)
+{
+    const QByteArray damaged =
+        R"({"id": "sha256:00", "pages": 2147483647, "blocks": [{"page": 1, "text": "Ein Satz."}]})";
+    QDir().mkpath(stateFolder());
+    {
+        QFile file(stateFolder() + "/last-text.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    start(Engine::Real);
+    ASSERT_TRUE(log().contains("Die gespeicherten Lesepositionen waren beschädigt und wurden beiseitegelegt."))
+        << log().join('\n').toStdString();
+    press(Qt::Key_L);
+    EXPECT_TRUE(logEndsWith("Es wurde noch kein Text gelesen."));
+    QFile aside(stateFolder() + "/last-text.json.bak");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
 }

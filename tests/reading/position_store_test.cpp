@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,80 @@ TEST_F(StoreTest, PositionAndTextOutliveARestart)
     EXPECT_EQ(where.position, (ReadingPosition{0, 1}));
 }
 
+// Files written before headings were kept: blocks without the field are text.
+TEST_F(StoreTest, HeadingsAreKeptWithTheTextAndOldFilesStillRead)
+{
+    Document document;
+    document.reset(QStringLiteral("sha256:abc"));
+    document.addBlock(QStringLiteral("Erstes Kapitel"), 1, 1);
+    document.addBlock(QStringLiteral("Text des Kapitels."), 1);
+    document.addBlock(QStringLiteral("Ein Abschnitt"), 2, 3);
+    {
+        PositionStore store(folder, clock());
+        store.open();
+        store.rememberText(document);
+        ASSERT_TRUE(store.flush());
+    }
+    PositionStore again(folder, clock());
+    ASSERT_EQ(again.open(), PositionStore::Opened::Loaded);
+    Document restored;
+    StoredPosition where;
+    ASSERT_TRUE(again.lastText(restored, where));
+    EXPECT_EQ(restored.headings(), QVector<int>({1, 0, 3}));
+
+    writeFile(again.textFile(), "{\"id\": \"alt\", \"blocks\": [{\"page\": 1, \"text\": \"Alter Text.\"}]}");
+    PositionStore old(folder, clock());
+    ASSERT_EQ(old.open(), PositionStore::Opened::Loaded);
+    ASSERT_TRUE(old.lastText(restored, where));
+    EXPECT_EQ(restored.texts(), QStringList{QStringLiteral("Alter Text.")});
+    EXPECT_EQ(restored.headings(), QVector<int>{0});
+}
+
+// Two programs on one folder: each write takes the lock and keeps what the other wrote since
+// it read the file; a place changed by both is the last writer's.
+TEST_F(StoreTest, TwoProgramsKeepEachOthersPlaces)
+{
+    PositionStore first(folder, clock()), second(folder, clock());
+    first.open();
+    second.open();
+    first.remember(QStringLiteral("brief"), {4, 1}, 2, 0);
+    first.remember(QStringLiteral("scan:alt"), {1, 0}, 1);
+    ASSERT_TRUE(first.flush());
+    second.remember(QStringLiteral("bericht"), {7, 0}, 3, 1);
+    second.remember(QStringLiteral("scan:neu"), {2, 0}, 1);
+    ASSERT_TRUE(second.flush());
+    first.remember(QStringLiteral("bericht"), {9, 2}, 4, 0);
+    ASSERT_TRUE(first.flush());
+    second.remember(QStringLiteral("handbuch"), {1, 0}, 1, 0);
+    ASSERT_TRUE(second.flush());
+
+    PositionStore after(folder, clock());
+    ASSERT_EQ(after.open(), PositionStore::Opened::Loaded);
+    ASSERT_TRUE(after.find(QStringLiteral("brief")).has_value());
+    EXPECT_EQ(after.find(QStringLiteral("brief"))->position, (ReadingPosition{4, 1}));
+    ASSERT_TRUE(after.find(QStringLiteral("bericht")).has_value());
+    EXPECT_EQ(after.find(QStringLiteral("bericht"))->position, (ReadingPosition{9, 2}));
+    EXPECT_EQ(after.find(QStringLiteral("bericht"))->page, 4);
+    EXPECT_TRUE(after.find(QStringLiteral("handbuch")).has_value());
+    EXPECT_FALSE(after.find(QStringLiteral("scan:alt")).has_value());  // one scan: the newer
+    EXPECT_TRUE(after.find(QStringLiteral("scan:neu")).has_value());
+    EXPECT_TRUE(second.find(QStringLiteral("brief")).has_value()) << "the merge is the writer's store too";
+    EXPECT_EQ(QString::fromUtf8(readFile(after.positionsFile())).count(QStringLiteral("\"id\"")), 4);
+
+    // While the other program holds the lock nothing is written; the place waits for the next write.
+    QLockFile other(first.lockFile());
+    ASSERT_TRUE(other.tryLock(0));
+    first.remember(QStringLiteral("brief"), {5, 0}, 2, 1);
+    EXPECT_FALSE(first.flush());
+    EXPECT_TRUE(first.writeFailed());
+    other.unlock();
+    EXPECT_TRUE(first.flush());
+    PositionStore last(folder, clock());
+    last.open();
+    EXPECT_EQ(last.find(QStringLiteral("brief"))->position, (ReadingPosition{5, 0}));
+    EXPECT_TRUE(last.find(QStringLiteral("handbuch")).has_value());
+}
+
 TEST_F(StoreTest, WritesAtMostOnceASecond)
 {
     PositionStore store(folder, clock());
@@ -124,6 +199,11 @@ TEST_F(StoreTest, DamagedFilesAreSetAsideNeverDeleted)
         {"entry without id", "{\"documents\": [{\"block\": 1, \"sentence\": 0}]}", QByteArray()},
         {"text not text", QByteArray(), "{\"id\": \"x\", \"blocks\": [{\"page\": 1, \"text\": 5}]}"},
         {"binary", QByteArray("\x00\xff\xfe garbage", 12), QByteArray()},
+        // Sizes no text has: every page up to them would be made a list.
+        {"absurd page count", QByteArray(), "{\"id\": \"x\", \"pages\": 2147483647, \"blocks\": [{\"page\": 1, \"text\": \"a\"}]}"},
+        {"absurd block page", QByteArray(), "{\"id\": \"x\", \"pages\": 1, \"blocks\": [{\"page\": 1e15, \"text\": \"a\"}]}"},
+        {"negative page", QByteArray(), "{\"id\": \"x\", \"pages\": -3, \"blocks\": [{\"page\": 1, \"text\": \"a\"}]}"},
+        {"heading level", QByteArray(), "{\"id\": \"x\", \"blocks\": [{\"page\": 1, \"text\": \"a\", \"heading\": 70000}]}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
