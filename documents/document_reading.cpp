@@ -60,7 +60,7 @@ void TMainFM::DocumentPageDone(int page, const QStringList& blocks, const QVecto
     const int at = document_.addPage(page, blocks, added, headings);
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
-    ShowTextBuffer();
+    ShowArrivedPage(at, added, page);
     if (holdReading_)
         return;  // the document's opening sentences are still being said
     if (!document_.isEmpty() && !LeseModusAn)
