@@ -81,9 +81,13 @@ void TMainFM::CreateCommands()
             const auto handler = command.handler;
             const bool guarded = command.guarded;
             connect(action, &QAction::triggered, this, [this, handler, guarded] {
-                // The enable rule is evaluated at the moment of use.
-                if (guarded && !acPauseUpdate())
+                // The enable rule is evaluated at the moment of use. A command pressed while a
+                // document is being opened is carried out once the opening has ended.
+                if (guarded && !acPauseUpdate()) {
+                    if (opening_ && timerFired_ && !closing_)
+                        deferred_.append(handler);
                     return;
+                }
                 RunCommand([this, handler] { (this->*handler)(); });
             });
         }
@@ -104,15 +108,30 @@ QAction* TMainFM::action(const QString& name) const
 // Commands pressed before start-up has begun are refused like those under the input stop.
 bool TMainFM::acPauseUpdate() const { return timerFired_ && !EingabeStop && !closing_; }
 
+// Guarded commands are refused under the input stop; during a document's opening their keys
+// stay live so that they can wait for its end.
 void TMainFM::SetInputStop(bool on)
 {
     EingabeStop = on;
     const bool enabled = acPauseUpdate();
+    const bool waiting = opening_ && timerFired_ && !closing_;
     for (QAction* a : actions_)
         if (a->property("guarded").toBool())
-            a->setEnabled(enabled);
+            a->setEnabled(enabled || waiting);
     if (enabled && (!handedFile_.isEmpty() || handedRaise_))
         QTimer::singleShot(0, this, [this] { TakeHandedOver(); });
+    if (enabled && !deferred_.isEmpty())
+        QTimer::singleShot(0, this, [this] { RunDeferredCommands(); });
+}
+
+// The commands pressed during an opening, in the order pressed; one that holds the input stop
+// (a prompt) ends before the next starts.
+void TMainFM::RunDeferredCommands()
+{
+    while (!deferred_.isEmpty() && acPauseUpdate()) {
+        const auto handler = deferred_.takeFirst();
+        RunCommand([this, handler] { (this->*handler)(); });
+    }
 }
 
 // Digits typed but not confirmed belong to the reading session that ends here.

@@ -9,6 +9,7 @@
 
 void TMainFM::AcceptLaterStarts(SingleInstance& instance)
 {
+    instance_ = &instance;
     connect(&instance, &SingleInstance::fileHanded, this, [this](const QString& path) {
         handedFile_ = path;
         TakeHandedOver();

@@ -7,6 +7,7 @@
 #include "SettingsFile.h"
 #include "fmWaitU.h"
 #include "page_feed.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,8 +36,6 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     setObjectName(QStringLiteral("MainFM"));
     setWindowTitle(QStringLiteral("Velbrooks Scans Vorlesen"));
     setAccessibleName(windowTitle());
-    resize(784, 561);
-    move(0, 0);
     QFont windowFont(QStringLiteral("Tahoma"));
     windowFont.setPixelSize(11);
     setFont(windowFont);
@@ -89,6 +88,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     settingsCheck_ = RepairSettingsFile(kSettingsKey);
     if (settingsCheck_ != SettingsCheck::ResetFailed)
         LoadSpeechSettings();
+    RestoreWindowGeometry();
 
     ConnectExporter();
     ConnectDaisyExporter();
@@ -113,6 +113,33 @@ TMainFM::~TMainFM()
 }
 
 void TMainFM::FormCreate() {}
+
+namespace {
+const QString kGeometrySetting = QStringLiteral("Window/Geometry");
+}  // namespace
+
+// The first start fills the screen, so that large print still shows whole lines; later starts
+// take the size and place the window had when it closed.
+void TMainFM::RestoreWindowGeometry()
+{
+    resize(784, 561);  // what leaving the maximised state gives the first time
+    const QByteArray stored =
+        settingsCheck_ == SettingsCheck::ResetFailed
+            ? QByteArray()
+            : QByteArray::fromBase64(ReadRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, kGeometrySetting).toLatin1());
+    if (stored.isEmpty() || !restoreGeometry(stored))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Written when the window closes; the voice is gone by then, so a failure is only logged.
+void TMainFM::StoreWindowGeometry()
+{
+    if (!WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, kGeometrySetting,
+                        QString::fromLatin1(saveGeometry().toBase64()))) {
+        LogMemo->appendPlainText(kSettingsNotSaved);
+        qWarning("Pagevox: %s", qPrintable(kSettingsNotSaved));
+    }
+}
 
 QStringList TMainFM::logLines() const
 {
@@ -251,7 +278,13 @@ bool TMainFM::eventFilter(QObject* watched, QEvent* event)
 // destruction shuts the engine down.
 void TMainFM::closeEvent(QCloseEvent* event)
 {
+    if (!closing_) {
+        StoreWindowGeometry();
+        if (instance_)
+            instance_->Close();  // a later start now opens its file itself
+    }
     closing_ = true;
+    deferred_.clear();
     Timer1->stop();
     // The text kept whole, pages that arrived after the last sentence heard included.
     if (positionTimer_ && !document_.isEmpty())

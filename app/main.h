@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -107,6 +108,8 @@ private:
     bool StartEngine();
     void FormDestroy();
     void LogMemoExit(QWidget* now);
+    void RestoreWindowGeometry();
+    void StoreWindowGeometry();
     void AnnounceSettingsCheck(SettingsCheck check);
 
     // Commands (commands.cpp)
@@ -116,6 +119,7 @@ private:
     void RunCommand(const std::function<void()>& handler);
     void RunSlot(const std::function<void()>& handler);
     void SetInputStop(bool on);
+    void RunDeferredCommands();
     void SetReadingMode(bool on);
     void acCloseExecute();
     void acHelpExecute();
@@ -230,6 +234,7 @@ private:
     void ChangeViewSize(int steps);
     void ApplyViewColors(int scheme);
     void ShowTextBuffer();
+    void ShowArrivedPage(int at, int added, int page);
     void ShowHeardSentence();
     void ShowHeardWord(TextPlace word, int length);
 
@@ -259,9 +264,10 @@ private:
     QString openingId_;            // identity of the document being opened
     PageFeed* feed_ = nullptr;     // the pages of the document being recognised
     int awaitedPage_ = 0;          // reading starts on this page once it is recognised; 0: none
-    bool namePageWhenReady_ = false;
-    bool holdReading_ = false;              // the document's opening sentences are being said
-    std::optional<int> endedWhileHeld_;     // the recognition's result, if it ended meanwhile  // the awaited page is named when its reading starts (a move)
+    bool namePageWhenReady_ = false;  // the awaited page is named when its reading starts (a move)
+    bool holdReading_ = false;              // arriving pages are not read yet: a new text is being got, or
+                                            // the document's opening sentences are being said
+    std::optional<int> endedWhileHeld_;     // the recognition's result, if it ended meanwhile
     std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
     QString searchTerm_;           // the last term searched for, for F3
     Exporter* exporter_ = nullptr;
@@ -282,6 +288,9 @@ private:
     bool timerFired_ = false;   // start-up has begun: commands may run (input stop aside)
     bool startupRan_ = false;   // the block list and the engine binding exist
     bool closing_ = false;      // the window is closing: nothing new is started
+    bool opening_ = false;      // a document is being opened: commands pressed meanwhile wait for its end
+    QList<void (TMainFM::*)()> deferred_;  // commands pressed during the opening, in order
+    QPointer<SingleInstance> instance_;    // takes later starts' requests while the window is open
 };
 
 // Sets the input stop for its lifetime: however a long command ends, the stop is cleared.

@@ -215,11 +215,12 @@ void TMainFM::NewDocument(const QString& id, int pages)
     TextBufferPages.clear();
 }
 
-// The block reader's list follows the document, its running heads left out; a text read
-// before starts where it stopped.
+// The block reader's list and the view follow the document, the list without its running
+// heads; a text read before starts where it stopped.
 void TMainFM::DocumentFilled()
 {
     RefreshBlockList();
+    ShowTextBuffer();
     if (const std::optional<StoredPosition> stored = positions_.find(document_.id()))
         reader_.setPosition(StoredPlace(*stored));
 }

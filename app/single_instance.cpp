@@ -85,28 +85,37 @@ SingleInstance::Role SingleInstance::Claim(const QString& file)
     // Something of another user at the place of the socket is neither used nor removed.
     if (!locked || (existing.exists() && existing.ownerId() != getuid()))
         return Role::Alone;
-    if (HandTo(path, file))
+    switch (HandTo(path, file)) {
+    case Handed::Taken:
         return Role::HandedOver;
+    case Handed::NotConfirmed:
+        // Something holds the socket but took nothing: this start does its work itself, and
+        // leaves the socket to whoever holds it.
+        qWarning("Pagevox: the running program did not confirm the hand-over; this start goes on alone.");
+        return Role::Alone;
+    case Handed::NoListener:
+        break;
+    }
     return Listen(path) ? Role::First : Role::Alone;
 }
 
-// False when no program listens (no socket, or one left by a crashed program).
-bool SingleInstance::HandTo(const QString& path, const QString& file)
+void SingleInstance::Close() { server_.reset(); }
+
+// NoListener when no program listens (no socket, or one left by a crashed program); Taken
+// only when the running program answered that it took the request.
+SingleInstance::Handed SingleInstance::HandTo(const QString& path, const QString& file)
 {
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kConnectMs))
-        return false;
+        return Handed::NoListener;
     socket.write(HandOverMessage(QFileInfo(file).isFile() ? file : QString()));
     if (!socket.waitForBytesWritten(kConnectMs))
-        return false;
+        return Handed::NotConfirmed;
     QByteArray answer;
     while (!answer.contains('\n') && socket.waitForReadyRead(kAnswerMs))
         answer += socket.readAll();
-    // Written but not confirmed: the running program reads it once it is free again.
-    if (answer != kTaken)
-        qWarning("Pagevox: the running program did not confirm the hand-over.");
-    return true;
+    return answer == kTaken ? Handed::Taken : Handed::NotConfirmed;
 }
 
 bool SingleInstance::Listen(const QString& path)

@@ -39,8 +39,11 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Hands `file` (empty: come forward) to a running program, or else starts listening.
+    // Hands `file` (empty: come forward) to a running program, or else starts listening. A
+    // running program that does not confirm the request leaves this start on its own.
     Role Claim(const QString& file);
+    // Stops listening (the window is closing): later starts no longer hand over to this one.
+    void Close();
 
     // The user's socket: in $XDG_RUNTIME_DIR, else in the temporary folder with the user id.
     static QString SocketPath();
@@ -50,7 +53,8 @@ signals:
     void startedAgain();
 
 private:
-    bool HandTo(const QString& path, const QString& file);
+    enum class Handed { NoListener, Taken, NotConfirmed };
+    Handed HandTo(const QString& path, const QString& file);
     bool Listen(const QString& path);
     void Accept();
     void Receive(QLocalSocket* socket);

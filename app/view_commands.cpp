@@ -76,6 +76,15 @@ void TMainFM::ApplyViewColors(int scheme)
 // document's (the highlight names them so): called wherever the block list is filled or emptied.
 void TMainFM::ShowTextBuffer() { readingView_->setPages(document_.texts(), document_.pages()); }
 
+// A page recognised while the document is read joins the view where the document put its blocks.
+void TMainFM::ShowArrivedPage(int at, int added, int page)
+{
+    QStringList texts;
+    for (int i = at; i < at + added; ++i)
+        texts.append(document_.block(i).text);
+    readingView_->insertPage(at, texts, page);
+}
+
 // The view highlights the sentence the reader says is being heard.
 void TMainFM::ShowHeardSentence()
 {

@@ -40,10 +40,11 @@ void TMainFM::ReadWhileRecognising(int pages, const std::optional<StoredPosition
     }
 }
 
-// Ctrl+N, Ctrl+O for something new, or the window closing: the old document's recognition ends.
+// A new text is there, scanned or opened: the old document's recognition ends.
 void TMainFM::StopDocumentRecognition()
 {
     awaitedPage_ = 0;
+    endedWhileHeld_.reset();  // an end held back belongs to the old document
     if (!Recognising())
         return;
     feed_->cancel();
@@ -60,7 +61,7 @@ void TMainFM::DocumentPageDone(int page, const QStringList& blocks, const QVecto
     const int at = document_.addPage(page, blocks, added, headings);
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
-    ShowTextBuffer();
+    ShowArrivedPage(at, added, page);
     KeepLastText();
     if (holdReading_)
         return;  // the document's opening sentences are still being said

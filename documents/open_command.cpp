@@ -24,16 +24,30 @@ const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wieder
 
 void TMainFM::acOpenFileExecute() { OpenKeepingText([this] { SelectFile(); }); }
 
-// Ctrl+O's frame around choosing or being handed a file.
+// The frame of Ctrl+O, Ctrl+N and a handed file around getting a new text. Reading stops; a
+// document still being recognised goes on taking its pages, without reading them, until the new
+// text is there. One that opened nothing leaves the previous text as it was, readable, and its
+// recognition running.
 void TMainFM::OpenKeepingText(const std::function<void()>& open)
 {
     InputStopGuard stop(*this);
     const bool wasReading = LeseModusAn;
     SetReadingMode(false);
     StopSpeech();
-    open();
-    // A selection that opened nothing leaves the previous text as it was, readable.
-    if (wasReading && !LeseModusAn && !TextBuffer.isEmpty() && !closing_)
+    awaitedPage_ = 0;  // reading has stopped: a page waited for is not read when it comes
+    holdReading_ = true;
+    try {
+        open();
+    } catch (...) {
+        holdReading_ = false;
+        throw;
+    }
+    holdReading_ = false;
+    if (closing_)
+        return;
+    if (endedWhileHeld_)  // the old document's recognition ended meanwhile
+        DocumentRecognitionEnded(*std::exchange(endedWhileHeld_, std::nullopt));
+    if (wasReading && !LeseModusAn && !TextBuffer.isEmpty())
         SetReadingMode(true);
 }
 
@@ -66,12 +80,22 @@ void TMainFM::SelectFile()
 }
 
 // Opens the file in the engine (parsed in its worker, not here) and reads it. On failure
-// the image and the block list keep what they held.
+// the image and the block list keep what they held, and a document being recognised goes on.
 void TMainFM::OpenDocument(const QString& path)
 {
     if (closing_)
         return;
-    StopDocumentRecognition();  // the engine takes the new file in place of the one recognised
+    // Keys pressed until the opening sentences have been said wait for their end.
+    opening_ = true;
+    SetInputStop(EingabeStop);
+    struct Opened {
+        TMainFM& window;
+        ~Opened()
+        {
+            window.opening_ = false;
+            window.SetInputStop(window.EingabeStop);
+        }
+    } opened{*this};
     // An open that takes longer than a second is announced: the user hears that work goes on.
     QTimer slow;
     slow.setSingleShot(true);
@@ -87,6 +111,7 @@ void TMainFM::OpenDocument(const QString& path)
         Announce(DocumentOpenFailure(pages), true);
         return;
     }
+    StopDocumentRecognition();  // the engine holds the new file in place of the one recognised
     // Recognition starts at once, behind the sentences; reading waits for their end.
     openingId_ = id;
     const std::optional<StoredPosition> stored = positions_.find(id);

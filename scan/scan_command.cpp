@@ -25,18 +25,12 @@ public:
 
 }  // namespace
 
-void TMainFM::acScanExecute()
-{
-    SetReadingMode(false);
-    StopSpeech();
-    StopDocumentRecognition();
-    InputStopGuard stop(*this);
-    ScanPage();
-}
+void TMainFM::acScanExecute() { OpenKeepingText([this] { ScanPage(); }); }
 
+// A document being recognised goes on until a page has been scanned in its place.
 void TMainFM::ScanPage()
 {
-    if (HasImage())
+    if (!Recognising() && HasImage())
         NSOCR->Img_Unload(ImgObj);
     const int stored = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (stored < 0) {
@@ -70,6 +64,7 @@ void TMainFM::ScanPage()
         Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
         return;
     }
+    StopDocumentRecognition();
     if (closing_)
         return;
     Announce(QStringLiteral("Der Scan wird bearbeitet und der Text erkannt."), false);
@@ -164,7 +159,6 @@ void TMainFM::ReadBlocks()
         document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1, IsEngineError(heading) ? 0 : heading);
     }
     DocumentFilled();
-    ShowTextBuffer();
 }
 
 // Scanner operations can take seconds; they run on a thread of their own while the

@@ -53,6 +53,7 @@ void ReadingView::setPages(const QStringList& blocks, const QVector<int>& pages)
     setExtraSelections({});
     starts_.clear();
     lengths_.clear();
+    pages_.clear();
     lastPage_ = 0;
     document()->clear();
     if (blocks.isEmpty())
@@ -90,9 +91,72 @@ void ReadingView::addBlocks(const QStringList& blocks, const QVector<int>& pages
             cursor.insertText(kBetween, plain);
         starts_.append(cursor.position());
         lengths_.append(static_cast<int>(blocks[i].size()));
+        pages_.append(page);
         cursor.insertText(blocks[i], plain);
     }
     cursor.endEditBlock();
+}
+
+void ReadingView::insertPage(int at, const QStringList& blocks, int page)
+{
+    const int shown = shownBlocks();
+    if (blocks.isEmpty())
+        return;
+    if (at < 0 || at >= shown) {
+        appendPages(blocks, QVector<int>(blocks.size(), page));
+        return;
+    }
+    const QTextBlock top = firstVisibleBlock();
+    const int topPosition = top.position();
+    const int topNumber = top.blockNumber();
+    const int lineInTop = verticalScrollBar()->value() - top.firstLineNumber();
+    const int blocksBefore = document()->blockCount();
+    // Before block `at` itself when it is on the same page; else before its page's heading
+    // "Seite N", two lines above it.
+    const bool sameAfter = pages_[at] == page;
+    const bool sameBefore = at > 0 && pages_[at - 1] == page;
+    const int position = sameAfter ? starts_[at] : document()->findBlock(starts_[at]).previous().previous().position();
+    QTextCursor cursor(document());
+    cursor.setPosition(position);
+    cursor.beginEditBlock();
+    const QTextCharFormat plain;
+    if (!sameAfter && !sameBefore) {
+        cursor.insertText(QStringLiteral("Seite %1").arg(page), headingFormat());
+        cursor.insertText(kBetween, plain);
+    }
+    QVector<int> starts;
+    QVector<int> lengths;
+    for (const QString& block : blocks) {
+        starts.append(cursor.position());
+        lengths.append(static_cast<int>(block.size()));
+        cursor.insertText(block, plain);
+        cursor.insertText(kBetween, plain);
+    }
+    cursor.endEditBlock();
+    const int moved = cursor.position() - position;
+    for (int i = at; i < shown; ++i)
+        starts_[i] += moved;
+    starts_.insert(at, starts.size(), 0);
+    lengths_.insert(at, lengths.size(), 0);
+    pages_.insert(at, blocks.size(), page);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        starts_[at + i] = starts[i];
+        lengths_[at + i] = lengths[i];
+    }
+    const int added = static_cast<int>(blocks.size());
+    for (std::optional<Range>* range : {&sentence_, &word_})
+        if (*range && (*range)->block >= at)
+            (*range)->block += added;
+    updateSelections();
+    if (position <= topPosition)
+        keepTopLine(document()->findBlockByNumber(topNumber + document()->blockCount() - blocksBefore), lineInTop);
+}
+
+// Text put in above the view's top moves it back to the line that stood there.
+void ReadingView::keepTopLine(const QTextBlock& top, int lineInTop)
+{
+    if (top.isValid())
+        verticalScrollBar()->setValue(top.firstLineNumber() + lineInTop);
 }
 
 QTextCursor ReadingView::rangeCursor(int block, int start, int length) const

@@ -13,6 +13,7 @@
 
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVector>
 
@@ -31,6 +32,10 @@ public:
     void setPages(const QStringList& blocks, const QVector<int>& pages);
     // Adds blocks after those shown (a document growing page by page).
     void appendPages(const QStringList& blocks, const QVector<int>& pages);
+    // Puts the blocks of one page (1-based) before block `at` (`at` == shownBlocks(): after the
+    // last), as a page recognised out of order arrives. The highlight, the word and what the view
+    // shows at its top stay; the cost does not grow with the blocks already shown.
+    void insertPage(int at, const QStringList& blocks, int page);
 
     // The sentence being heard: highlighted, scrolled into the upper third of the view,
     // the caret at its start. A block that is not shown clears the highlight.
@@ -67,6 +72,7 @@ private:
     };
 
     void addBlocks(const QStringList& blocks, const QVector<int>& pages);
+    void keepTopLine(const QTextBlock& top, int lineInTop);
     void updateSelections();
     void scrollIntoUpperThird(int position);
     void keepHighlightInView();
@@ -74,6 +80,7 @@ private:
     ColorScheme scheme_;
     QVector<int> starts_;   // document position of each block's first character
     QVector<int> lengths_;  // length of each block's text
+    QVector<int> pages_;    // page of each block
     int lastPage_ = 0;
     std::optional<Range> sentence_;
     std::optional<Range> word_;

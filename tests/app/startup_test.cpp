@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -154,7 +155,7 @@ TEST_F(AppTest, WindowSettingsAndFocusStayOnTheLog)
 {
     TMainFM& w = start(Engine::Fake);
     EXPECT_EQ(w.windowTitle(), "Velbrooks Scans Vorlesen");
-    EXPECT_EQ(w.size(), QSize(784, 561));
+    EXPECT_TRUE(w.isMaximized());
     EXPECT_TRUE(w.logView()->isReadOnly());
     EXPECT_EQ(QApplication::focusWidget(), w.logView());
     // Another control of the window takes the focus: the log takes it back at once.
@@ -165,6 +166,32 @@ TEST_F(AppTest, WindowSettingsAndFocusStayOnTheLog)
     // Typing into the read-only log changes nothing.
     type("abc1\r");
     EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2}));
+}
+
+// The first start fills the screen (at large print a small window shows a few words a line);
+// later starts take the size and place the window had when it closed, maximised or not.
+TEST_F(AppTest, TheWindowOpensMaximisedFirstAndKeepsItsSizeAndPlace)
+{
+    start(Engine::Fake);
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(window->frameGeometry().size(), window->screen()->availableGeometry().size());
+    window->showNormal();
+    window->setGeometry(QRect(40, 30, 640, 480));
+    ASSERT_TRUE(waitFor([this] { return window->geometry() == QRect(40, 30, 640, 480); }, 5000));
+    destroyWindow();
+    EXPECT_FALSE(stored("Window/Geometry").toString().isEmpty());
+
+    start(Engine::Fake);
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->geometry(), QRect(40, 30, 640, 480));
+    window->showMaximized();
+    destroyWindow();
+
+    start(Engine::Fake);
+    EXPECT_TRUE(window->isMaximized());
+    window->showNormal();
+    EXPECT_TRUE(waitFor([this] { return window->geometry() == QRect(40, 30, 640, 480); }, 5000))
+        << "leaving the maximised state gives back the size it was left in";
 }
 
 // The real program, started without its engine library: the failure is spoken to its end

@@ -493,3 +493,40 @@ TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
     EXPECT_EQ(window->textBuffer(), kLetter) << blocks.join('\n').toStdString();
     EXPECT_EQ(log().last(), "Das Dokument hat eine Seite.");
 }
+
+// While a scanned document is recognised and read, a Ctrl+N without a scanner and a Ctrl+O of a
+// file that cannot be read fail in words and leave it alone: its recognition goes on to the last
+// page, and what was there stays readable.
+TEST_F(DocumentWindow, AFailedScanOrOpenLeavesTheDocumentBeingRecognised)
+{
+    const QString scan = docs + "/akte.pdf", broken = docs + "/kaputt.pdf";
+    QList<docfiles::PdfPage> pages;
+    for (int p = 0; p < 6; ++p)
+        pages.append(docfiles::imagePage(shortPage(p % 5).image));
+    ASSERT_TRUE(docfiles::writePdf(scan, pages));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\nDas ist kein Dokument.\n");
+    }
+    age(broken, 0);
+    age(scan, 1);
+    testenv::ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", "3000");  // recognition outlasts the steps below
+    start(Engine::Real);
+    openNumber("1");
+    ASSERT_TRUE(waitFor([&] { return !window->inputStopped(); }, 60000));
+    ASSERT_TRUE(window->recognising()) << log().join('\n').toStdString();
+
+    press(Qt::Key_N);
+    EXPECT_EQ(log().last(), "Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen.");
+    EXPECT_TRUE(window->recognising()) << "Ctrl+N without a scanner ended the recognition";
+
+    openNumber("0");
+    EXPECT_EQ(log().last(), kUnreadable);
+    EXPECT_TRUE(window->recognising()) << "a file that could not be opened ended the recognition";
+
+    waitRecognised();
+    EXPECT_EQ(distinct(window->textBufferPages()), std::vector<int>({1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(window->readingMode());
+    EXPECT_FALSE(log().contains("Es wurde noch kein Text gelesen."));
+}

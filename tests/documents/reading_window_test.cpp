@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QInputDialog>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -165,6 +166,17 @@ TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)
     EXPECT_TRUE(window->readingMode());
     press(Qt::Key_I);
     EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
+    // The view shows the text read on, with the sentence being heard.
+    auto* view = window->findChild<ReadingView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shownBlocks(), 3 * kPages);
+    EXPECT_TRUE(view->toPlainText().contains("Seite 27\n\n" + pageParagraphs(27).join("\n\n"))) << view->toPlainText().left(200).toStdString();
+    const auto highlighted = [view] {
+        const QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+        return selections.isEmpty() ? QString() : selections.first().cursor.selectedText();
+    };
+    EXPECT_TRUE(waitFor([&] { return pageParagraphs(27).at(1).contains(highlighted()) && !highlighted().isEmpty(); }, kWait))
+        << highlighted().toStdString();
     press(Qt::Key_S);
 
     // Opening the document read before names the page where reading stopped.
@@ -489,4 +501,69 @@ TEST_F(ReadingWindow, ALastTextOfAbsurdSizeIsSetAsideAndSaidSo)
     QFile aside(stateFolder() + "/last-text.json.bak");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
     EXPECT_EQ(aside.readAll(), damaged);
+}
+
+// A reading key pressed while the document opens, here Ctrl+G during its page count, is carried
+// out once the opening has ended rather than refused in silence.
+TEST_F(ReadingWindow, AKeyPressedWhileTheDocumentOpensIsCarriedOutAfterIt)
+{
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    start(Engine::Real);
+    bool pressed = false;
+    when([this] { return window->inputStopped() && log().contains("Das Dokument hat 40 Seiten."); }, [&] {
+        answerPrompt("12");
+        press(Qt::Key_G);
+        pressed = true;
+    });
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(pressed) << log().join('\n').toStdString();
+    ASSERT_TRUE(logEndsWith("Seite 12")) << log().join('\n').toStdString();
+    EXPECT_EQ(log().count("Bitte geben Sie die Seitennummer ein und drücken Sie Eingabe."), 1);
+    press(Qt::Key_I);
+    EXPECT_TRUE(logEndsWith("Seite 12 von 40, Absatz 1 von 3.")) << log().join('\n').toStdString();
+}
+
+// While a scanned document's pages arrive, the view keeps the sentence highlighted and the line
+// at its top, and at the end shows every page where it belongs, as a view filled at once would.
+TEST_F(ReadingWindow, TheViewKeepsItsPlaceWhilePagesArrive)
+{
+    QList<docfiles::PdfPage> pages;
+    for (int p = 0; p < 8; ++p)
+        pages.append(docfiles::imagePage(
+            pagerender::renderParagraphs({pagerender::sampleParagraphs().at(p % 5)}).image));
+    ASSERT_TRUE(docfiles::writePdf(docs + "/akte.pdf", pages));
+    {
+        QFile older(docs + "/bericht.pdf");
+        ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
+    ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", "3000");  // pages arrive over the steps below
+    start(Engine::Real);
+    answerPrompt("0");
+    press(Qt::Key_O);
+    auto* view = window->findChild<ReadingView*>();
+    ASSERT_NE(view, nullptr);
+    const auto highlighted = [view] {
+        const QList<QTextEdit::ExtraSelection> selections = view->extraSelections();
+        return selections.isEmpty() ? QString() : selections.first().cursor.selectedText();
+    };
+    // Page 1 is read as soon as it is there; reading stops on its sentence.
+    ASSERT_TRUE(waitFor([&] { return !highlighted().isEmpty(); }, kWait)) << log().join('\n').toStdString();
+    press(Qt::Key_S);
+    const QString sentence = highlighted();
+    ASSERT_TRUE(waitFor([&] { return view->verticalScrollBar()->maximum() >= 2; }, kWait));
+    view->verticalScrollBar()->setValue(2);
+    const QString top = view->cursorForPosition(QPoint(0, 0)).block().text();
+    const int shown = view->shownBlocks();
+    ASSERT_TRUE(window->recognising()) << "every page arrived before the test could watch";
+    ASSERT_TRUE(waitFor([&] { return !window->recognising(); }, kWait));
+    EXPECT_GT(view->shownBlocks(), shown);
+    EXPECT_EQ(highlighted(), sentence);
+    EXPECT_EQ(view->cursorForPosition(QPoint(0, 0)).block().text(), top);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 2);
+    ReadingView whole;
+    whole.setPages(window->document().texts(), window->document().pages());
+    EXPECT_EQ(view->toPlainText(), whole.toPlainText());
 }

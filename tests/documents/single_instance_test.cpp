@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
@@ -234,4 +235,56 @@ TEST(Program, AStaleSocketDoesNotBlockAStart)
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_GT(QFileInfo(dir + "/speech.wav").size(), 44) << "the program did not speak";
+}
+
+// The running program's window closes: it takes no request any more, and a later start does
+// its work itself instead of handing its file to a program that is ending.
+TEST_F(Hand, AClosedWindowTakesNoMoreRequests)
+{
+    startFirst();
+    window->close();
+    EXPECT_EQ(claimElsewhere(pdf), SingleInstance::Role::First);
+}
+
+// Something listens on the socket but does not confirm the request: the later start, the real
+// program, opens its file itself (here, without its engine, it speaks that failure) and ends.
+TEST(Program, AHandOverThatIsNotConfirmedIsNoSuccess)
+{
+    const QString dir = testenv::makeDir("unconfirmed-program");
+    ASSERT_TRUE(QFile::copy(PAGEVOX_PROGRAM, dir + "/pagevox"));
+    QFile::setPermissions(dir + "/pagevox", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = dir + "/brief.pdf";
+    ASSERT_TRUE(docfiles::writePdf(file, {docfiles::textPage({"Ein Brief."})}));
+    const QByteArray answers[] = {"", "busy\n"};  // closed without a word; a wrong word
+    for (const QByteArray& answer : answers) {
+        SCOPED_TRACE(answer.toStdString());
+        const QString wav = dir + "/speech.wav";
+        QFile::remove(wav);
+        QFile::remove(SingleInstance::SocketPath());
+        QLocalServer mute;
+        ASSERT_TRUE(mute.listen(SingleInstance::SocketPath()));
+        int asked = 0;
+        QObject::connect(&mute, &QLocalServer::newConnection, [&] {
+            QLocalSocket* socket = mute.nextPendingConnection();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [&asked, socket, answer] {
+                if (!socket->readAll().endsWith('\n'))
+                    return;
+                ++asked;
+                socket->write(answer);
+                socket->flush();
+                socket->disconnectFromServer();
+            });
+        });
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PAGEVOX_AUDIO_SINK", "wav");
+        env.insert("PAGEVOX_AUDIO_WAV", wav);
+        env.insert("PAGEVOX_AUDIO_PACE", "4");
+        program.setProcessEnvironment(env);
+        program.start(dir + "/pagevox", {file});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(asked, 1);
+        EXPECT_GT(QFileInfo(wav).size(), 44) << "the program handed over and ended without doing anything";
+    }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -540,15 +541,31 @@ void PrintTo(const DestroyCase& c, std::ostream* os) { *os << c.name; }
 
 class VoiceDestroy : public ::testing::TestWithParam<DestroyCase> {};
 
-// A hang here shows as the test's time-out.
+// The threads of this process now.
+int threadCount()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// A hang here shows as the test's time-out; a thread left running, as one more thread after it.
 TEST_P(VoiceDestroy, StopsAndJoinsItsThreads)
 {
     ScopedEnv pace("PAGEVOX_AUDIO_PACE", "1");
-    TSpVoice voice;
-    voice.Speak(longText(GetParam().sentences), 1);
-    voice.Speak(kThreeSentences, 1);
-    if (GetParam().paused)
-        voice.Pause();
+    {
+        TSpVoice warm;  // threads a library starts once and keeps are there before the count
+        warm.Speak(QStringLiteral("Eins."), 1);
+        warm.WaitUntilDone(-1);
+    }
+    const int before = threadCount();
+    {
+        TSpVoice voice;
+        voice.Speak(longText(GetParam().sentences), 1);
+        voice.Speak(kThreeSentences, 1);
+        if (GetParam().paused)
+            voice.Pause();
+        EXPECT_GT(threadCount(), before) << "the voice speaks without threads of its own";
+    }
+    EXPECT_EQ(threadCount(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(, VoiceDestroy,

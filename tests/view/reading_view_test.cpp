@@ -113,6 +113,80 @@ TEST_F(ReadingViewTest, ShowsPagesWithTheirParagraphsAndGrows)
     EXPECT_EQ(view.toPlainText(), "Seite 1\n\nWieder.");
 }
 
+// Pages arriving out of order, as recognition hands them over: each goes where its page
+// belongs, with its heading, and every block is still found where the block list has it.
+TEST_F(ReadingViewTest, PagesArrivingInAnyOrderGoWhereTheyBelong)
+{
+    struct Arrival {
+        int at;  // where the document put the page's blocks
+        QStringList blocks;
+        int page;
+    };
+    const Arrival arrivals[] = {
+        {0, {"Drei a.", "Drei b."}, 3},
+        {0, {"Eins."}, 1},      // before the first block, at the document's start
+        {3, {"Fünf."}, 5},      // after the last
+        {1, {"Zwei."}, 2},      // between two pages
+        {4, {"Vier."}, 4},
+    };
+    view.setPages({}, {});
+    for (const Arrival& a : arrivals)
+        view.insertPage(a.at, a.blocks, a.page);
+    EXPECT_EQ(view.toPlainText(), "Seite 1\n\nEins.\n\nSeite 2\n\nZwei.\n\nSeite 3\n\nDrei a.\n\n"
+                                  "Drei b.\n\nSeite 4\n\nVier.\n\nSeite 5\n\nFünf.");
+    const QStringList all = {"Eins.", "Zwei.", "Drei a.", "Drei b.", "Vier.", "Fünf."};
+    ASSERT_EQ(view.shownBlocks(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+        EXPECT_EQ(view.rangeCursor(i, 0, int(all[i].size())).selectedText(), all[i]) << i;
+    // Blocks that join a page already shown come without a second heading.
+    view.insertPage(3, {"Drei c."}, 3);
+    view.insertPage(2, {"Drei vorn."}, 3);
+    EXPECT_EQ(view.toPlainText().count("Seite 3"), 1);
+    EXPECT_EQ(view.rangeCursor(2, 0, 10).selectedText(), "Drei vorn.");
+    EXPECT_EQ(view.rangeCursor(4, 0, 7).selectedText(), "Drei c.");
+    EXPECT_EQ(view.rangeCursor(5, 0, 7).selectedText(), "Drei b.");
+}
+
+// While a document is read, pages arrive before and after the place being read: the sentence
+// and the word stay highlighted, and the view keeps the line it shows at its top.
+TEST_F(ReadingViewTest, AnArrivingPageKeepsTheHighlightAndThePlace)
+{
+    view.setPointSize(28);
+    const auto page = [this](int n) {
+        QStringList blocks = paragraphs(4);
+        for (QString& b : blocks)
+            b.prepend(QStringLiteral("S%1 ").arg(n));
+        return blocks;
+    };
+    view.setPages(page(10) + page(11), QVector<int>(4, 10) + QVector<int>(4, 11));
+    view.showSentence(6, 4, 30);
+    view.showWord(6, 13, 6);
+    QApplication::processEvents();
+    const auto selected = [this] {
+        QStringList texts;
+        for (const QTextEdit::ExtraSelection& s : view.extraSelections())
+            texts << s.cursor.selectedText();
+        return texts;
+    };
+    const QStringList highlighted = selected();
+    ASSERT_EQ(highlighted.size(), 2);
+    const int caret = view.textCursor().position();
+    const QString caretText = view.document()->findBlock(caret).text();
+    const QString topText = view.cursorForPosition(QPoint(0, 0)).block().text();
+    const int topLine = view.verticalScrollBar()->value() - view.cursorForPosition(QPoint(0, 0)).block().firstLineNumber();
+    for (const int p : {12, 3, 1, 13, 2}) {
+        SCOPED_TRACE(p);
+        const int at = p > 10 ? view.shownBlocks() : p == 2 ? 4 : 0;
+        view.insertPage(at, page(p), p);
+        QApplication::processEvents();
+        EXPECT_EQ(selected(), highlighted);
+        EXPECT_EQ(view.document()->findBlock(view.textCursor().position()).text(), caretText);
+        EXPECT_EQ(view.cursorForPosition(QPoint(0, 0)).block().text(), topText);
+        EXPECT_EQ(view.verticalScrollBar()->value() - view.cursorForPosition(QPoint(0, 0)).block().firstLineNumber(), topLine);
+    }
+    EXPECT_EQ(view.shownBlocks(), 7 * 4);
+}
+
 TEST_F(ReadingViewTest, ReflowsToItsWidthWithoutSidewaysScrollingAtAnySize)
 {
     const QString compound = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmützenabzeichen");
