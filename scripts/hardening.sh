@@ -83,7 +83,11 @@ asan() {
   local rc=0
   # Feeder tests (any suite) scan from SANE's test backend as well.
   local scanner_suites='^(Sane[A-Za-z]*|ScanAbi)[.]|Feeder'
-  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|_NOT_BUILT\$" || rc=1
+  # The engine's scheduling of pages over its workers (Recognition, ScanRecognition: minutes a
+  # test under ASan, nearly all of it in Tesseract) runs under ThreadSanitizer; the worker's own
+  # code for recognised and parsed pages runs here through the Documents and EngineAbi tests.
+  local scheduling='^(Recognition|ScanRecognition)[.]'
+  ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|$scheduling|_NOT_BUILT\$" || rc=1
   ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
   [ $rc -eq 0 ] || return 1
