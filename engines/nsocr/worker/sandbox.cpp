@@ -29,28 +29,32 @@
 namespace nsocr::worker::sandbox {
 namespace {
 
-// The calls a locked-down worker may make, found by running both kinds of worker over the
-// test documents and pages under `strace -f` and listing every call made after the lock
-// (poppler, the image libraries, Tesseract, the C and C++ runtimes, the worker's own code):
-// memory, its threads' waits and exits, reading and writing descriptors it already holds (the
-// document's mapping, the channel, stderr), time, and signal handling. Everything else fails
-// with EPERM: opening any file or socket (by path, handle or another process' descriptor:
-// pidfd_open, pidfd_getfd), starting programs, new processes and namespaces (fork, unshare),
-// changing the file system, ioctl (TIOCSTI would type into a terminal), signalling or tracing
-// other processes. Names this architecture lacks are skipped.
+// The calls a locked-down worker may make. Found by running both kinds of worker over the
+// test documents and pages (PDFs with and without text layers, TIFFs, PNGs, broken and
+// oversized files) under `strace -f` and listing every call each made after its lock: poppler,
+// leptonica and the image libraries, Tesseract, the C and C++ runtimes and the worker's own
+// code need memory, their threads, reading and writing the descriptors the worker already holds
+// (its channel and stderr), time and the machine's memory size (sysinfo, for the image
+// libraries). Beside what was seen: mremap (realloc of large blocks), close, sched_yield,
+// sleeping (the tests' slow pages) and rt_sigreturn (any signal handler). Everything else fails
+// with EPERM: opening any file or socket (by path, by handle or by taking another process'
+// descriptor with pidfd_open and pidfd_getfd), starting programs, new processes and namespaces
+// (fork, unshare), changing the file system, ioctl (TIOCSTI would type into a terminal),
+// signalling, limiting or tracing other processes. (Tesseract looks for a zone file named
+// "noname" in the working directory on every page: refused, it reads the page as it would
+// without one.) Names this architecture lacks are skipped.
 constexpr const char* kAllowed[] = {
     // memory
     "brk", "mmap", "munmap", "mremap", "mprotect", "madvise",
     // descriptors already held
-    "read", "readv", "pread64", "write", "writev", "lseek", "close", "fstat", "newfstatat", "fcntl",
-    "sendto", "sendmsg", "recvfrom", "recvmsg", "shutdown", "poll", "ppoll",
-    // threads and waiting
-    "futex", "set_robust_list", "get_robust_list", "rseq", "set_tid_address", "sched_yield",
-    "sched_getaffinity", "nanosleep", "clock_nanosleep", "restart_syscall", "exit", "exit_group",
-    // the process' own facts, time and randomness
-    "getpid", "gettid", "getrusage", "clock_gettime", "clock_getres", "gettimeofday", "getrandom",
+    "read", "write", "sendto", "shutdown", "close",
+    // threads, waiting, ending
+    "futex", "set_robust_list", "rseq", "sched_yield", "nanosleep", "clock_nanosleep",
+    "restart_syscall", "exit", "exit_group",
+    // its own facts, time, the machine's memory
+    "getpid", "getrusage", "clock_gettime", "gettimeofday", "sysinfo",
     // signal handling within the process
-    "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "sigaltstack",
+    "rt_sigaction", "rt_sigprocmask", "rt_sigreturn",
 };
 
 #ifdef NSOCR_SANITIZED
@@ -66,6 +70,10 @@ struct FilterDeleter {
     void operator()(scmp_filter_ctx ctx) const noexcept { seccomp_release(ctx); }
 };
 using Filter = std::unique_ptr<void, FilterDeleter>;
+
+// The process the probe tries to reach: the worker's parent, taken before the lock (getppid is
+// refused after it).
+pid_t probeTarget = -1;
 
 long cpuSecondsUsed()
 {
@@ -158,6 +166,7 @@ bool lockDown()
     if (!allowSanitizers(filter.get()))
         return false;
 #endif
+    probeTarget = ::getppid();
     return seccomp_load(filter.get()) == 0;
 }
 
@@ -178,7 +187,7 @@ void probe(const char* worker)
         ::close(sock);
 
     // Each call chosen so that, allowed, it would succeed or fail with another error than EPERM.
-    const pid_t parent = ::getppid();
+    const pid_t parent = probeTarget;
     std::string line = std::string("nsocr-worker sandbox calls, ") + worker + " worker:";
     auto note = [&line](const char* name, long result) {
         const int err = errno;
