@@ -58,11 +58,12 @@ constexpr const char* kAllowed[] = {
 };
 
 #ifdef NSOCR_SANITIZED
-// What the sanitizers' runtimes call after the lock on top of that: their report files are
-// created under log_path when a report is written (creating for writing only; reading any
-// file stays refused), and they look up their own state.
+// What the sanitizers' runtimes call after the lock on top of that, seen the same way in the
+// AddressSanitizer build: their thread bookkeeping (gettid, sched_getaffinity, sigaltstack) and
+// creating their report file under log_path when a report is written (open and openat for
+// creating a file to write only: reading any file stays refused).
 constexpr const char* kSanitizerAllowed[] = {
-    "getppid", "readlink", "uname", "getcwd", "pipe2", "sched_getparam", "getpriority",
+    "gettid", "sched_getaffinity", "sigaltstack",
 };
 #endif
 
@@ -126,6 +127,7 @@ bool allowSanitizers(scmp_filter_ctx filter)
     const auto mask = static_cast<scmp_datum_t>(O_ACCMODE | O_CREAT);
     const auto create = static_cast<scmp_datum_t>(O_WRONLY | O_CREAT);
     return allowAll(filter, kSanitizerAllowed, std::size(kSanitizerAllowed)) &&
+           seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(open), 1, SCMP_A1(SCMP_CMP_MASKED_EQ, mask, create)) == 0 &&
            seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(openat), 1, SCMP_A2(SCMP_CMP_MASKED_EQ, mask, create)) == 0;
 }
 #endif
