@@ -7,6 +7,9 @@
 //   ocr_bench [repetitions] [--timeline]
 //     repetitions: each figure is the best of that many runs
 //     --timeline: then shows when each worker of the pool is busy during the document
+// The recognition workers run under their seccomp filter; a build configured with
+// -DPAGEVOX_BENCH_UNFILTERED_RECOGNITION=ON runs them without it, so that the two builds' figures
+// show what the filter costs (the bench prints which it measured).
 #include "nsocr.h"
 #include "page_renderer.h"
 
@@ -116,6 +119,18 @@ double peakMb(const QString& pid)
 }
 
 // The recognition workers: our children named nsocr-worker.
+// Workers of this process running under a seccomp filter ("Seccomp:\t2" in their status).
+int filteredWorkers(const QStringList& pids)
+{
+    int filtered = 0;
+    for (const QString& pid : pids) {
+        QFile status("/proc/" + pid + "/status");
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains("\nSeccomp:\t2\n"))
+            ++filtered;
+    }
+    return filtered;
+}
+
 QStringList workerPids()
 {
     QStringList out;
@@ -502,7 +517,11 @@ int main(int argc, char** argv)
                 allWithin ? "every page within bounds" : "SOME PAGE OUTSIDE BOUNDS", 100 * kMaxCer,
                 100 * kMaxAboveCommand);
 
-    std::printf("\npeak memory (VmHWM): bench process %.1f MB", peakMb(QString::number(getpid())));
+    const QStringList workers = workerPids();
+    std::printf("\nrecognition workers under their seccomp filter: %d of %d (a build with "
+                "PAGEVOX_BENCH_UNFILTERED_RECOGNITION=ON has none)\n",
+                filteredWorkers(workers), static_cast<int>(workers.size()));
+    std::printf("peak memory (VmHWM): bench process %.1f MB", peakMb(QString::number(getpid())));
     double poolMb = 0;
     for (const QString& pid : workerPids()) {
         const double mb = peakMb(pid);

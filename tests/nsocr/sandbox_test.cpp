@@ -1,6 +1,8 @@
-// The document worker as a sandbox: once it holds its file it can open no other file and no
-// socket, and a picture that decodes to more than its memory limit is refused by the limit
-// while the engine goes on opening documents.
+// The workers as sandboxes: once the document worker holds its file and once a recognition
+// worker has loaded its data, each can open no file and no socket and make none of the calls
+// its filter refuses; each runs in a session of its own, away from the program's terminal. A
+// picture that decodes to more than the memory limit is refused by the limit while the engine
+// goes on opening documents.
 #include "document_files.h"
 #include "nsocr_test_util.h"
 #include "test_env.h"
@@ -10,10 +12,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QMap>
+#include <QRegularExpression>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <utility>
 #include <zlib.h>
 
 using namespace nsocrtest;
@@ -104,6 +112,25 @@ bool writeBlackPng(const QString& path, std::uint32_t side)
     return f.open(QIODevice::WriteOnly) && f.write(png.data(), qint64(png.size())) == qint64(png.size());
 }
 
+// What each worker's probe said about the calls it tried: worker kind -> call -> result.
+QMap<QString, QMap<QString, QString>> probedCalls(const QString& said)
+{
+    QMap<QString, QMap<QString, QString>> out;
+    static const QRegularExpression line(QStringLiteral("nsocr-worker sandbox calls, (\\w+) worker:(.*)"));
+    for (auto it = line.globalMatch(said); it.hasNext();) {
+        const auto m = it.next();
+        for (const QString& call : m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            out[m.captured(1)][call.section(QLatin1Char('='), 0, 0)] = call.section(QLatin1Char('='), 1);
+    }
+    return out;
+}
+
+QString procText(pid_t pid, const char* what)
+{
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(what)));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 class DocumentSandbox : public ::testing::Test {
 protected:
     void SetUp() override
@@ -155,4 +182,76 @@ TEST_F(DocumentSandbox, APictureThatDecodesBeyondTheMemoryLimitIsRefusedAndTheNe
     rusage children{};
     ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
     EXPECT_LT(static_cast<std::size_t>(children.ru_maxrss) * 1024, nsocr::worker::sandbox::kMemoryLimit);
+}
+
+// Every call the filter refuses, tried inside each kind of locked-down worker, fails with EPERM
+// (each chosen to succeed or fail otherwise were it allowed); what a worker needs of the same
+// kind (its own signals and limits, a new thread) still works.
+TEST_F(DocumentSandbox, EachRefusedCallFailsInsideEveryLockedDownWorker)
+{
+    const std::pair<const char*, const char*> calls[] = {
+        {"pidfd_open", "EPERM"},        // take a descriptor the program holds...
+        {"pidfd_getfd", "EPERM"},       // ...with pidfd_getfd
+        {"pidfd_send_signal", "EPERM"}, // signal or limit another process
+        {"kill", "EPERM"},
+        {"tgkill", "EPERM"},
+        {"tkill", "EPERM"},
+        {"rt_sigqueueinfo", "EPERM"},
+        {"prlimit64", "EPERM"},
+        {"ioctl-TIOCSTI", "EPERM"},     // type into a terminal
+        {"fork", "EPERM"},
+        {"unshare", "EPERM"},
+        {"execve", "EPERM"},
+        {"ptrace", "EPERM"},
+        {"socketpair", "EPERM"},
+        {"kill-self", "0"},
+        {"prlimit64-self", "0"},
+        {"thread", "0"},
+    };
+    ASSERT_EQ(Engine_Uninitialize(), 0);  // the recognition workers probe when they start
+    QString said;
+    {
+        testenv::ScopedEnv probe("NSOCR_SANDBOX_PROBE", letter);
+        StderrToFile capture(dir + "/worker-stderr.txt");
+        Session fresh;
+        ASSERT_EQ(fresh.rc, 0);
+        ASSERT_EQ(open(fresh.img, letter), 1);
+        said = capture.text();
+    }
+    const auto probed = probedCalls(said);
+    ASSERT_EQ(probed.keys(), QStringList({QStringLiteral("document"), QStringLiteral("recognition")})) << said.toStdString();
+    for (const auto& [worker, results] : probed.asKeyValueRange())
+        for (const auto& [call, expected] : calls)
+            EXPECT_EQ(results.value(QLatin1String(call)).toStdString(), expected) << worker.toStdString() << " worker: " << call;
+}
+
+// While a document is recognised, every worker (the document's and each recognition worker)
+// runs under its seccomp filter, leads a session of its own and has /dev/null for its stdin and
+// stdout.
+TEST_F(DocumentSandbox, EveryWorkerIsFilteredAndLeadsItsOwnSessionWhileADocumentIsRecognised)
+{
+    QImage scan(1240, 1754, QImage::Format_Grayscale8);
+    scan.fill(Qt::white);
+    const QString pdf = dir + "/scan.pdf";
+    ASSERT_TRUE(docfiles::writePdf(pdf, {docfiles::imagePage(scan), docfiles::imagePage(scan)}));
+    ASSERT_EQ(Engine_Uninitialize(), 0);
+    testenv::ScopedEnv slow("NSOCR_TEST_PAGE_DELAY_MS", QStringLiteral("5000"));
+    Session fresh;
+    ASSERT_EQ(fresh.rc, 0);
+    ASSERT_EQ(open(fresh.img, pdf), 2);
+    ASSERT_EQ(Img_OCR(fresh.img, 0, 255, NSOCR_OCR_START), 0);
+    QThread::msleep(300);
+    ASSERT_EQ(Img_OCR(fresh.img, 0, 0, NSOCR_OCR_RESULT), NSOCR_ERROR_PENDING);
+    const std::vector<pid_t> workers = workerPids();
+    EXPECT_GE(workers.size(), 2u);  // the document's worker and at least one recognition worker
+    for (pid_t pid : workers) {
+        const QString status = procText(pid, "status");
+        EXPECT_TRUE(status.contains(QStringLiteral("\nSeccomp:\t2\n"))) << pid << ": " << status.toStdString();
+        EXPECT_EQ(::getsid(pid), pid);
+        for (int fd : {0, 1})
+            EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/%2").arg(pid).arg(fd)), QStringLiteral("/dev/null"))
+                << pid << " fd " << fd;
+    }
+    Img_OCR(fresh.img, 0, 0, NSOCR_OCR_CANCEL);
+    EXPECT_EQ(waitForJob(fresh.img), NSOCR_ERROR_CANCELLED);
 }

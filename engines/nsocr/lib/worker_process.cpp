@@ -41,6 +41,14 @@ struct SpawnActions {
     SpawnActions& operator=(const SpawnActions&) = delete;
 };
 
+struct SpawnAttributes {
+    posix_spawnattr_t a;
+    SpawnAttributes() { posix_spawnattr_init(&a); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&a); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+};
+
 // The caller's environment with OMP_THREAD_LIMIT=1 in place of any value it had: OpenMP
 // threads make Tesseract several times slower on few cores.
 std::vector<std::string> workerEnvironment()
@@ -89,13 +97,20 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(int documentFd)
     Fd ours(sv[0]), theirs(sv[1]);
 
     SpawnActions actions;
-    // The child gets the socket as fd 3, its stdout goes to stderr (nothing Tesseract prints
-    // can reach the socket), and no other descriptor of the host program is inherited.
+    SpawnAttributes attributes;
+    // The child gets the socket as fd 3 and no other descriptor of the host program. Its stdin
+    // and stdout are /dev/null; its stderr stays the program's (a log or the journal) unless
+    // that is a terminal, which it never gets: it could type into it (TIOCSTI). It runs in a
+    // session of its own, without a controlling terminal, out of the program's process group.
     const bool document = documentFd >= 0;
+    const bool quiet = ::isatty(STDERR_FILENO) == 1;
     if (posix_spawn_file_actions_adddup2(&actions.a, theirs.fd, kWorkerFd) != 0 ||
-        posix_spawn_file_actions_adddup2(&actions.a, STDERR_FILENO, STDOUT_FILENO) != 0 ||
         (document && posix_spawn_file_actions_adddup2(&actions.a, documentFd, kDocumentFd) != 0) ||
-        posix_spawn_file_actions_addclosefrom_np(&actions.a, (document ? kDocumentFd : kWorkerFd) + 1) != 0)
+        posix_spawn_file_actions_addopen(&actions.a, STDIN_FILENO, "/dev/null", O_RDONLY, 0) != 0 ||
+        posix_spawn_file_actions_addopen(&actions.a, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) != 0 ||
+        (quiet && posix_spawn_file_actions_adddup2(&actions.a, STDOUT_FILENO, STDERR_FILENO) != 0) ||
+        posix_spawn_file_actions_addclosefrom_np(&actions.a, (document ? kDocumentFd : kWorkerFd) + 1) != 0 ||
+        posix_spawnattr_setflags(&attributes.a, POSIX_SPAWN_SETSID) != 0)
         return nullptr;
 
     std::vector<std::string> args{path, "--fd", std::to_string(kWorkerFd)};
@@ -107,7 +122,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(int documentFd)
     auto argv = pointers(args);
     auto envp = pointers(env);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions.a, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&pid, path.c_str(), &actions.a, &attributes.a, argv.data(), envp.data()) != 0)
         return nullptr;
     ::fcntl(ours.fd, F_SETFL, ::fcntl(ours.fd, F_GETFL) | O_NONBLOCK);
     return std::unique_ptr<WorkerProcess>(new WorkerProcess(pid, ours.release()));

@@ -6,10 +6,7 @@
 #include "sandbox.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,31 +110,6 @@ bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
     return sendRendering(fd, page, count, pix.get());
 }
 
-const char* errorName(int err)
-{
-    const char* name = err == 0 ? "0" : ::strerrorname_np(err);
-    return name ? name : "?";
-}
-
-// For the tests, with NSOCR_SANDBOX_PROBE naming a file: after the lock-down, tries to open
-// that file and a socket and writes what each call gave to stderr.
-void probeSandbox()
-{
-    const char* path = std::getenv("NSOCR_SANDBOX_PROBE");
-    if (!path || !*path)
-        return;
-    const int file = ::open(path, O_RDONLY | O_CLOEXEC);
-    const int fileErr = file < 0 ? errno : 0;
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int sockErr = sock < 0 ? errno : 0;
-    std::fprintf(stderr, "nsocr-worker sandbox probe: open=%s socket=%s\n", errorName(fileErr), errorName(sockErr));
-    std::fflush(stderr);
-    if (file >= 0)
-        ::close(file);
-    if (sock >= 0)
-        ::close(sock);
-}
-
 // Limits, maps the file and locks the process down before any of its bytes are parsed.
 int enterSandbox(int fileFd, Mapping& file, std::shared_ptr<void>& pdfReady)
 {
@@ -148,7 +120,7 @@ int enterSandbox(int fileFd, Mapping& file, std::shared_ptr<void>& pdfReady)
     pdfReady = preparePdfForSandbox();
     if (!sandbox::lockDown())
         return NSOCR_ERROR_INTERNAL;  // no parsing without the sandbox
-    probeSandbox();
+    sandbox::probe("document");
     return file.data() ? 0 : NSOCR_ERROR_LOAD_FAILED;
 }
 

@@ -1,8 +1,10 @@
 // nsocr-worker: recognises pages for libnsocr. The library starts it with the socket to talk
 // over as a file descriptor ("--fd N"), loads the language data once, then serves jobs until
 // the library closes its end. Started with "--document M" as well, it serves the document
-// file open on descriptor M instead (no language data is loaded), inside its sandbox (sandbox.h). Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by the
-// library), so a crash or abort inside Tesseract ends only this process.
+// file open on descriptor M instead (no language data is loaded). Either way it works inside
+// its sandbox (sandbox.h): the document worker once it holds its file, the recognition worker
+// once its language data is loaded. Runs Tesseract on one thread (OMP_THREAD_LIMIT=1 is set by
+// the library), so a crash or abort inside Tesseract ends only this process.
 #include "channel.h"
 #include "document_server.h"
 #include "job_runner.h"
@@ -27,6 +29,18 @@ int fdFromArgs(int argc, char** argv, const char* option)
     return -1;
 }
 
+// The exit code, once the sandbox holds.
+int finish(int rc)
+{
+#ifdef NSOCR_SANITIZED
+    // The sanitizers' exit checks read /proc and stop the threads from a traced child process,
+    // which the sandbox refuses: leave without them.
+    std::fflush(nullptr);
+    ::_exit(rc);
+#endif
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -36,12 +50,7 @@ int main(int argc, char** argv)
         return 2;
     std::signal(SIGPIPE, SIG_IGN);
     if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0) {
-        const int rc = nsocr::worker::serveDocument(fd, document);
-#ifdef NSOCR_SANITIZED
-        // The sanitizers' exit checks read /proc, which the sandbox has closed.
-        ::_exit(rc);
-#endif
-        return rc;
+        return finish(nsocr::worker::serveDocument(fd, document));
     }
 
     nsocr::worker::Channel channel(fd);
@@ -50,9 +59,16 @@ int main(int argc, char** argv)
         channel.send(nsocr::proto::encodeInitFailed(static_cast<std::uint32_t>(rc)));
         return 1;
     }
-    if (!channel.send(nsocr::proto::encode(nsocr::proto::Type::Ready)))
+#ifndef NSOCR_BENCH_UNFILTERED  // a build for bench/ocr's comparison only
+    if (!nsocr::worker::sandbox::lockDown()) {
+        channel.send(nsocr::proto::encodeInitFailed(NSOCR_ERROR_INTERNAL));  // no pages without the sandbox
         return 1;
+    }
+    nsocr::worker::sandbox::probe("recognition");
+#endif
+    if (!channel.send(nsocr::proto::encode(nsocr::proto::Type::Ready)))
+        return finish(1);
     channel.startReading();
     nsocr::worker::JobRunner(channel, recognizer).run();
-    return 0;
+    return finish(0);
 }

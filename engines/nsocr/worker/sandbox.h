@@ -1,12 +1,14 @@
-// The document worker's sandbox. The worker parses untrusted files (PDFs and pictures from
+// The workers' sandbox. The document worker parses untrusted files (PDFs and pictures from
 // the internet), so it runs with limits: its memory (RLIMIT_DATA, which since Linux 4.7 counts
 // every private writable mapping, so a decompression bomb fails its allocation instead of
 // taking the desktop's memory), its CPU time (RLIMIT_CPU: a budget for opening and one for
 // each page, within a hard cap for the process), and, once the file is mapped and the
-// libraries have loaded what they read from disk, a seccomp filter (libseccomp) under which
-// every call that opens a file or a socket, starts a program or changes the file system fails
-// with EPERM. A parser exploit then runs in a process that can read nothing but the document
-// and can talk only over the socket it was given.
+// libraries have loaded what they read from disk, a seccomp filter (libseccomp). The
+// recognition workers load the same filter once their language data is loaded (they read the
+// pixels of pictures from files too). The filter is an allow-list (sandbox.cpp): memory,
+// threads, reading and writing descriptors the worker already holds, time and its own signals;
+// every other call fails with EPERM, so a parser exploit runs in a process that can open
+// nothing, reach no other process and talk only over the socket it was given.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +44,13 @@ inline constexpr bool kMemoryLimited = true;
 bool limitResources();
 // Gives the next page kPageCpuSeconds of CPU time from now (within the process' cap).
 void allowPageCpu();
-// Loads the seccomp filter. True when it holds; false when the kernel refused it.
+// Loads the seccomp filter into every thread of the process. True when it holds; false when
+// the kernel refused it (the caller then serves nothing).
 bool lockDown();
+
+// For the tests, with NSOCR_SANDBOX_PROBE naming a file: tries, after the lock-down, to open
+// that file and a socket and each call the filter refuses (and a few it allows), and writes
+// what each gave to stderr, naming the `worker` ("document", "recognition").
+void probe(const char* worker);
 
 }  // namespace nsocr::worker::sandbox
