@@ -41,18 +41,10 @@ int finish(int rc)
     return rc;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// Serves recognition jobs until the library closes its end. The channel's reader thread is
+// joined when this returns, before the process leaves through finish().
+int serveRecognition(int fd)
 {
-    const int fd = fdFromArgs(argc, argv, "--fd");
-    if (fd < 0)
-        return 2;
-    std::signal(SIGPIPE, SIG_IGN);
-    if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0) {
-        return finish(nsocr::worker::serveDocument(fd, document));
-    }
-
     nsocr::worker::Channel channel(fd);
     nsocr::worker::Recognizer recognizer;
     if (const int rc = recognizer.init(); rc != 0) {
@@ -67,8 +59,23 @@ int main(int argc, char** argv)
     nsocr::worker::sandbox::probe("recognition");
 #endif
     if (!channel.send(nsocr::proto::encode(nsocr::proto::Type::Ready)))
-        return finish(1);
+        return 1;
     channel.startReading();
     nsocr::worker::JobRunner(channel, recognizer).run();
-    return finish(0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int fd = fdFromArgs(argc, argv, "--fd");
+    if (fd < 0)
+        return 2;
+    std::signal(SIGPIPE, SIG_IGN);
+    if (const int document = fdFromArgs(argc, argv, "--document"); document >= 0) {
+        return finish(nsocr::worker::serveDocument(fd, document));
+    }
+
+    return finish(serveRecognition(fd));
 }
