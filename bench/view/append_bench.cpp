@@ -7,6 +7,7 @@
 //
 // Usage: append_bench [PAGES] [PARAGRAPHS]   (defaults 100 and 12; offscreen unless QT_QPA_PLATFORM says)
 #include "ReadingView.h"
+#include "paint_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 QStringList pageBlocks(int page, int paragraphs)
 {

@@ -4,6 +4,7 @@
 //
 // Usage: view_bench [SENTENCES] [PAGES]   (defaults 50 and 100; offscreen unless QT_QPA_PLATFORM says)
 #include "ReadingView.h"
+#include "paint_watch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Notes that the viewport has received a paint event.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
 
 struct Figures {
     double median = 0;
