@@ -33,6 +33,15 @@ const QString kUnreadable = "Die Datei konnte nicht gelesen werden.";
 
 pagerender::Page shortPage(int n) { return pagerender::renderParagraphs({pagerender::sampleParagraphs().at(n)}); }
 
+// A scanned PDF of the given number of pages, each a short rendered paragraph.
+bool writeScan(const QString& path, int count)
+{
+    QList<docfiles::PdfPage> pages;
+    for (int p = 0; p < count; ++p)
+        pages.append(docfiles::imagePage(shortPage(p % 5).image));
+    return docfiles::writePdf(path, pages);
+}
+
 const QStringList kLetter = {
     "Sehr geehrte Frau Köhler,",
     "Ihr Antrag auf Erstattung der Fahrtkosten ist bei uns eingegangen. Wir melden uns in drei Wochen.",
@@ -456,10 +465,7 @@ TEST_F(DocumentWindow, ASlowOpenIsAnnouncedWhileItGoesOn)
 TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
 {
     const QString scan = docs + "/akte.pdf", letter = docs + "/brief.pdf";
-    QList<docfiles::PdfPage> pages;
-    for (int p = 0; p < 8; ++p)
-        pages.append(docfiles::imagePage(shortPage(p % 5).image));
-    ASSERT_TRUE(docfiles::writePdf(scan, pages));
+    ASSERT_TRUE(writeScan(scan, 8));
     ASSERT_TRUE(docfiles::writePdf(letter, {docfiles::textPage(kLetter)}));
     age(scan, 0);
     age(letter, 1);
@@ -500,10 +506,7 @@ TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
 TEST_F(DocumentWindow, AFailedScanOrOpenLeavesTheDocumentBeingRecognised)
 {
     const QString scan = docs + "/akte.pdf", broken = docs + "/kaputt.pdf";
-    QList<docfiles::PdfPage> pages;
-    for (int p = 0; p < 6; ++p)
-        pages.append(docfiles::imagePage(shortPage(p % 5).image));
-    ASSERT_TRUE(docfiles::writePdf(scan, pages));
+    ASSERT_TRUE(writeScan(scan, 6));
     {
         QFile f(broken);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -33,21 +33,17 @@ struct Fd {
     int release() { int f = fd; fd = -1; return f; }
 };
 
-struct SpawnActions {
-    posix_spawn_file_actions_t a;
-    SpawnActions() { posix_spawn_file_actions_init(&a); }
-    ~SpawnActions() { posix_spawn_file_actions_destroy(&a); }
-    SpawnActions(const SpawnActions&) = delete;
-    SpawnActions& operator=(const SpawnActions&) = delete;
+// A posix_spawn object (file actions or attributes), initialised and destroyed with its scope.
+template <typename T, int (*Init)(T*), int (*Destroy)(T*)>
+struct SpawnObject {
+    T a;
+    SpawnObject() { Init(&a); }
+    ~SpawnObject() { Destroy(&a); }
+    SpawnObject(const SpawnObject&) = delete;
+    SpawnObject& operator=(const SpawnObject&) = delete;
 };
-
-struct SpawnAttributes {
-    posix_spawnattr_t a;
-    SpawnAttributes() { posix_spawnattr_init(&a); }
-    ~SpawnAttributes() { posix_spawnattr_destroy(&a); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-};
+using SpawnActions = SpawnObject<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using SpawnAttributes = SpawnObject<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The caller's environment with OMP_THREAD_LIMIT=1 in place of any value it had: OpenMP
 // threads make Tesseract several times slower on few cores.
