@@ -11,6 +11,7 @@
 #include "spoken_list.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <utility>
@@ -36,13 +37,10 @@ void TMainFM::OpenKeepingText(const std::function<void()>& open)
     StopSpeech();
     awaitedPage_ = 0;  // reading has stopped: a page waited for is not read when it comes
     holdReading_ = true;
-    try {
+    {
+        const auto held = qScopeGuard([this] { holdReading_ = false; });
         open();
-    } catch (...) {
-        holdReading_ = false;
-        throw;
     }
-    holdReading_ = false;
     if (closing_)
         return;
     if (endedWhileHeld_)  // the old document's recognition ended meanwhile
@@ -88,14 +86,10 @@ void TMainFM::OpenDocument(const QString& path)
     // Keys pressed until the opening sentences have been said wait for their end.
     opening_ = true;
     SetInputStop(EingabeStop);
-    struct Opened {
-        TMainFM& window;
-        ~Opened()
-        {
-            window.opening_ = false;
-            window.SetInputStop(window.EingabeStop);
-        }
-    } opened{*this};
+    const auto opened = qScopeGuard([this] {
+        opening_ = false;
+        SetInputStop(EingabeStop);
+    });
     // An open that takes longer than a second is announced: the user hears that work goes on.
     QTimer slow;
     slow.setSingleShot(true);
