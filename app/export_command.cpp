@@ -104,18 +104,6 @@ bool TMainFM::PrepareExport(ExportRequest& request)
 // behind a long text or dropped by the next command. A voice failure is logged.
 void TMainFM::AnnounceExport(const QString& text) { AnnounceBetween(text); }
 
-// Logged, and spoken at the next sentence boundary of whatever is being read, before its rest;
-// a stop does not drop it.
-void TMainFM::AnnounceBetween(const QString& text)
-{
-    LogMemo->appendPlainText(text);
-    try {
-        Speech->Interject(text);
-    } catch (const std::exception& e) {
-        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 // A progress report is spoken only while no text is being read (the export's own
 // sentences aside) and speech is not paused: reports interjected into a text the user is
 // listening to would break it up every few sentences.

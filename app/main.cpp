@@ -188,14 +188,14 @@ bool TMainFM::StartEngine()
         EnginePathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);
     bool result = false;
     try {
-        NSOCR = std::make_unique<TNSOCR>(path);
-        if (!NSOCR->IsDllLoaded())
+        engine_.NSOCR = std::make_unique<TNSOCR>(path);
+        if (!engine_.NSOCR->IsDllLoaded())
             throw StartupError(QStringLiteral("Fehler, die OCR.DLL konnte nicht geladen werden. Abbruch!"));
-        if (IsEngineError(NSOCR->Engine_InitializeAdvanced(CfgObj, OcrObj, ImgObj)))
+        if (IsEngineError(engine_.NSOCR->Engine_InitializeAdvanced(engine_.CfgObj, engine_.OcrObj, engine_.ImgObj)))
             throw StartupError(QStringLiteral(
                 "Fehler, die Konfigurationsdatei Config.dat konnte nicht initialisiert werden. Abbruch!"));
-        NSOCR->Scan_Create(CfgObj, ScanObj);
-        feed_ = new PageFeed(*NSOCR, ImgObj, this);
+        engine_.NSOCR->Scan_Create(engine_.CfgObj, engine_.ScanObj);
+        feed_ = new PageFeed(*engine_.NSOCR, engine_.ImgObj, this);
         connect(feed_, &PageFeed::pageDone, this,
                 [this](int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable) {
             RunSlot([&] { DocumentPageDone(page, blocks, headings, unreadable); });
@@ -239,9 +239,9 @@ void TMainFM::FormDestroy()
         return;
     TextBuffer.clear();
     TextBufferPages.clear();
-    if (NSOCR) {
-        NSOCR->Scan_Destroy(ScanObj);
-        NSOCR->Engine_Uninitialize();
+    if (engine_.NSOCR) {
+        engine_.NSOCR->Scan_Destroy(engine_.ScanObj);
+        engine_.NSOCR->Engine_Uninitialize();
     }
 }
 

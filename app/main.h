@@ -6,8 +6,9 @@
 #include "Document.h"
 #include "PositionStore.h"
 #include "Reader.h"
-#include "TNSOCR.h"
 #include "TSpVoice.h"
+#include "command_host.h"
+#include "engine_session.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -35,7 +36,7 @@ enum class SettingsCheck;
 
 inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
-class TMainFM : public QMainWindow {
+class TMainFM : public QMainWindow, public CommandHost {
     Q_OBJECT
 public:
     // executablePath: the program file whose folder holds bin/libnsocr.so; empty means
@@ -43,22 +44,31 @@ public:
     explicit TMainFM(const QString& executablePath = QString(), QWidget* parent = nullptr);
     ~TMainFM() override;
 
-    // Engine binding and handles, read by the wait dialog.
-    std::unique_ptr<TNSOCR> NSOCR;
-    int CfgObj = 0;
-    int OcrObj = 0;
-    int ImgObj = 0;
-    int ScanObj = 0;
-
     // Speech output: every message goes through Announce.
-    void Announce(const QString& text, bool wait);
+    void Announce(const QString& text, bool wait) override;
     void SpeakText(const QString& text, bool wait);
-    void StopSpeech();
+    void StopSpeech() override;
     void PauseSpeech();
     void ResumeSpeech();
     void SkipSentences(int count);
     // Waits, as a waiting announcement does, until everything queued has been spoken.
-    void WaitForSpeech();
+    void WaitForSpeech() override;
+    void Interject(const QString& text) override;
+    void AnnounceBetween(const QString& text) override;
+    void Log(const QString& line) override;
+    TSpVoice& Voice() override { return *Speech; }
+
+    // The window's state, as commands see it.
+    bool closing() const override { return closing_; }
+    bool paused() const override { return isPause; }
+    void SetInputStop(bool on) override;
+    bool inputStopped() const override { return EingabeStop; }
+    void SetReadingMode(bool on) override;
+    bool readingMode() const override { return LeseModusAn; }
+    QWidget* dialogParent() override { return this; }
+    void RegainFocus() override;
+    int ChooseFromList(const SpokenList& list) override;
+    void RunSlot(const std::function<void()>& handler) override;
 
     void ReadBlock(int n);
 
@@ -78,12 +88,10 @@ public:
     const Reader& reader() const { return reader_; }
     Exporter* exporter() const { return exporter_; }
     DaisyExporter* daisyExporter() const { return daisyExporter_; }
-    bool inputStopped() const { return EingabeStop; }
-    bool readingMode() const { return LeseModusAn; }
-    bool paused() const { return isPause; }
     bool startupDone() const { return startupRan_; }
     bool recognising() const { return Recognising(); }
     TSpVoice* voice() const { return Speech; }
+    const EngineSession& engine() const { return engine_; }
     QAction* action(const QString& name) const;
 
     // bin/libnsocr.so in the folder of the given program file.
@@ -117,10 +125,7 @@ private:
     void CreateCommands();
     bool acPauseUpdate() const;
     void RunCommand(const std::function<void()>& handler);
-    void RunSlot(const std::function<void()>& handler);
-    void SetInputStop(bool on);
     void RunDeferredCommands();
-    void SetReadingMode(bool on);
     void acCloseExecute();
     void acHelpExecute();
     void acUpdateExecute();
@@ -153,7 +158,6 @@ private:
     // Scan and recognition (scan/scan_command.cpp)
     void acScanExecute();
     void ScanPage();
-    bool HasImage();
     void RecognizePage();
     void RecognizeAndRead();
     void ReadBlocks();
@@ -165,7 +169,6 @@ private:
     void AnnounceExport(const QString& text);
     bool AnnounceExportRunning();
     bool PrepareExport(ExportRequest& request);
-    void AnnounceBetween(const QString& text);
     void ExportProgress(int percent);
 
     // DAISY talking book (app/daisy_command.cpp)
@@ -194,8 +197,6 @@ private:
     // Requests of later starts (app/hand_over.cpp)
     void TakeHandedOver();
 
-    // Reads a list out and asks for one entry's number (app/spoken_list.cpp); -1: none chosen.
-    int ChooseFromList(const SpokenList& list);
 
     // Reading: moving through the text and following the voice (app/reading_command.cpp)
     void acReadOnExecute();
@@ -210,7 +211,6 @@ private:
     void FeedReading();
     void ReaderHeard(int stream, int characterPosition);
     void ReaderHeardWord(int stream, int characterPosition, int length);
-    void Interject(const QString& text);
     void NewDocument(const QString& id, int pages);
     void DocumentFilled();
     void OpenPositionStore();
@@ -238,14 +238,10 @@ private:
     void ShowHeardSentence();
     void ShowHeardWord(TextPlace word, int length);
 
-    // Gives the keyboard back to the log view after a modal dialog has closed.
-    void RegainFocus();
 
-    // Runs work on an engine thread while the GUI thread keeps processing events.
-    int RunOnEngineThread(const std::function<int()>& work);
 
-    class InputStopGuard;
 
+    EngineSession engine_;  // the engine binding and its handles
     QWidget* Panel2 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
     ReadingView* readingView_ = nullptr;
@@ -291,16 +287,4 @@ private:
     bool opening_ = false;      // a document is being opened: commands pressed meanwhile wait for its end
     QList<void (TMainFM::*)()> deferred_;  // commands pressed during the opening, in order
     QPointer<SingleInstance> instance_;    // takes later starts' requests while the window is open
-};
-
-// Sets the input stop for its lifetime: however a long command ends, the stop is cleared.
-class TMainFM::InputStopGuard {
-public:
-    explicit InputStopGuard(TMainFM& window) : window_(window) { window_.SetInputStop(true); }
-    ~InputStopGuard() { window_.SetInputStop(false); }
-    InputStopGuard(const InputStopGuard&) = delete;
-    InputStopGuard& operator=(const InputStopGuard&) = delete;
-
-private:
-    TMainFM& window_;
 };

@@ -41,6 +41,20 @@ void TMainFM::Announce(const QString& text, bool wait)
     SpeakText(text, wait);
 }
 
+// Logged, and spoken at the next sentence boundary of whatever is being read, before its rest;
+// a stop does not drop it.
+void TMainFM::AnnounceBetween(const QString& text)
+{
+    Log(text);
+    try {
+        Speech->Interject(text);
+    } catch (const std::exception& e) {
+        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainFM::Log(const QString& line) { LogMemo->appendPlainText(line); }
+
 // A speech failure is logged, not spoken, and the caller carries on as if the text had
 // been spoken.
 void TMainFM::SpeakText(const QString& text, bool wait)

@@ -98,7 +98,7 @@ void TMainFM::OpenDocument(const QString& path)
     QString id;  // the hash of the file's bytes: the same document wherever it lies
     const int pages = RunOnEngineThread([this, path, &id] {
         id = Document::FileId(path);
-        return NSOCR->Img_OpenDocument(ImgObj, path);
+        return engine_.NSOCR->Img_OpenDocument(engine_.ImgObj, path);
     });
     slow.stop();
     if (IsEngineError(pages) || pages <= 0) {

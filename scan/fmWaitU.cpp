@@ -47,11 +47,11 @@ TfmWait::~TfmWait() = default;
 
 bool TfmWait::PollResult()
 {
-    res = owner_->NSOCR->Img_OCR(owner_->ImgObj, 0, 0, NSOCR_OCR_RESULT);
+    res = owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_RESULT);
     return res != NSOCR_ERROR_PENDING;
 }
 
-void TfmWait::CancelJob() { owner_->NSOCR->Img_OCR(owner_->ImgObj, 0, 0, NSOCR_OCR_CANCEL); }
+void TfmWait::CancelJob() { owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_CANCEL); }
 
 // FormShow runs from the dialog's own modal loop: were it to process messages while the
 // dialog is being shown, before that loop exists, a close request met there (Cancel, Esc, a
@@ -74,7 +74,7 @@ void TfmWait::Timer1Timer()
 {
     if (PollResult())
         close();
-    const int progress = owner_->NSOCR->Img_OCR(owner_->ImgObj, 0, 0, NSOCR_OCR_PROGRESS);
+    const int progress = owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_PROGRESS);
     if (progress < NSOCR_ERROR_FIRST && progress != ProgressBar1->value())
         ProgressBar1->setValue(progress);
     QCoreApplication::processEvents();

@@ -35,10 +35,10 @@ QStringList PageFeedback(const QList<PageReport>& pages)
 bool TMainFM::AnnouncePageFeedback()
 {
     QList<PageReport> pages;
-    const int count = NSOCR->Img_GetPageCount(ImgObj);
+    const int count = engine_.NSOCR->Img_GetPageCount(engine_.ImgObj);
     for (int i = 0; i < count && !IsEngineError(count); ++i) {
-        const int rotation = NSOCR->Img_GetPageRotation(ImgObj, i);
-        const int flags = NSOCR->Img_GetPageFlags(ImgObj, i);
+        const int rotation = engine_.NSOCR->Img_GetPageRotation(engine_.ImgObj, i);
+        const int flags = engine_.NSOCR->Img_GetPageFlags(engine_.ImgObj, i);
         if (!IsEngineError(rotation) && !IsEngineError(flags))
             pages.append({rotation, flags});
     }

@@ -7,8 +7,6 @@
 #include "fmWaitU.h"
 #include "scan_text.h"
 
-#include <QEventLoop>
-#include <QThread>
 
 #include <memory>
 #include <stdexcept>
@@ -30,8 +28,8 @@ void TMainFM::acScanExecute() { OpenKeepingText([this] { ScanPage(); }); }
 // A document being recognised goes on until a page has been scanned in its place.
 void TMainFM::ScanPage()
 {
-    if (!Recognising() && HasImage())
-        NSOCR->Img_Unload(ImgObj);
+    if (!Recognising() && engine_.HasImage())
+        engine_.NSOCR->Img_Unload(engine_.ImgObj);
     const int stored = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (stored < 0) {
         Announce(QStringLiteral("Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen."),
@@ -50,7 +48,7 @@ void TMainFM::ScanPage()
     }
     const int opened = RunOnEngineThread([this, index] {
         QString names;
-        return NSOCR->Scan_Enumerate(ScanObj, names, index | NSOCR_SCAN_OPEN);
+        return engine_.NSOCR->Scan_Enumerate(engine_.ScanObj, names, index | NSOCR_SCAN_OPEN);
     });
     if (IsEngineError(opened)) {
         Announce(QStringLiteral("Der Scanner konnte nicht geöffnet werden."), true);
@@ -59,7 +57,7 @@ void TMainFM::ScanPage()
     if (closing_)
         return;  // closed while the scanner was being opened: no scanner motion any more
     const int scanned = RunOnEngineThread(
-        [this, index] { return NSOCR->Scan_ScanToImg(ScanObj, ImgObj, index, NSOCR_SCAN_GREY_ALL_PAGES); });
+        [this, index] { return engine_.NSOCR->Scan_ScanToImg(engine_.ScanObj, engine_.ImgObj, index, NSOCR_SCAN_GREY_ALL_PAGES); });
     if (IsEngineError(scanned)) {
         Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
         return;
@@ -71,23 +69,15 @@ void TMainFM::ScanPage()
     RecognizePage();
 }
 
-bool TMainFM::HasImage()
-{
-    int width = 0;
-    int height = 0;
-    const int result = NSOCR->Img_GetSize(ImgObj, width, height);
-    return !IsEngineError(result) && width > 0 && height > 0;
-}
-
 void TMainFM::RecognizePage()
 {
     SetReadingMode(false);
     NewDocument(Document::NewScanId(), 0);
     ShowTextBuffer();
     try {
-        if (!HasImage())
+        if (!engine_.HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
-        const int pages = NSOCR->Img_GetPageCount(ImgObj);
+        const int pages = engine_.NSOCR->Img_GetPageCount(engine_.ImgObj);
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
         document_.setPageCount(pages);
@@ -104,7 +94,7 @@ void TMainFM::RecognizeAndRead()
 {
     // A refused start (page too large, out of memory) must not leave the wait dialog
     // reporting the previous page's job.
-    if (const int started = NSOCR->Img_OCR(ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
+    if (const int started = engine_.NSOCR->Img_OCR(engine_.ImgObj, 0, 255, NSOCR_OCR_START); IsEngineError(started))
         throw RecognitionError(RecognitionFailureSentence(started));
     int result = 0;
     {
@@ -141,37 +131,22 @@ void TMainFM::RecognizeAndRead()
 // is left out. An error result of the count means no blocks.
 void TMainFM::ReadBlocks()
 {
-    const int count = NSOCR->Img_GetBlockCnt(ImgObj);
+    const int count = engine_.NSOCR->Img_GetBlockCnt(engine_.ImgObj);
     if (IsEngineError(count))
         return;
     NewDocument(document_.id(), document_.pageCount());
     for (int i = 0; i < count; ++i) {
         int block = 0;
-        if (IsEngineError(NSOCR->Img_GetBlock(ImgObj, i, block)))
+        if (IsEngineError(engine_.NSOCR->Img_GetBlock(engine_.ImgObj, i, block)))
             continue;
         QString text;
-        NSOCR->Blk_GetText(block, text, 0);
+        engine_.NSOCR->Blk_GetText(block, text, 0);
         text = JoinLines(text);
         if (text.isEmpty())
             continue;
-        const int page = NSOCR->Blk_GetPage(block);
-        const int heading = NSOCR->Blk_GetHeading(block);
+        const int page = engine_.NSOCR->Blk_GetPage(block);
+        const int heading = engine_.NSOCR->Blk_GetHeading(block);
         document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1, IsEngineError(heading) ? 0 : heading);
     }
     DocumentFilled();
-}
-
-// Scanner operations can take seconds; they run on a thread of their own while the
-// window keeps processing its messages (repaint, Ctrl+S). The thread's end, delivered
-// to this thread as a queued signal, ends the local event loop: no polling.
-int TMainFM::RunOnEngineThread(const std::function<int()>& work)
-{
-    int result = NSOCR_ERROR_INTERNAL;
-    std::unique_ptr<QThread> thread(QThread::create([&] { result = work(); }));
-    QEventLoop loop;
-    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    thread->start();
-    loop.exec();
-    thread->wait();
-    return result;
 }

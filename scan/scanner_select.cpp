@@ -27,11 +27,11 @@ void TMainFM::SelectScanner()
     // The devices are discovered anew, so that a scanner switched on since start-up is
     // found; the discovery runs while the introduction is spoken. An engine that cannot
     // discover keeps its list, and the introduction then follows the list as before.
-    const bool rediscovering = !IsEngineError(RunOnEngineThread([this] { return NSOCR->Scan_Rediscover(ScanObj); }));
+    const bool rediscovering = !IsEngineError(RunOnEngineThread([this] { return engine_.NSOCR->Scan_Rediscover(engine_.ScanObj); }));
     if (rediscovering)
         Announce(kIntro, false);
     QString names;
-    const int result = RunOnEngineThread([this, &names] { return NSOCR->Scan_Enumerate(ScanObj, names, 0); });
+    const int result = RunOnEngineThread([this, &names] { return engine_.NSOCR->Scan_Enumerate(engine_.ScanObj, names, 0); });
     if (IsEngineError(result)) {
         Announce(kNoScanner, false);
         return;
@@ -70,7 +70,7 @@ void TMainFM::SelectScanner()
 bool TMainFM::StoreScannerChoice(int index, const QString& name)
 {
     QString device;
-    if (IsEngineError(NSOCR->Scan_GetDeviceId(ScanObj, index, device)))
+    if (IsEngineError(engine_.NSOCR->Scan_GetDeviceId(engine_.ScanObj, index, device)))
         device.clear();
     return WriteRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"), index) &&
            WriteRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerName"), name) &&
@@ -85,9 +85,9 @@ int TMainFM::FindStoredScanner(int storedIndex)
     const QString device = ReadRegString(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerDevice"));
     if (device.isEmpty())
         return storedIndex;
-    const auto find = [this, &device] { return RunOnEngineThread([&] { return NSOCR->Scan_FindDevice(ScanObj, device); }); };
+    const auto find = [this, &device] { return RunOnEngineThread([&] { return engine_.NSOCR->Scan_FindDevice(engine_.ScanObj, device); }); };
     int found = find();
-    if (found == NSOCR_ERROR_NO_SCANNER && !IsEngineError(RunOnEngineThread([this] { return NSOCR->Scan_Rediscover(ScanObj); })))
+    if (found == NSOCR_ERROR_NO_SCANNER && !IsEngineError(RunOnEngineThread([this] { return engine_.NSOCR->Scan_Rediscover(engine_.ScanObj); })))
         found = find();
     if (found == NSOCR_ERROR_NO_SCANNER)
         return -1;

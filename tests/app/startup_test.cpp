@@ -31,7 +31,7 @@ TEST_F(AppTest, SuccessfulStartLeavesExactlyTheTwoWelcomeLines)
     EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2}));
     EXPECT_FALSE(w.inputStopped());
     EXPECT_FALSE(w.readingMode());
-    EXPECT_TRUE(w.NSOCR && w.NSOCR->IsDllLoaded());
+    EXPECT_TRUE(w.engine().loaded());
 }
 
 TEST_F(AppTest, MissingLibraryIsAnnouncedAndEndsTheProgram)

@@ -1,5 +1,5 @@
 // A selection by ear (scanner, voice, file): the entries are read out with their numbers,
-// then the "Nummer" prompt asks for one; see TMainFM::ChooseFromList (app/spoken_list.cpp).
+// then the "Nummer" prompt asks for one; see CommandHost::ChooseFromList.
 #pragma once
 
 #include <QString>
