@@ -11,61 +11,101 @@
 #include <exception>
 
 struct TMainFM::Command {
-    const char* name;
+    const char* name;  // null: a line of the help that belongs to no one key
     QKeySequence shortcut;
     const char* caption;
-    void (TMainFM::*handler)();  // null: the command does nothing
-    bool guarded;                // carries the enable rule acPauseUpdate
+    std::function<void()> handler;  // null: the command does nothing
+    bool guarded;                   // carries the enable rule acPauseUpdate
+    const char* help;               // its line of the spoken help, in the help's order; null: none
     QList<QKeySequence> alternates = {};  // further keys for the same command
 };
 
-void TMainFM::CreateCommands()
+// The table in the order of the spoken help.
+QList<TMainFM::Command> TMainFM::CommandTable()
 {
-    const Command table[] = {
-        {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", &TMainFM::acCloseExecute, true},
-        {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", &TMainFM::acHelpExecute, true},
-        {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", &TMainFM::acScannerSelectExecute, true},
-        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", &TMainFM::acCancelSpeakExecute, true},
-        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", &TMainFM::acScanExecute, true},
-        {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText", &TMainFM::acStopSpeechTextExecute, false},
-        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", &TMainFM::acPauseExecute, true},
-        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", &TMainFM::acResumeExecute, true},
-        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", &TMainFM::acVorspulenExecute, true},
-        {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", &TMainFM::acUpdateExecute, false},
-        {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", &TMainFM::acOpenFileExecute, true},
-        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", &TMainFM::acExportExecute, true},
+    const auto run = [this](void (TMainFM::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+    return {
+        {nullptr, {}, nullptr, {}, false,
+         "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."},
+        {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", run(&TMainFM::acScannerSelectExecute),
+         true, "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen."},
+        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", run(&TMainFM::acScanExecute), true,
+         "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen."},
+        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", run(&TMainFM::acPauseExecute), true,
+         "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren."},
+        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", run(&TMainFM::acResumeExecute), true,
+         "Drücken Sie STRG + R, um die Sprachausgabe fort zu setzen."},
+        {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText",
+         run(&TMainFM::acStopSpeechTextExecute), false, "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen."},
+        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", run(&TMainFM::acVorspulenExecute), true,
+         "Drücken Sie STRG + W, um im Text nach vorne zu springen."},
+        {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", run(&TMainFM::acCloseExecute), true,
+         "Drücken Sie STRG + Q, um das Programm zu beenden."},
+        {"acUpdate", QKeySequence(Qt::CTRL | Qt::Key_U), "acUpdate", run(&TMainFM::acUpdateExecute), false,
+         "Drücken Sie STRG + U um die Update Seite zu besuchen."},
+        {nullptr, {}, nullptr, {}, false,
+         "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde."},
+        {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", run(&TMainFM::acOpenFileExecute), true,
+         "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen."},
+        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", run(&TMainFM::acExportExecute), true,
+         "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern."},
         // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
         // keyboards where plus needs Shift, its unshifted key "=" serves too.
-        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", &TMainFM::acFasterExecute, false,
+        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", run(&TMainFM::acFasterExecute), false,
+         "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
-        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", &TMainFM::acSlowerExecute, false},
-        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", &TMainFM::acVoiceSelectExecute, true},
+        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", run(&TMainFM::acSlowerExecute), false, nullptr},
+        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", run(&TMainFM::acVoiceSelectExecute), true,
+         "Drücken Sie STRG + T, um eine Stimme auszuwählen."},
+        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", run(&TMainFM::acCancelSpeakExecute), true,
+         "Drücken Sie STRG + B, um einen Satz zurück zu springen."},
         // Reading: refused under the input stop, except "where am I".
-        {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", &TMainFM::acReadOnExecute, true},
-        {"acNextParagraph", QKeySequence(Qt::CTRL | Qt::Key_Down), "acNextParagraph", &TMainFM::acNextParagraphExecute, true},
+        {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", run(&TMainFM::acReadOnExecute), true,
+         "Drücken Sie STRG + L, um dort weiterzulesen, wo Sie aufgehört haben."},
+        {"acNextParagraph", QKeySequence(Qt::CTRL | Qt::Key_Down), "acNextParagraph",
+         run(&TMainFM::acNextParagraphExecute), true,
+         "Drücken Sie STRG + Pfeil nach unten oder oben, um zum nächsten oder vorigen Absatz zu springen."},
         {"acPreviousParagraph", QKeySequence(Qt::CTRL | Qt::Key_Up), "acPreviousParagraph",
-         &TMainFM::acPreviousParagraphExecute, true},
-        {"acNextPage", QKeySequence(Qt::CTRL | Qt::Key_PageDown), "acNextPage", &TMainFM::acNextPageExecute, true},
-        {"acPreviousPage", QKeySequence(Qt::CTRL | Qt::Key_PageUp), "acPreviousPage", &TMainFM::acPreviousPageExecute, true},
-        {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", &TMainFM::acGoToPageExecute, true},
-        {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", &TMainFM::acWhereAmIExecute, false},
-        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", &TMainFM::acFindExecute, true},
-        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", &TMainFM::acFindNextExecute, true},
-        {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", &TMainFM::acSpellExecute, true},
-        {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport", &TMainFM::acDaisyExportExecute,
-         true},
+         run(&TMainFM::acPreviousParagraphExecute), true, nullptr},
+        {"acNextPage", QKeySequence(Qt::CTRL | Qt::Key_PageDown), "acNextPage", run(&TMainFM::acNextPageExecute), true,
+         "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen."},
+        {"acPreviousPage", QKeySequence(Qt::CTRL | Qt::Key_PageUp), "acPreviousPage",
+         run(&TMainFM::acPreviousPageExecute), true, nullptr},
+        {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", run(&TMainFM::acGoToPageExecute), true,
+         "Drücken Sie STRG + G, um zu einer Seite zu gehen."},
+        {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", run(&TMainFM::acWhereAmIExecute), false,
+         "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind."},
+        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", run(&TMainFM::acFindExecute), true,
+         "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen."},
+        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", run(&TMainFM::acFindNextExecute), true, nullptr},
+        {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", run(&TMainFM::acSpellExecute), true,
+         "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren."},
+        {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport",
+         run(&TMainFM::acDaisyExportExecute), true,
+         "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."},
+        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", run(&TMainFM::acViewColorsExecute), false,
+         "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere "
+         "Schrift."},
         // The reading view's print size. Shift with the plus and minus keys of a German keyboard
         // gives "*" and "_": under X11 such a press matches Ctrl+Shift+Plus (Minus) and
         // Ctrl+* (_) at once, so Ctrl+* (_) without Shift must stay unbound here or the press
         // would be ambiguous and do nothing; Ctrl+Shift+* (_) serves where the key arrives as
         // typed. The number pad's keys arrive as Ctrl+Shift+Plus (Minus).
         {"acViewLarger", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), "acViewLarger",
-         &TMainFM::acViewLargerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
+         run(&TMainFM::acViewLargerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
         {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
-         &TMainFM::acViewSmallerExecute, false, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
-        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", &TMainFM::acViewColorsExecute, false},
+         run(&TMainFM::acViewSmallerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+        {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", run(&TMainFM::acHelpExecute), true, nullptr},
     };
-    for (const Command& command : table) {
+}
+
+void TMainFM::CreateCommands()
+{
+    for (const Command& command : CommandTable()) {
+        if (command.help)
+            helpLines_ << QString::fromUtf8(command.help);
+        if (!command.name)
+            continue;
         const QList<QKeySequence> shortcuts = QList<QKeySequence>{command.shortcut} + command.alternates;
         // A key given to two commands would run neither: a table with one is never shipped.
         for (const QAction* existing : actions_)
@@ -88,7 +128,7 @@ void TMainFM::CreateCommands()
                         deferred_.append(handler);
                     return;
                 }
-                RunCommand([this, handler] { (this->*handler)(); });
+                RunCommand(handler);
             });
         }
         addAction(action);
@@ -129,8 +169,7 @@ void TMainFM::SetInputStop(bool on)
 void TMainFM::RunDeferredCommands()
 {
     while (!deferred_.isEmpty() && acPauseUpdate()) {
-        const auto handler = deferred_.takeFirst();
-        RunCommand([this, handler] { (this->*handler)(); });
+        RunCommand(deferred_.takeFirst());
     }
 }
 
@@ -179,36 +218,10 @@ void TMainFM::acCloseExecute()
 
 void TMainFM::acHelpExecute()
 {
-    static const char* const help[] = {
-        "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen.",
-        "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen.",
-        "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen.",
-        "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren.",
-        "Drücken Sie STRG + R, um die Sprachausgabe fort zu setzen.",
-        "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen.",
-        "Drücken Sie STRG + W, um im Text nach vorne zu springen.",
-        "Drücken Sie STRG + Q, um das Programm zu beenden.",
-        "Drücken Sie STRG + U um die Update Seite zu besuchen.",
-        "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde.",
-        "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen.",
-        "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern.",
-        "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
-        "Drücken Sie STRG + T, um eine Stimme auszuwählen.",
-        "Drücken Sie STRG + B, um einen Satz zurück zu springen.",
-        "Drücken Sie STRG + L, um dort weiterzulesen, wo Sie aufgehört haben.",
-        "Drücken Sie STRG + Pfeil nach unten oder oben, um zum nächsten oder vorigen Absatz zu springen.",
-        "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen.",
-        "Drücken Sie STRG + G, um zu einer Seite zu gehen.",
-        "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind.",
-        "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen.",
-        "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren.",
-        "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
-        "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
-    };
     SetReadingMode(false);
     StopSpeech();
-    for (const char* line : help)
-        Announce(QString::fromUtf8(line), false);
+    for (const QString& line : helpLines_)
+        Announce(line, false);
 }
 
 // The page opens in the default browser; a failure passes silently.

@@ -122,6 +122,7 @@ private:
 
     // Commands (commands.cpp)
     struct Command;
+    QList<Command> CommandTable();
     void CreateCommands();
     bool acPauseUpdate() const;
     void RunCommand(const std::function<void()>& handler);
@@ -285,6 +286,7 @@ private:
     bool startupRan_ = false;   // the block list and the engine binding exist
     bool closing_ = false;      // the window is closing: nothing new is started
     bool opening_ = false;      // a document is being opened: commands pressed meanwhile wait for its end
-    QList<void (TMainFM::*)()> deferred_;  // commands pressed during the opening, in order
+    QList<std::function<void()>> deferred_;  // commands pressed during the opening, in order
+    QStringList helpLines_;                  // the spoken help, from the command table
     QPointer<SingleInstance> instance_;    // takes later starts' requests while the window is open
 };
