@@ -28,24 +28,5 @@ void TMainFM::LogMemoKeyPress(QChar key)
 void TMainFM::ReadBlock(int n)
 {
     currentKeys.clear();
-    const int count = static_cast<int>(TextBuffer.size());
-    StopSpeech();
-    if (n == 0) {
-        Announce(QStringLiteral("Lese den gesamten Text."), false);
-        // The reader speaks the text from its start, naming each page where the text passes
-        // on to it (logged as it is heard), and follows the voice. Pages before the first one
-        // recognised (a document read from where it was left) are waited for, page 1 first.
-        reader_.setPosition({0, 0});
-        if (Recognising() && document_.pendingBetween(0, reader_.page()) != 0) {
-            WaitForPage(document_.pendingBetween(0, reader_.page()));
-            return;
-        }
-        ReadFromPosition(false, true);
-    } else if (n >= 1 && n <= count) {
-        Announce(QStringLiteral("Lese Block %1").arg(n), false);
-        reader_.setPosition({document_.textBlocks().at(n - 1), 0});
-        ReadFromPosition(false, false);
-    } else {
-        Announce(QStringLiteral("Es gibt keinen Block Nr. %1!").arg(n), false);
-    }
+    session_->ReadBlock(n);
 }

@@ -1,6 +1,9 @@
 // The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
 
+#include "open_command.h"
+#include "reading_command.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -29,7 +32,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."},
         {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", run(&TMainFM::acScannerSelectExecute),
          true, "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen."},
-        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", run(&TMainFM::acScanExecute), true,
+        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", [this] { session_->OpenKeepingText([this] { ScanPage(); }); }, true,
          "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen."},
         {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", run(&TMainFM::acPauseExecute), true,
          "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren."},
@@ -45,7 +48,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Drücken Sie STRG + U um die Update Seite zu besuchen."},
         {nullptr, {}, nullptr, {}, false,
          "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde."},
-        {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", run(&TMainFM::acOpenFileExecute), true,
+        {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", [this] { open_->Execute(); }, true,
          "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen."},
         {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", run(&TMainFM::acExportExecute), true,
          "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern."},
@@ -60,25 +63,25 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", run(&TMainFM::acCancelSpeakExecute), true,
          "Drücken Sie STRG + B, um einen Satz zurück zu springen."},
         // Reading: refused under the input stop, except "where am I".
-        {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", run(&TMainFM::acReadOnExecute), true,
+        {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", [this] { session_->ReadOn(); }, true,
          "Drücken Sie STRG + L, um dort weiterzulesen, wo Sie aufgehört haben."},
         {"acNextParagraph", QKeySequence(Qt::CTRL | Qt::Key_Down), "acNextParagraph",
-         run(&TMainFM::acNextParagraphExecute), true,
+         [this] { session_->MoveAndRead(&Reader::nextParagraph, false); }, true,
          "Drücken Sie STRG + Pfeil nach unten oder oben, um zum nächsten oder vorigen Absatz zu springen."},
         {"acPreviousParagraph", QKeySequence(Qt::CTRL | Qt::Key_Up), "acPreviousParagraph",
-         run(&TMainFM::acPreviousParagraphExecute), true, nullptr},
-        {"acNextPage", QKeySequence(Qt::CTRL | Qt::Key_PageDown), "acNextPage", run(&TMainFM::acNextPageExecute), true,
+         [this] { session_->MoveAndRead(&Reader::previousParagraph, false); }, true, nullptr},
+        {"acNextPage", QKeySequence(Qt::CTRL | Qt::Key_PageDown), "acNextPage", [this] { session_->MoveAndRead(&Reader::nextPage, true); }, true,
          "Drücken Sie STRG + Bild ab oder Bild auf, um zur nächsten oder vorigen Seite zu springen."},
         {"acPreviousPage", QKeySequence(Qt::CTRL | Qt::Key_PageUp), "acPreviousPage",
-         run(&TMainFM::acPreviousPageExecute), true, nullptr},
-        {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", run(&TMainFM::acGoToPageExecute), true,
+         [this] { session_->MoveAndRead(&Reader::previousPage, true); }, true, nullptr},
+        {"acGoToPage", QKeySequence(Qt::CTRL | Qt::Key_G), "acGoToPage", [this] { readingCommands_->GoToPage(); }, true,
          "Drücken Sie STRG + G, um zu einer Seite zu gehen."},
-        {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", run(&TMainFM::acWhereAmIExecute), false,
+        {"acWhereAmI", QKeySequence(Qt::CTRL | Qt::Key_I), "acWhereAmI", [this] { Interject(session_->WhereAmI()); }, false,
          "Drücken Sie STRG + I, um zu hören, wo Sie im Text sind."},
-        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", run(&TMainFM::acFindExecute), true,
+        {"acFind", QKeySequence(Qt::CTRL | Qt::Key_F), "acFind", [this] { readingCommands_->Find(); }, true,
          "Drücken Sie STRG + F, um im Text zu suchen, und F3, um weiterzusuchen."},
-        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", run(&TMainFM::acFindNextExecute), true, nullptr},
-        {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", run(&TMainFM::acSpellExecute), true,
+        {"acFindNext", QKeySequence(Qt::Key_F3), "acFindNext", [this] { readingCommands_->FindNext(); }, true, nullptr},
+        {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", [this] { readingCommands_->Spell(); }, true,
          "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren."},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport",
          run(&TMainFM::acDaisyExportExecute), true,
@@ -171,6 +174,12 @@ void TMainFM::RunDeferredCommands()
     while (!deferred_.isEmpty() && acPauseUpdate()) {
         RunCommand(deferred_.takeFirst());
     }
+}
+
+void TMainFM::SetOpening(bool on)
+{
+    opening_ = on;
+    SetInputStop(EingabeStop);
 }
 
 // Digits typed but not confirmed belong to the reading session that ends here.

@@ -76,20 +76,21 @@ bool TMainFM::PrepareExport(ExportRequest& request)
 {
     if (AnnounceExportRunning())
         return false;
-    if (Recognising()) {
-        Announce(ExportWhileRecognisingSentence() + QLatin1Char(' ') + RecognitionLeft(), false);
+    if (session_->recognising()) {
+        Announce(ExportWhileRecognisingSentence() + QLatin1Char(' ') + session_->recognitionLeft(), false);
         return false;
     }
-    if (TextBuffer.isEmpty()) {
+    if (session_->textBuffer().isEmpty()) {
         Announce(QStringLiteral("Es gibt noch keinen Text zum Speichern. Scannen Sie zuerst eine Seite mit STRG + N."),
                  false);
         return false;
     }
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velbrook"),
                              QStringLiteral("Pagevox"));
-    request.blocks = document_.texts();  // running heads included: the text as printed
-    request.pages = document_.pages();
-    request.headings = document_.headings();
+    const Document& document = session_->document();
+    request.blocks = document.texts();  // running heads included: the text as printed
+    request.pages = document.pages();
+    request.headings = document.headings();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
     request.helperProgram =
         ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_);

@@ -3,6 +3,8 @@
 // brings the window forward and says that the program runs already.
 #include "main.h"
 
+#include "open_command.h"
+
 #include "single_instance.h"
 
 #include <utility>
@@ -33,5 +35,5 @@ void TMainFM::TakeHandedOver()
     if (handedFile_.isEmpty() || !acPauseUpdate())
         return;
     const QString path = std::exchange(handedFile_, QString());
-    RunCommand([this, &path] { OpenKeepingText([this, &path] { OpenDocument(path); }); });
+    RunCommand([this, &path] { open_->OpenHanded(path); });
 }

@@ -6,8 +6,12 @@
 #include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
+#include "open_command.h"
+#include "reading_command.h"
+#include "view_follower.h"
 #include "page_feed.h"
 #include "single_instance.h"
+#include "speech_port.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -68,13 +72,20 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     setFocusProxy(LogMemo);
 
     Speech = new TSpVoice(this);
-    // The reader follows first: the handler below processes events, which may deliver later sentences.
+    speechPort_ = std::make_unique<SpeechPort>(*Speech);
+    session_ = new ReadingSession(*this, *speechPort_, this);
+    // The session's followers: the view, and the log, which names each page as it is heard.
+    FollowSession(*readingView_, *session_);
+    connect(session_, &ReadingSession::pageNameHeard, LogMemo, &QPlainTextEdit::appendPlainText);
+    open_ = std::make_unique<OpenCommand>(*this, engine_, *session_);
+    readingCommands_ = std::make_unique<ReadingCommands>(*this, *session_);
+    // The session follows first: the handler below processes events, which may deliver later sentences.
     connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
-        RunSlot([this, stream, character] { ReaderHeard(stream, character); });
+        RunSlot([this, stream, character] { session_->Heard(stream, character); });
     });
     connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
     connect(Speech, &TSpVoice::Word, this, [this](int stream, int character, int length) {
-        RunSlot([=, this] { ReaderHeardWord(stream, character, length); });
+        RunSlot([=, this] { session_->HeardWord(stream, character, length); });
     });
     connect(Speech, &TSpVoice::OutputFellBack, this, [this] {
         RunSlot([this] {
@@ -158,7 +169,7 @@ void TMainFM::Timer1Timer()
     if (ok && !startupFile_.isEmpty() && !closing_)
         RunCommand([this] {
             InputStopGuard stop(*this);
-            OpenDocument(startupFile_);
+            open_->OpenDocument(startupFile_);
         });
     // A failed start ends the program: closing the only window ends the message loop,
     // and the window's destruction shuts the engine down.
@@ -179,8 +190,6 @@ QString TMainFM::ExportHelperPathFor(const QString& programFile)
 bool TMainFM::StartEngine()
 {
     SetInputStop(true);
-    TextBuffer.clear();
-    TextBufferPages.clear();
     startupRan_ = true;
     LogMemo->clear();
     SetReadingMode(false);
@@ -198,14 +207,15 @@ bool TMainFM::StartEngine()
         feed_ = new PageFeed(*engine_.NSOCR, engine_.ImgObj, this);
         connect(feed_, &PageFeed::pageDone, this,
                 [this](int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable) {
-            RunSlot([&] { DocumentPageDone(page, blocks, headings, unreadable); });
+            RunSlot([&] { session_->takePage(page, blocks, headings, unreadable); });
         });
         connect(feed_, &PageFeed::finished, this,
-                [this](int result) { RunSlot([&] { DocumentRecognitionEnded(result); }); });
+                [this](int result) { RunSlot([&] { session_->sourceEnded(PageFeed::EndOf(result)); }); });
+        session_->setSource(feed_);
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settingsCheck_);
-        OpenPositionStore();
+        session_->openPositions();
         result = true;
     } catch (const std::exception& e) {
         Announce(QString::fromUtf8(e.what()), true);
@@ -232,13 +242,10 @@ void TMainFM::FormDestroy()
     if (feed_)
         feed_->cancel();
     Speech->Shutdown();
-    if (positionTimer_ && !document_.isEmpty())
-        positions_.rememberText(document_);
-    positions_.flush();
+    session_->shutDown();
+    session_->keepTextNow();
     if (!startupRan_)
         return;
-    TextBuffer.clear();
-    TextBufferPages.clear();
     if (engine_.NSOCR) {
         engine_.NSOCR->Scan_Destroy(engine_.ScanObj);
         engine_.NSOCR->Engine_Uninitialize();
@@ -286,10 +293,8 @@ void TMainFM::closeEvent(QCloseEvent* event)
     closing_ = true;
     deferred_.clear();
     Timer1->stop();
-    // The text kept whole, pages that arrived after the last sentence heard included.
-    if (positionTimer_ && !document_.isEmpty())
-        positions_.rememberText(document_);
-    positions_.flush();
+    session_->shutDown();
+    session_->keepTextNow();
     Speech->Shutdown();
     exporter_->abort();
     daisyExporter_->abort();

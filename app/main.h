@@ -3,9 +3,7 @@
 // (scanner selection, scan and recognition).
 #pragma once
 
-#include "Document.h"
-#include "PositionStore.h"
-#include "Reader.h"
+#include "reading_session.h"
 #include "TSpVoice.h"
 #include "command_host.h"
 #include "engine_session.h"
@@ -27,11 +25,14 @@ class QAction;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
+class OpenCommand;
+class ReadingCommands;
 class PageFeed;
 class SingleInstance;
 struct SpokenList;
 class ReadingView;
 class TfmWait;
+class VoicePort;
 enum class SettingsCheck;
 
 inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
@@ -63,6 +64,7 @@ public:
     bool paused() const override { return isPause; }
     void SetInputStop(bool on) override;
     bool inputStopped() const override { return EingabeStop; }
+    void SetOpening(bool on) override;
     void SetReadingMode(bool on) override;
     bool readingMode() const override { return LeseModusAn; }
     QWidget* dialogParent() override { return this; }
@@ -82,14 +84,10 @@ public:
     QPlainTextEdit* logView() const { return LogMemo; }
     ReadingView* readingView() const { return readingView_; }
     QStringList logLines() const;
-    const QStringList& textBuffer() const { return TextBuffer; }
-    const QVector<int>& textBufferPages() const { return TextBufferPages; }
-    const Document& document() const { return document_; }
-    const Reader& reader() const { return reader_; }
+    ReadingSession& session() const { return *session_; }
     Exporter* exporter() const { return exporter_; }
     DaisyExporter* daisyExporter() const { return daisyExporter_; }
     bool startupDone() const { return startupRan_; }
-    bool recognising() const { return Recognising(); }
     TSpVoice* voice() const { return Speech; }
     const EngineSession& engine() const { return engine_; }
     QAction* action(const QString& name) const;
@@ -157,7 +155,6 @@ private:
     int FindStoredScanner(int storedIndex);
 
     // Scan and recognition (scan/scan_command.cpp)
-    void acScanExecute();
     void ScanPage();
     void RecognizePage();
     void RecognizeAndRead();
@@ -176,56 +173,9 @@ private:
     void acDaisyExportExecute();
     void ConnectDaisyExporter();
 
-    // Documents (documents/open_command.cpp)
-    void acOpenFileExecute();
-    void SelectFile();
-    void OpenDocument(const QString& path);
-    void OpenKeepingText(const std::function<void()>& open);
-
-    // Reading a document while it is recognised (documents/document_reading.cpp)
-    void ReadWhileRecognising(int pages, const std::optional<StoredPosition>& stored);
-    void DocumentPageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
-    void DocumentRecognitionEnded(int result);
-    void StopDocumentRecognition();
-    void WaitForPage(int page);
-    bool WaitForPageOnTheWay(int from, ReaderMove moved, ReadingPosition before);
-    void ReadAwaitedPage();
-    void StartAwaitedReading(int page);
-    void RefreshBlockList();
-    bool Recognising() const;
-    QString RecognitionLeft() const;
-
     // Requests of later starts (app/hand_over.cpp)
     void TakeHandedOver();
 
-
-    // Reading: moving through the text and following the voice (app/reading_command.cpp)
-    void acReadOnExecute();
-    void acNextParagraphExecute();
-    void acPreviousParagraphExecute();
-    void acNextPageExecute();
-    void acPreviousPageExecute();
-    void acGoToPageExecute();
-    void acWhereAmIExecute();
-    void MoveAndRead(ReaderMove (Reader::*move)(), bool namePage);
-    void ReadFromPosition(bool namePage, bool toEnd);
-    void FeedReading();
-    void ReaderHeard(int stream, int characterPosition);
-    void ReaderHeardWord(int stream, int characterPosition, int length);
-    void NewDocument(const QString& id, int pages);
-    void DocumentFilled();
-    void OpenPositionStore();
-    void SavePosition();
-    void KeepLastText();
-    void WritePositions();
-    ReadingPosition StoredPlace(const StoredPosition& stored) const;
-    // Finding a word (app/find_command.cpp)
-    void acFindExecute();
-    void acFindNextExecute();
-    void FindAndRead();
-    QString AskSearchTerm();
-    // Spelling the word being heard (app/spell_command.cpp)
-    void acSpellExecute();
 
     // Reading view: print size and colours (app/view_commands.cpp)
     void CreateReadingView();
@@ -234,10 +184,6 @@ private:
     void acViewColorsExecute();
     void ChangeViewSize(int steps);
     void ApplyViewColors(int scheme);
-    void ShowTextBuffer();
-    void ShowArrivedPage(int at, int added, int page);
-    void ShowHeardSentence();
-    void ShowHeardWord(TextPlace word, int length);
 
 
 
@@ -251,22 +197,11 @@ private:
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;
 
-    QStringList TextBuffer;        // the block list: the document's text blocks, running heads left out
-    QVector<int> TextBufferPages;  // the 1-based page of each entry of TextBuffer
-    Document document_;            // what TextBuffer and TextBufferPages are filled from
-    Reader reader_{document_};
-    PositionStore positions_;
-    QTimer* positionTimer_ = nullptr;
-    bool positionFailureTold_ = false;
-    QString openingId_;            // identity of the document being opened
-    PageFeed* feed_ = nullptr;     // the pages of the document being recognised
-    int awaitedPage_ = 0;          // reading starts on this page once it is recognised; 0: none
-    bool namePageWhenReady_ = false;  // the awaited page is named when its reading starts (a move)
-    bool holdReading_ = false;              // arriving pages are not read yet: a new text is being got, or
-                                            // the document's opening sentences are being said
-    std::optional<int> endedWhileHeld_;     // the recognition's result, if it ended meanwhile
-    std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
-    QString searchTerm_;           // the last term searched for, for F3
+    std::unique_ptr<VoicePort> speechPort_;  // the voice as the session sees it
+    ReadingSession* session_ = nullptr;      // the text being read, and the reading of it
+    PageFeed* feed_ = nullptr;               // the pages of the document being recognised
+    std::unique_ptr<OpenCommand> open_;      // Ctrl+O and files handed over
+    std::unique_ptr<ReadingCommands> readingCommands_;  // Ctrl+G, Ctrl+F, F3, Ctrl+Z
     Exporter* exporter_ = nullptr;
     DaisyExporter* daisyExporter_ = nullptr;
     bool isPause = false;
@@ -274,8 +209,6 @@ private:
     bool EingabeStop = false;
     QString currentKeys;
     QElapsedTimer lastBack_;  // the last Ctrl+B
-    QElapsedTimer lastSpell_;  // the last Ctrl+Z
-    QString lastSpelled_;      // and the word it spelled
 
     QString executablePath_;
     QString startupFile_;

@@ -53,6 +53,20 @@ void TMainFM::AnnounceBetween(const QString& text)
     }
 }
 
+// Logged now and spoken at once, before the rest of what is being spoken; the sentence
+// that was being heard then starts again. Works under the input stop too.
+void TMainFM::Interject(const QString& text)
+{
+    if (closing_)
+        return;
+    LogMemo->appendPlainText(text);
+    try {
+        Speech->SetRate(Speech->Rate(), text);
+    } catch (const std::exception& e) {
+        LogMemo->appendPlainText(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 void TMainFM::Log(const QString& line) { LogMemo->appendPlainText(line); }
 
 // A speech failure is logged, not spoken, and the caller carries on as if the text had
@@ -86,7 +100,7 @@ void TMainFM::WaitForSpeech()
 // current one is the last queued.
 void TMainFM::StopSpeech()
 {
-    reader_.stopReading();
+    session_->StopReading();
     if (isPause)
         acResumeExecute();
     for (;;) {
@@ -124,12 +138,12 @@ void TMainFM::acResumeExecute()
 void TMainFM::acVorspulenExecute()
 {
     SkipSentences(1);
-    FeedReading();
+    session_->FeedReading();
 }
 
 void TMainFM::acStopSpeechTextExecute()
 {
-    awaitedPage_ = 0;  // a page being waited for is not read when it comes
+    session_->ForgetAwaitedPage();  // a page being waited for is not read when it comes
     SetReadingMode(false);
     StopSpeech();
     Announce(QStringLiteral("Das Vorlesen wurde gestoppt"), false);

@@ -71,33 +71,3 @@ void TMainFM::ApplyViewColors(int scheme)
     Panel2->setPalette(panel);
     Panel2->setAutoFillBackground(true);
 }
-
-// The view shows the whole document, running heads included, its blocks numbered as the
-// document's (the highlight names them so): called wherever the block list is filled or emptied.
-void TMainFM::ShowTextBuffer() { readingView_->setPages(document_.texts(), document_.pages()); }
-
-// A page recognised while the document is read joins the view where the document put its blocks.
-void TMainFM::ShowArrivedPage(int at, int added, int page)
-{
-    QStringList texts;
-    for (int i = at; i < at + added; ++i)
-        texts.append(document_.block(i).text);
-    readingView_->insertPage(at, texts, page);
-}
-
-// The view highlights the sentence the reader says is being heard.
-void TMainFM::ShowHeardSentence()
-{
-    const ReadingPosition at = reader_.position();
-    if (at.block < 0 || at.block >= document_.blockCount() || at.sentence < 0 ||
-        at.sentence >= document_.sentenceCount(at.block))
-        return;
-    const SentenceSpan span = document_.block(at.block).sentences.at(at.sentence);
-    readingView_->showSentence(at.block, static_cast<int>(span.start), static_cast<int>(span.length));
-}
-
-// Within it, the word the reader says is being heard.
-void TMainFM::ShowHeardWord(TextPlace word, int length)
-{
-    readingView_->showWord(word.block, static_cast<int>(word.offset), length);
-}

@@ -27,22 +27,6 @@ QString DocumentPagesSentence(int pages)
                       : QStringLiteral("Das Dokument hat %1 Seiten.").arg(pages);
 }
 
-QString DocumentNoTextSentence() { return QStringLiteral("Im Dokument wurde kein Text gefunden."); }
-
-QString UnreadablePageSentence(int page)
-{
-    return QStringLiteral("Seite %1 konnte nicht gelesen werden.").arg(page);
-}
-
-QString PageStillRecognisedSentence(int page) { return QStringLiteral("Seite %1 wird noch erkannt.").arg(page); }
-
-QString PagesStillRecognisedSentence(int pages)
-{
-    if (pages == 1)
-        return QStringLiteral("Noch 1 Seite wird erkannt.");
-    return QStringLiteral("Noch %1 Seiten werden erkannt.").arg(pages);
-}
-
 QString ExportWhileRecognisingSentence()
 {
     return QStringLiteral("Das Dokument wird noch erkannt. Speichern Sie es, wenn alle Seiten erkannt sind.");

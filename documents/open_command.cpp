@@ -1,10 +1,13 @@
 // Opening a document (Ctrl+O): the readable files of the documents and downloads folders are
 // read out, newest first, the user types one's number, and the document is read while it is
-// recognised (document_reading.cpp). A file that cannot be opened is named in words, and what
+// recognised (reading/reading_session.cpp). A file that cannot be opened is named in words, and what
 // was read before stays readable.
-#include "main.h"
+#include "open_command.h"
 
 #include "ClientRoutines.h"
+#include "command_host.h"
+#include "engine_session.h"
+#include "reading_session.h"
 #include "document_messages.h"
 #include "file_list.h"
 
@@ -23,33 +26,22 @@ constexpr int kListedFiles = 20;
 const QString kRepeatHint = QStringLiteral("Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .");
 }  // namespace
 
-void TMainFM::acOpenFileExecute() { OpenKeepingText([this] { SelectFile(); }); }
-
-// The frame of Ctrl+O, Ctrl+N and a handed file around getting a new text. Reading stops; a
-// document still being recognised goes on taking its pages, without reading them, until the new
-// text is there. One that opened nothing leaves the previous text as it was, readable, and its
-// recognition running.
-void TMainFM::OpenKeepingText(const std::function<void()>& open)
+OpenCommand::OpenCommand(CommandHost& host, EngineSession& engine, ReadingSession& session)
+    : host_(host), engine_(engine), session_(session)
 {
-    InputStopGuard stop(*this);
-    const bool wasReading = LeseModusAn;
-    SetReadingMode(false);
-    StopSpeech();
-    awaitedPage_ = 0;  // reading has stopped: a page waited for is not read when it comes
-    holdReading_ = true;
-    {
-        const auto held = qScopeGuard([this] { holdReading_ = false; });
-        open();
-    }
-    if (closing_)
-        return;
-    if (endedWhileHeld_)  // the old document's recognition ended meanwhile
-        DocumentRecognitionEnded(*std::exchange(endedWhileHeld_, std::nullopt));
-    if (wasReading && !LeseModusAn && !TextBuffer.isEmpty())
-        SetReadingMode(true);
 }
 
-void TMainFM::SelectFile()
+void OpenCommand::Execute()
+{
+    session_.OpenKeepingText([this] { SelectFile(); });
+}
+
+void OpenCommand::OpenHanded(const QString& path)
+{
+    session_.OpenKeepingText([this, &path] { OpenDocument(path); });
+}
+
+void OpenCommand::SelectFile()
 {
     // One more than is read out, to know whether more files exist.
     QList<DocumentFile> files = ListDocumentFiles(DocumentFolders(), kListedFiles + 1);
@@ -57,12 +49,12 @@ void TMainFM::SelectFile()
     if (more)
         files.resize(kListedFiles);
     if (files.isEmpty()) {
-        Announce(QStringLiteral("Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder "
+        host_.Announce(QStringLiteral("Es wurde keine Datei gefunden. Legen Sie Dokumente in den Ordner Dokumente oder "
                                 "Downloads."),
                  true);
         return;
     }
-    Announce(QStringLiteral("Die Dateien werden jetzt vorgelesen, die neueste zuerst, anschließend werden Sie "
+    host_.Announce(QStringLiteral("Die Dateien werden jetzt vorgelesen, die neueste zuerst, anschließend werden Sie "
                             "aufgefordert, die Nummer einzugeben."),
              true);
     const QDateTime now = QDateTime::currentDateTime();
@@ -71,7 +63,7 @@ void TMainFM::SelectFile()
         list.entries << FileAnnouncement(i, files.at(i), now);
     if (more)
         list.afterwards << QStringLiteral("Es gibt weitere Dateien; die %1 neuesten wurden genannt.").arg(kListedFiles);
-    const int n = ChooseFromList(list);
+    const int n = host_.ChooseFromList(list);
     if (n < 0)
         return;
     OpenDocument(files.at(n).path);
@@ -79,21 +71,17 @@ void TMainFM::SelectFile()
 
 // Opens the file in the engine (parsed in its worker, not here) and reads it. On failure
 // the image and the block list keep what they held, and a document being recognised goes on.
-void TMainFM::OpenDocument(const QString& path)
+void OpenCommand::OpenDocument(const QString& path)
 {
-    if (closing_)
+    if (host_.closing())
         return;
     // Keys pressed until the opening sentences have been said wait for their end.
-    opening_ = true;
-    SetInputStop(EingabeStop);
-    const auto opened = qScopeGuard([this] {
-        opening_ = false;
-        SetInputStop(EingabeStop);
-    });
+    host_.SetOpening(true);
+    const auto opened = qScopeGuard([this] { host_.SetOpening(false); });
     // An open that takes longer than a second is announced: the user hears that work goes on.
     QTimer slow;
     slow.setSingleShot(true);
-    connect(&slow, &QTimer::timeout, this, [this] { RunSlot([this] { Announce(kOpening, false); }); });
+    QObject::connect(&slow, &QTimer::timeout, [this] { host_.RunSlot([this] { host_.Announce(kOpening, false); }); });
     slow.start(kOpeningAfterMs);
     QString id;  // the hash of the file's bytes: the same document wherever it lies
     const int pages = RunOnEngineThread([this, path, &id] {
@@ -102,27 +90,15 @@ void TMainFM::OpenDocument(const QString& path)
     });
     slow.stop();
     if (IsEngineError(pages) || pages <= 0) {
-        Announce(DocumentOpenFailure(pages), true);
+        host_.Announce(DocumentOpenFailure(pages), true);
         return;
     }
-    StopDocumentRecognition();  // the engine holds the new file in place of the one recognised
+    session_.StopDocumentRecognition();  // the engine holds the new file in place of the one recognised
     // Recognition starts at once, behind the sentences; reading waits for their end.
-    openingId_ = id;
-    const std::optional<StoredPosition> stored = positions_.find(id);
-    holdReading_ = true;
-    ReadWhileRecognising(pages, stored);
-    Announce(DocumentPagesSentence(pages), true);
+    const std::optional<StoredPosition> stored = session_.storedPosition(id);
+    session_.ReadWhileRecognising(id, pages, stored);
+    host_.Announce(DocumentPagesSentence(pages), true);
     if (stored)
-        Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
-    holdReading_ = false;
-    if (closing_)
-        return;
-    if (endedWhileHeld_) {
-        DocumentRecognitionEnded(*std::exchange(endedWhileHeld_, std::nullopt));
-        return;
-    }
-    if (!document_.isEmpty())
-        SetReadingMode(true);
-    if (awaitedPage_ > 0)
-        ReadAwaitedPage();
+        host_.Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
+    session_.ReleaseOpening();
 }

@@ -1,6 +1,7 @@
 #include "page_feed.h"
 
 #include "TNSOCR.h"
+#include "document_messages.h"
 #include "line_joiner.h"
 
 #include <QElapsedTimer>
@@ -33,6 +34,19 @@ int PageFeed::start(int pages, int first)
         prefer(first);
     timer_->start();
     return 0;
+}
+
+SourceEnd PageFeed::begin(int pages, int first)
+{
+    const int started = start(pages, first);
+    return IsEngineError(started) ? EndOf(started) : SourceEnd{};
+}
+
+SourceEnd PageFeed::EndOf(int result)
+{
+    if (!IsEngineError(result))
+        return {};
+    return {true, result == NSOCR_ERROR_CANCELLED, RecognitionFailureSentence(result)};
 }
 
 void PageFeed::prefer(int page)

@@ -4,6 +4,8 @@
 // the engine's page queries only take its lock for a moment.
 #pragma once
 
+#include "page_source.h"
+
 #include <QObject>
 #include <QStringList>
 #include <QVector>
@@ -11,7 +13,7 @@
 class QTimer;
 class TNSOCR;
 
-class PageFeed : public QObject {
+class PageFeed : public QObject, public PageSource {
     Q_OBJECT
 public:
     PageFeed(TNSOCR& engine, int img, QObject* parent = nullptr);
@@ -19,14 +21,16 @@ public:
     // Starts recognising the opened document of `pages` pages, `first` (from 1) first: 0, or
     // the engine's error.
     int start(int pages, int first = 1);
+    // start() as the session asks for it: the end of a refused start.
+    SourceEnd begin(int pages, int first) override;
     // The reader went to this page (from 1): recognised next, and the pages after it then.
-    void prefer(int page);
+    void prefer(int page) override;
     // Stops the job and waits (briefly) for its end; nothing more is handed over.
-    void cancel();
+    void cancel() override;
 
-    bool running() const { return running_; }
+    bool running() const override { return running_; }
     bool isPending(int page) const;
-    int pendingCount() const;
+    int pendingCount() const override;
 
     // How often the engine is asked.
     static constexpr int kPollMs = 30;
@@ -37,6 +41,10 @@ signals:
     void pageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
     // Every page is done (0), or the job failed with that error; not after cancel().
     void finished(int result);
+
+public:
+    // How a job's result reads to the session.
+    static SourceEnd EndOf(int result);
 
 private:
     void poll();

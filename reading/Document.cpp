@@ -30,6 +30,8 @@ void Document::reset(const QString& id)
     blocks_.clear();
     declaredPages_ = 0;
     pending_.clear();
+    headCandidates_.clear();
+    headCounts_.clear();
 }
 
 void Document::addBlock(const QString& text, int page, int heading)
@@ -83,14 +85,30 @@ int Document::pageCount() const
     return std::max(declaredPages_, blocks_.isEmpty() ? 0 : blocks_.last().page);
 }
 
+// A page's offers are worked out again only when its blocks changed: a growing document's
+// arriving page costs the others nothing but a look at their block counts.
 void Document::findRunningHeads()
 {
-    // The blocks grouped by their pages, pages without text kept in their places.
-    QVector<QStringList> pages(pageCount());
+    const int pages = pageCount();
+    QVector<int> counts(pages, 0);
     for (const DocumentBlock& b : blocks_)
-        pages[b.page - 1].append(b.text);
-    const QVector<QVector<bool>> marks = FindRunningHeads(pages);
-    QVector<int> onPage(pageCount(), 0);
+        ++counts[b.page - 1];
+    headCandidates_.resize(pages);
+    headCounts_.resize(pages, -1);
+    QVector<QStringList> changed(pages);
+    bool anyChanged = false;
+    for (const DocumentBlock& b : blocks_)
+        if (headCounts_[b.page - 1] != counts[b.page - 1]) {
+            changed[b.page - 1].append(b.text);
+            anyChanged = true;
+        }
+    for (int p = 0; p < pages && anyChanged; ++p)
+        if (headCounts_[p] != counts[p]) {
+            headCandidates_[p] = HeadCandidatesOf(changed[p]);
+            headCounts_[p] = counts[p];
+        }
+    const QVector<QVector<bool>> marks = MarkRunningHeads(headCandidates_, counts);
+    QVector<int> onPage(pages, 0);
     for (DocumentBlock& b : blocks_)
         b.runningHead = marks[b.page - 1][onPage[b.page - 1]++];
 }

@@ -5,6 +5,7 @@
 // reading view and the text export keep them.
 #pragma once
 
+#include "running_heads.h"
 #include "sentence_splitter.h"
 
 #include <QString>
@@ -91,4 +92,7 @@ private:
     QVector<DocumentBlock> blocks_;
     int declaredPages_ = 0;
     QVector<bool> pending_;  // by page - 1
+    // What each page offers as running heads, and its block count then (by page - 1).
+    QVector<QVector<HeadCandidate>> headCandidates_;
+    QVector<int> headCounts_;
 };

@@ -242,6 +242,12 @@ void PositionStore::rememberText(const Document& document)
     textDirty_ = true;
 }
 
+qint64 PositionStore::msUntilWrite() const
+{
+    const qint64 since = now() - lastWrite_;
+    return wroteOnce_ && since < kWriteGapMs ? kWriteGapMs - since : 0;
+}
+
 qint64 PositionStore::writeIfDue()
 {
     if (!positionsDirty_ && !textDirty_)

@@ -59,6 +59,8 @@ public:
     // Writes what changed when the last write is a second ago or longer; otherwise returns
     // the milliseconds until it may (0: nothing waits).
     qint64 writeIfDue();
+    // The milliseconds until a write may happen (0: now).
+    qint64 msUntilWrite() const;
     // Writes what changed now, under the lock, merged with what another program wrote since.
     // False when a file could not be written (or the lock not taken): it is tried again later.
     bool flush();

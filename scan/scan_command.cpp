@@ -8,6 +8,7 @@
 #include "scan_text.h"
 
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -23,12 +24,10 @@ public:
 
 }  // namespace
 
-void TMainFM::acScanExecute() { OpenKeepingText([this] { ScanPage(); }); }
-
 // A document being recognised goes on until a page has been scanned in its place.
 void TMainFM::ScanPage()
 {
-    if (!Recognising() && engine_.HasImage())
+    if (!session_->recognising() && engine_.HasImage())
         engine_.NSOCR->Img_Unload(engine_.ImgObj);
     const int stored = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (stored < 0) {
@@ -62,7 +61,7 @@ void TMainFM::ScanPage()
         Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
         return;
     }
-    StopDocumentRecognition();
+    session_->StopDocumentRecognition();
     if (closing_)
         return;
     Announce(QStringLiteral("Der Scan wird bearbeitet und der Text erkannt."), false);
@@ -72,15 +71,14 @@ void TMainFM::ScanPage()
 void TMainFM::RecognizePage()
 {
     SetReadingMode(false);
-    NewDocument(Document::NewScanId(), 0);
-    ShowTextBuffer();
+    session_->NewDocument(Document::NewScanId(), 0);
     try {
         if (!engine_.HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
         const int pages = engine_.NSOCR->Img_GetPageCount(engine_.ImgObj);
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
-        document_.setPageCount(pages);
+        session_->NewDocument(session_->document().id(), pages);
         Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
         RecognizeAndRead();
     } catch (const RecognitionError& e) {
@@ -117,24 +115,25 @@ void TMainFM::RecognizeAndRead()
     ReadBlocks();
     SetReadingMode(true);
     const bool toldNoText = AnnouncePageFeedback();
-    if (TextBuffer.size() < 2) {
-        if (!toldNoText || !TextBuffer.isEmpty())
+    const int blocks = static_cast<int>(session_->textBuffer().size());
+    if (blocks < 2) {
+        if (!toldNoText || blocks > 0)
             ReadBlock(0);  // an empty page the user was told about is not read
     } else
         Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
                                 "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")
-                     .arg(TextBuffer.size()),
+                     .arg(blocks),
                  true);
 }
 
-// Fills the document and from it the block list; a block that can't be fetched or is empty
-// is left out. An error result of the count means no blocks.
+// Hands the recognised blocks to the session, page by page; a block that can't be fetched or
+// is empty is left out. An error result of the count means no blocks.
 void TMainFM::ReadBlocks()
 {
     const int count = engine_.NSOCR->Img_GetBlockCnt(engine_.ImgObj);
     if (IsEngineError(count))
         return;
-    NewDocument(document_.id(), document_.pageCount());
+    std::map<int, std::pair<QStringList, QVector<int>>> pages;
     for (int i = 0; i < count; ++i) {
         int block = 0;
         if (IsEngineError(engine_.NSOCR->Img_GetBlock(engine_.ImgObj, i, block)))
@@ -146,7 +145,10 @@ void TMainFM::ReadBlocks()
             continue;
         const int page = engine_.NSOCR->Blk_GetPage(block);
         const int heading = engine_.NSOCR->Blk_GetHeading(block);
-        document_.addBlock(text, IsEngineError(page) || page < 0 ? 1 : page + 1, IsEngineError(heading) ? 0 : heading);
+        auto& [texts, headings] = pages[IsEngineError(page) || page < 0 ? 1 : page + 1];
+        texts << text;
+        headings << (IsEngineError(heading) ? 0 : heading);
     }
-    DocumentFilled();
+    for (const auto& [page, blocks] : pages)
+        session_->takePage(page, blocks.first, blocks.second, false);
 }

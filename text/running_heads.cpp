@@ -45,24 +45,34 @@ int PageNumberOf(const QString& text)
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
-QVector<QVector<bool>> FindRunningHeads(const QVector<QStringList>& pages)
+QVector<HeadCandidate> HeadCandidatesOf(const QStringList& blocks)
+{
+    QVector<HeadCandidate> candidates;
+    const auto count = static_cast<int>(blocks.size());
+    for (int b = 0; b < count; ++b)
+        if (InZone(b, count) && IsCandidate(blocks[b]))
+            candidates.append({b, KeyOf(blocks[b]), PageNumberOf(blocks[b])});
+    return candidates;
+}
+
+QVector<QVector<bool>> MarkRunningHeads(const QVector<QVector<HeadCandidate>>& candidates,
+                                        const QVector<int>& blockCounts)
 {
     QVector<QVector<bool>> marks;
-    marks.reserve(pages.size());
-    for (const QStringList& blocks : pages)
-        marks.append(QVector<bool>(blocks.size(), false));
-    const auto withText = static_cast<int>(
-        std::count_if(pages.cbegin(), pages.cend(), [](const QStringList& blocks) { return !blocks.isEmpty(); }));
+    marks.reserve(blockCounts.size());
+    for (const int count : blockCounts)
+        marks.append(QVector<bool>(count, false));
+    const auto withText =
+        static_cast<int>(std::count_if(blockCounts.cbegin(), blockCounts.cend(), [](int count) { return count > 0; }));
     if (withText < 2)
         return marks;
 
     // On how many pages each key stands near the top or foot.
     QHash<QString, int> pagesWith;
-    for (const QStringList& blocks : pages) {
+    for (const QVector<HeadCandidate>& page : candidates) {
         QSet<QString> keys;
-        for (int b = 0; b < blocks.size(); ++b)
-            if (InZone(b, static_cast<int>(blocks.size())) && IsCandidate(blocks[b]))
-                keys.insert(KeyOf(blocks[b]));
+        for (const HeadCandidate& candidate : page)
+            keys.insert(candidate.key);
         for (const QString& key : keys)
             pagesWith[key]++;
     }
@@ -70,17 +80,13 @@ QVector<QVector<bool>> FindRunningHeads(const QVector<QStringList>& pages)
 
     int marked = 0;
     int total = 0;
-    for (int p = 0; p < pages.size(); ++p) {
-        const QStringList& blocks = pages[p];
-        const auto count = static_cast<int>(blocks.size());
-        total += count;
-        for (int b = 0; b < count; ++b) {
-            if (!InZone(b, count) || !IsCandidate(blocks[b]))
-                continue;
-            const bool repeated = pagesWith.value(KeyOf(blocks[b])) >= enough;
-            const bool ownNumber = PageNumberOf(blocks[b]) == p + 1;
+    for (int p = 0; p < blockCounts.size(); ++p) {
+        total += blockCounts[p];
+        for (const HeadCandidate& candidate : candidates[p]) {
+            const bool repeated = pagesWith.value(candidate.key) >= enough;
+            const bool ownNumber = candidate.number == p + 1;
             if (repeated || ownNumber) {
-                marks[p][b] = true;
+                marks[p][candidate.index] = true;
                 ++marked;
             }
         }
@@ -89,4 +95,15 @@ QVector<QVector<bool>> FindRunningHeads(const QVector<QStringList>& pages)
         for (QVector<bool>& page : marks)
             page.fill(false);
     return marks;
+}
+
+QVector<QVector<bool>> FindRunningHeads(const QVector<QStringList>& pages)
+{
+    QVector<QVector<HeadCandidate>> candidates;
+    QVector<int> counts;
+    for (const QStringList& blocks : pages) {
+        candidates.append(HeadCandidatesOf(blocks));
+        counts.append(static_cast<int>(blocks.size()));
+    }
+    return MarkRunningHeads(candidates, counts);
 }

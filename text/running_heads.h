@@ -16,6 +16,18 @@
 // one, none is marked: the text is never taken away whole.
 QVector<QVector<bool>> FindRunningHeads(const QVector<QStringList>& pages);
 
+// FindRunningHeads in two steps, for a document that grows page by page: what each page offers
+// (computed once a page), then the marks from all pages' offers.
+struct HeadCandidate {
+    int index = 0;    // the block's place on its page
+    QString key;      // its text as compared across pages
+    int number = 0;   // the page number it states alone, or 0
+};
+QVector<HeadCandidate> HeadCandidatesOf(const QStringList& blocks);
+// `candidates[p]` and `blockCounts[p]`: page p's offers and its number of blocks.
+QVector<QVector<bool>> MarkRunningHeads(const QVector<QVector<HeadCandidate>>& candidates,
+                                        const QVector<int>& blockCounts);
+
 // A page number alone: "12", "- 12 -", "Seite 12", "Seite 12 von 40", "S. 12", "12/40".
 // The number, or 0 when the text is none.
 int PageNumberOf(const QString& text);

@@ -34,6 +34,8 @@ public:
     // Guarded commands are refused while the input stop is on (see InputStop).
     virtual void SetInputStop(bool on) = 0;
     virtual bool inputStopped() const = 0;
+    // A document is being opened: guarded keys pressed meanwhile wait for the opening's end.
+    virtual void SetOpening(bool on) = 0;
     // Digits and Enter choose blocks of the text while reading mode is on.
     virtual void SetReadingMode(bool on) = 0;
     virtual bool readingMode() const = 0;

@@ -293,7 +293,7 @@ void scannedDocument(const QString& home, int runs)
         windowbench::openNewestFile(window);
         while (window.inputStopped())
             QTest::qWait(5);
-        if (!window.recognising()) {
+        if (!window.session().recognising()) {
             std::printf("recognition ended before the cancel\n");
             continue;
         }
@@ -357,11 +357,11 @@ void longDocument(const QString& home, int pages)
             worker = std::max(worker, peakKb(pid, "VmRSS:"));
     });
     sample.start(100);
-    while (window.recognising() || window.inputStopped())
+    while (window.session().recognising() || window.inputStopped())
         QTest::qWait(50);
     sample.stop();
     std::printf("%d-page scan: recognised in %.0f s (%.2f s a page); %d blocks\n", pages, msSince(t) / 1000,
-                msSince(t) / 1000 / pages, window.document().blockCount());
+                msSince(t) / 1000 / pages, window.session().document().blockCount());
     std::printf("  peak memory: program %.0f MB (goal 150), largest worker %.0f MB (goal 250)\n",
                 peakKb(QStringLiteral("self"), "VmHWM:") / 1024.0, worker / 1024.0);
 }

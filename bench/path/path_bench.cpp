@@ -127,7 +127,7 @@ int main(int argc, char** argv)
                    line == QStringLiteral("Lese den gesamten Text.");
         }));
         std::printf("run %d: Ctrl+A %.0f ms, Ctrl+N %.0f ms (%lld blocks)\n", i + 1, select.back(), scan.back(),
-                    static_cast<long long>(window.textBuffer().size()));
+                    static_cast<long long>(window.session().textBuffer().size()));
     }
     report("Ctrl+A to the first spoken scanner name", select);
     report("Ctrl+N to the first spoken word of the block count", scan);

@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     g_clock.start();
     speech::setSinkProbe(probe);
     windowbench::openNewestFile(window);
-    if (window.textBuffer().size() != 80) {
-        std::fprintf(stderr, "the document was not read (%lld blocks)\n", static_cast<long long>(window.textBuffer().size()));
+    if (window.session().textBuffer().size() != 80) {
+        std::fprintf(stderr, "the document was not read (%lld blocks)\n", static_cast<long long>(window.session().textBuffer().size()));
         return 1;
     }
     QTest::keyClicks(window.logView(), QStringLiteral("0"));

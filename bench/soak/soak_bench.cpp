@@ -216,7 +216,7 @@ int main(int argc, char** argv)
             ++rewrites;
         }
         press(*window, Qt::Key_N);  // scan and recognise: returns when the command has ended
-        if (window->textBuffer().isEmpty() || !window->readingMode()) {
+        if (window->session().textBuffer().isEmpty() || !window->readingMode()) {
             ++failures;
             std::printf("cycle %d: no text; log ends: %s\n", cycle, qPrintable(window->logLines().mid(window->logLines().size() - 3).join(" | ")));
         }

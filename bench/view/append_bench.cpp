@@ -4,10 +4,17 @@
 // (appended), and in reverse order (each put before all others, the view's top kept); for
 // comparison, the whole text set anew for each page as the view was filled before. Prints
 // the figure for every tenth page and the median of the first and the last ten pages, in ms.
+// Last, the pages arrive as a document's do, through the reading session that the view follows,
+// out of order (each odd page, then each even one): the median around page 5 and around the
+// last page.
 //
 // Usage: append_bench [PAGES] [PARAGRAPHS]   (defaults 100 and 12; offscreen unless QT_QPA_PLATFORM says)
 #include "ReadingView.h"
+#include "command_host.h"
 #include "paint_watch.h"
+#include "reading_session.h"
+#include "view_follower.h"
+#include "voice_port.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -69,6 +76,76 @@ std::vector<double> run(const char* name, int pages, const std::function<void(Re
     return ms;
 }
 
+// The window and the voice as the session sees them: nothing said, nothing spoken.
+struct QuietHost : CommandHost {
+    bool mode = false;
+    void Announce(const QString&, bool) override {}
+    void Interject(const QString&) override {}
+    void AnnounceBetween(const QString&) override {}
+    void Log(const QString&) override {}
+    void StopSpeech() override {}
+    void WaitForSpeech() override {}
+    TSpVoice& Voice() override { std::abort(); }
+    bool closing() const override { return false; }
+    bool paused() const override { return false; }
+    void SetInputStop(bool) override {}
+    bool inputStopped() const override { return false; }
+    void SetOpening(bool) override {}
+    void SetReadingMode(bool on) override { mode = on; }
+    bool readingMode() const override { return mode; }
+    QWidget* dialogParent() override { return nullptr; }
+    void RegainFocus() override {}
+    int ChooseFromList(const SpokenList&) override { return -1; }
+    void RunSlot(const std::function<void()>& handler) override { handler(); }
+};
+struct QuietVoice : VoicePort {
+    int streams = 0;
+    int speak(const QString&) override { return ++streams; }
+    int streamsAhead() const override { return 0; }
+};
+
+double medianAround(const std::vector<double>& ms, int page)
+{
+    const int from = std::max(1, page - 2);
+    const int to = std::min(static_cast<int>(ms.size()), page + 2);
+    return median({ms.begin() + from - 1, ms.begin() + to});
+}
+
+// The view follows a session whose document gets its pages from a source, odd pages first.
+void throughTheSession(int pages, int paragraphs)
+{
+    QuietHost host;
+    QuietVoice voice;
+    ReadingSession session(host, voice);
+    ReadingView view;
+    view.resize(784, 420);
+    FollowSession(view, session);
+    PaintWatch watch;
+    view.viewport()->installEventFilter(&watch);
+    view.show();
+    session.ReadWhileRecognising(QStringLiteral("bench"), pages, std::nullopt);
+    session.ReleaseOpening();
+    QApplication::processEvents();
+    std::vector<double> byPage(static_cast<std::size_t>(pages));
+    std::vector<int> order;
+    for (int n = 1; n <= pages; n += 2)
+        order.push_back(n);
+    for (int n = 2; n <= pages; n += 2)
+        order.push_back(n);
+    for (const int n : order) {
+        watch.painted = false;
+        QElapsedTimer timer;
+        timer.start();
+        session.takePage(n, pageBlocks(n, paragraphs), {}, false);
+        view.viewport()->update();
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        byPage[static_cast<std::size_t>(n - 1)] = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    }
+    std::printf("through the session, out of order: page 5 %.2f ms, page %d %.2f ms (medians of five pages)\n",
+                medianAround(byPage, 5), pages, medianAround(byPage, pages - 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,5 +174,6 @@ int main(int argc, char** argv)
         numbers << QVector<int>(paragraphs, n);
         view.setPages(all, numbers);
     });
+    throughTheSession(pages, paragraphs);
     return 0;
 }

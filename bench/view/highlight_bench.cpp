@@ -182,9 +182,9 @@ int main(int argc, char** argv)
     speech::setSinkProbe(probe);
 
     windowbench::openNewestFile(window);
-    if (window.textBuffer().size() != paragraphs) {
+    if (window.session().textBuffer().size() != paragraphs) {
         std::fprintf(stderr, "the document was not read (%lld blocks)\n",
-                     static_cast<long long>(window.textBuffer().size()));
+                     static_cast<long long>(window.session().textBuffer().size()));
         return 1;
     }
     QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);

@@ -110,7 +110,7 @@ TEST_F(AppTest, AnEmptyPictureIsNotRecognised)
     press(Qt::Key_N);
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "OCR Fehler: Kein Bild gefunden, Abbruch!"}));
     EXPECT_EQ(fake().calls("Img_OCR/1"), 0);
-    EXPECT_TRUE(window->textBuffer().isEmpty());
+    EXPECT_TRUE(window->session().textBuffer().isEmpty());
 }
 
 TEST_F(AppTest, BlocksAreJoinedFilteredAndCounted)
@@ -124,7 +124,7 @@ TEST_F(AppTest, BlocksAreJoinedFilteredAndCounted)
     clearLog();
     press(Qt::Key_N);
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", blocksSentence(3)}));
-    EXPECT_EQ(window->textBuffer(), QStringList({"Erste Zeile zweite Zeile", "Dritter\r \nBlock", "Ende"}));
+    EXPECT_EQ(window->session().textBuffer(), QStringList({"Erste Zeile zweite Zeile", "Dritter\r \nBlock", "Ende"}));
     EXPECT_TRUE(window->readingMode());
     EXPECT_FALSE(window->inputStopped());
 }
@@ -178,7 +178,7 @@ TEST_F(AppTest, CancelInTheWaitDialogStopsTheJob)
     EXPECT_EQ(fake().calls("Img_OCR/4"), 1);
     EXPECT_TRUE(disabledWhileClosing);
     EXPECT_FALSE(window->readingMode());
-    EXPECT_TRUE(window->textBuffer().isEmpty());
+    EXPECT_TRUE(window->session().textBuffer().isEmpty());
     EXPECT_EQ(fmWait, nullptr);
 }
 

@@ -227,7 +227,7 @@ TEST_F(AppTest, ARefusedRecognitionStartEndsInTheJobFailureSentence)
     fake().force("Img_OCR/1", NSOCR_ERROR_PAGE_TOO_LARGE);
     press(Qt::Key_N);
     EXPECT_EQ(log().last(), kJobFailed);
-    EXPECT_TRUE(window->textBuffer().isEmpty()) << "the previous page's blocks are not read again";
+    EXPECT_TRUE(window->session().textBuffer().isEmpty()) << "the previous page's blocks are not read again";
     EXPECT_FALSE(window->readingMode());
     EXPECT_FALSE(window->inputStopped());
 }

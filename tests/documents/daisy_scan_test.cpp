@@ -125,8 +125,8 @@ protected:
         // Recognition may go on while the first pages are read: the book is saved once the
         // last page has text.
         ASSERT_TRUE(waitFor([this, pages] {
-            return !window->textBufferPages().isEmpty() && window->textBufferPages().last() == pages &&
-                   !window->inputStopped() && !window->recognising();
+            return !window->session().textBufferPages().isEmpty() && window->session().textBufferPages().last() == pages &&
+                   !window->inputStopped() && !window->session().recognising();
         }, kWait)) << log().join('\n').toStdString();
         clearLog();
         press(Qt::Key_E);

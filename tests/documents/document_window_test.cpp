@@ -90,7 +90,7 @@ protected:
     // Waits until the document opened (the command has ended) is recognised to its end.
     void waitRecognised()
     {
-        ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && !window->recognising(); }, 60000))
+        ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && !window->session().recognising(); }, 60000))
             << log().join('\n').toStdString();
     }
 
@@ -152,9 +152,9 @@ TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedReadAndListedAsBlocks)
                                                 "Datei Nummer 2, seiten.tif, vom 13. März 2025",
                                                 "Datei Nummer 3, foto.jpg, vom 12. März 2025", kAsk}));
         EXPECT_EQ(heard.at(6), c.pagesSentence);
-        const QStringList& blocks = window->textBuffer();
-        ASSERT_EQ(window->textBufferPages().size(), blocks.size());
-        EXPECT_EQ(distinct(window->textBufferPages()), c.pages);
+        const QStringList& blocks = window->session().textBuffer();
+        ASSERT_EQ(window->session().textBufferPages().size(), blocks.size());
+        EXPECT_EQ(distinct(window->session().textBufferPages()), c.pages);
         if (c.text.isEmpty())
             EXPECT_EQ(blocks.join(' '), (kLetter + second + third).join(' '));
         else
@@ -202,7 +202,7 @@ TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
 
     openNumber("0");
     waitRecognised();
-    ASSERT_EQ(window->textBuffer(), kLetter);
+    ASSERT_EQ(window->session().textBuffer(), kLetter);
 
     const struct {
         const char* number;
@@ -221,7 +221,7 @@ TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
         openNumber(c.number, c.meanwhile);
         ASSERT_FALSE(log().isEmpty());
         EXPECT_EQ(log().last(), c.message);
-        EXPECT_EQ(window->textBuffer(), kLetter);
+        EXPECT_EQ(window->session().textBuffer(), kLetter);
         EXPECT_TRUE(window->readingMode());
         EXPECT_FALSE(window->inputStopped());
         type("2\r");
@@ -259,7 +259,7 @@ TEST_F(DocumentWindow, AnswersThatChooseNoFile)
         ASSERT_GE(log().size(), 4);
         EXPECT_EQ(log().mid(4), c.heard);
         EXPECT_TRUE(window->readingMode());
-        EXPECT_EQ(window->textBuffer().size(), 2);
+        EXPECT_EQ(window->session().textBuffer().size(), 2);
     }
     EXPECT_TRUE(promptSawInputStop);
 }
@@ -290,7 +290,7 @@ TEST_F(DocumentWindow, ADocumentWithoutTextSaysSo)
         ASSERT_GE(log().size(), 2);
         EXPECT_EQ(log().mid(log().size() - 2),
                   QStringList({c.pagesSentence, "Im Dokument wurde kein Text gefunden."}));
-        EXPECT_TRUE(window->textBuffer().isEmpty());
+        EXPECT_TRUE(window->session().textBuffer().isEmpty());
         EXPECT_FALSE(window->inputStopped());
     }
 }
@@ -306,7 +306,7 @@ TEST_F(DocumentWindow, AScanWithOneLineOfRealTextIsReadWhole)
     start(Engine::Real);
     openNumber("0");
     ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
-    const QString heard = window->textBuffer().join(' ').simplified();
+    const QString heard = window->session().textBuffer().join(' ').simplified();
     EXPECT_TRUE(heard.contains(footer)) << heard.toStdString();
     EXPECT_LE(pagerender::charErrorRate(body.text(), QString(heard).remove(footer).trimmed()), 0.02)
         << heard.toStdString();
@@ -349,9 +349,9 @@ TEST_F(DocumentWindow, TheFileOnTheCommandLineIsReadAfterTheWelcome)
     window->activateWindow();
     ASSERT_TRUE(started.wait(60000));
     ASSERT_TRUE(waitFor([&] { return window->readingMode(); }, 60000)) << log().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([&] { return !window->recognising(); }, 60000));
+    ASSERT_TRUE(waitFor([&] { return !window->session().recognising(); }, 60000));
     EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, "Das Dokument hat eine Seite."}));
-    EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
+    EXPECT_EQ(window->session().textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
     EXPECT_FALSE(window->inputStopped());
 }
 
@@ -399,7 +399,7 @@ TEST_F(DocumentWindow, AParserCrashEndsTheWorkerNotTheProgram)
     clearLog();
     openNumber("1");
     waitRecognised();
-    EXPECT_EQ(window->textBuffer(), kLetter);
+    EXPECT_EQ(window->session().textBuffer(), kLetter);
     EXPECT_EQ(log().last(), "Das Dokument hat eine Seite.");
 }
 
@@ -415,8 +415,8 @@ TEST_F(DocumentWindow, AnUnreadablePageIsNamedAndTheOthersAreRead)
     waitRecognised();
     EXPECT_TRUE(log().contains("Seite 2 konnte nicht gelesen werden.")) << log().join('\n').toStdString();
     EXPECT_FALSE(log().contains("Seite 1 konnte nicht gelesen werden."));
-    EXPECT_EQ(window->textBuffer(), QStringList({"Erste Seite.", "Dritte Seite."}));
-    EXPECT_EQ(distinct(window->textBufferPages()), std::vector<int>({1, 3}));
+    EXPECT_EQ(window->session().textBuffer(), QStringList({"Erste Seite.", "Dritte Seite."}));
+    EXPECT_EQ(distinct(window->session().textBufferPages()), std::vector<int>({1, 3}));
 }
 
 // An open that takes longer than a second says so while it goes on, then the document is read.
@@ -456,7 +456,7 @@ TEST_F(DocumentWindow, ASlowOpenIsAnnouncedWhileItGoesOn)
     const auto opening = said.indexOf("Das Dokument wird geöffnet.");
     ASSERT_GE(opening, 0) << said.join('\n').toStdString();
     EXPECT_GT(said.indexOf("Das Dokument hat eine Seite."), opening);
-    EXPECT_EQ(window->textBuffer(), kLetter);
+    EXPECT_EQ(window->session().textBuffer(), kLetter);
 }
 
 // A scanned document is read while it is recognised: Ctrl+I tells how many pages are left, a
@@ -475,7 +475,7 @@ TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
 
     openNumber("0");
     ASSERT_TRUE(waitFor([&] { return !window->inputStopped(); }, 60000));
-    ASSERT_TRUE(window->recognising()) << log().join(QChar(10)).toStdString();
+    ASSERT_TRUE(window->session().recognising()) << log().join(QChar(10)).toStdString();
     press(Qt::Key_I);
     const QString left = log().last();
     EXPECT_TRUE(left.contains(QRegularExpression("Noch (1 Seite wird|[2-8] Seiten werden) erkannt\\.$"))) << left.toStdString();
@@ -487,16 +487,16 @@ TEST_F(DocumentWindow, AScannedDocumentIsReadWhileItIsRecognised)
     const QElapsedTimer asked = [] { QElapsedTimer t; t.start(); return t; }();
     ASSERT_TRUE(waitFor([&] { return log().last() == "Seite 7"; }, 60000)) << log().join('\n').toStdString();
     std::printf("Ctrl+G 7 to its name heard: %lld ms\n", static_cast<long long>(asked.elapsed()));
-    EXPECT_EQ(window->reader().page(), 7);
+    EXPECT_EQ(window->session().reader().page(), 7);
     EXPECT_TRUE(window->readingMode());
-    const QStringList& blocks = window->textBuffer();
-    EXPECT_TRUE(std::find(window->textBufferPages().begin(), window->textBufferPages().end(), 7) !=
-                window->textBufferPages().end());
+    const QStringList& blocks = window->session().textBuffer();
+    EXPECT_TRUE(std::find(window->session().textBufferPages().begin(), window->session().textBufferPages().end(), 7) !=
+                window->session().textBufferPages().end());
 
     // Another document: the scan's recognition ends, the letter is read.
     openNumber("1");
     waitRecognised();
-    EXPECT_EQ(window->textBuffer(), kLetter) << blocks.join('\n').toStdString();
+    EXPECT_EQ(window->session().textBuffer(), kLetter) << blocks.join('\n').toStdString();
     EXPECT_EQ(log().last(), "Das Dokument hat eine Seite.");
 }
 
@@ -518,18 +518,18 @@ TEST_F(DocumentWindow, AFailedScanOrOpenLeavesTheDocumentBeingRecognised)
     start(Engine::Real);
     openNumber("1");
     ASSERT_TRUE(waitFor([&] { return !window->inputStopped(); }, 60000));
-    ASSERT_TRUE(window->recognising()) << log().join('\n').toStdString();
+    ASSERT_TRUE(window->session().recognising()) << log().join('\n').toStdString();
 
     press(Qt::Key_N);
     EXPECT_EQ(log().last(), "Es wurde kein Scanner ausgewählt, drücken Sie STRG + A um einen Scanner auszuwählen.");
-    EXPECT_TRUE(window->recognising()) << "Ctrl+N without a scanner ended the recognition";
+    EXPECT_TRUE(window->session().recognising()) << "Ctrl+N without a scanner ended the recognition";
 
     openNumber("0");
     EXPECT_EQ(log().last(), kUnreadable);
-    EXPECT_TRUE(window->recognising()) << "a file that could not be opened ended the recognition";
+    EXPECT_TRUE(window->session().recognising()) << "a file that could not be opened ended the recognition";
 
     waitRecognised();
-    EXPECT_EQ(distinct(window->textBufferPages()), std::vector<int>({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(distinct(window->session().textBufferPages()), std::vector<int>({1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(window->readingMode());
     EXPECT_FALSE(log().contains("Es wurde noch kein Text gelesen."));
 }

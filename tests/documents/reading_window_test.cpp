@@ -56,7 +56,7 @@ protected:
     {
         answerPrompt("0");
         press(Qt::Key_O);
-        ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages && !window->inputStopped(); }, kWait))
+        ASSERT_TRUE(waitFor([this] { return window->session().textBuffer().size() == 3 * kPages && !window->inputStopped(); }, kWait))
             << log().join('\n').toStdString();
     }
 
@@ -162,7 +162,7 @@ TEST_F(ReadingWindow, ReadingGoesOnAfterARestartWhereItStopped)
     // After a restart: Ctrl+L reads the last text on where it stopped.
     start(Engine::Real);
     press(Qt::Key_L);
-    ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages; }, kWait));
+    ASSERT_TRUE(waitFor([this] { return window->session().textBuffer().size() == 3 * kPages; }, kWait));
     EXPECT_TRUE(window->readingMode());
     press(Qt::Key_I);
     EXPECT_TRUE(logEndsWith("Seite 27 von 40, Absatz 2 von 3."));
@@ -235,9 +235,9 @@ TEST_F(ReadingWindow, RunningHeadsAndPageNumbersAreNotSpoken)
     start(Engine::Real);
     answerPrompt("0");
     press(Qt::Key_O);
-    ASSERT_TRUE(waitFor([this] { return !window->textBuffer().isEmpty() && !window->recognising(); }, kWait))
+    ASSERT_TRUE(waitFor([this] { return !window->session().textBuffer().isEmpty() && !window->session().recognising(); }, kWait))
         << log().join('\n').toStdString();
-    EXPECT_EQ(window->textBuffer().size(), 2 * kReportPages) << window->textBuffer().join('\n').toStdString();
+    EXPECT_EQ(window->session().textBuffer().size(), 2 * kReportPages) << window->session().textBuffer().join('\n').toStdString();
     auto* view = window->findChild<ReadingView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->toPlainText().contains("Jahresbericht 2026"));
@@ -282,7 +282,7 @@ TEST_F(ReadingWindow, SpellingTheWordBeingHeard)
     press(Qt::Key_F);
     const QString sentence = "Nur hier steht das Wort Straßenbahn.";
     // The last word of the sentence is being heard: the voice has reported it.
-    ASSERT_TRUE(waitFor([this] { return window->reader().currentWord() == "Straßenbahn"; }, kWait))
+    ASSERT_TRUE(waitFor([this] { return window->session().reader().currentWord() == "Straßenbahn"; }, kWait))
         << log().join('\n').toStdString();
     press(Qt::Key_Z);
     EXPECT_EQ(log().last(), "groß s, t, r, a, ß, e, n, b, a, h, n");
@@ -399,10 +399,10 @@ TEST_F(ReadingWindow, KillingTheProgramLosesAtMostTheLastSecond)
 
     start(Engine::Real);
     press(Qt::Key_L);
-    ASSERT_TRUE(waitFor([this] { return window->textBuffer().size() == 3 * kPages; }, kWait))
-        << window->textBuffer().size() << " blocks";
-    EXPECT_EQ(window->document().id(), id);
-    EXPECT_EQ(window->reader().position(), left->position);
+    ASSERT_TRUE(waitFor([this] { return window->session().textBuffer().size() == 3 * kPages; }, kWait))
+        << window->session().textBuffer().size() << " blocks";
+    EXPECT_EQ(window->session().document().id(), id);
+    EXPECT_EQ(window->session().reader().position(), left->position);
 }
 
 // A long scan read for a few seconds and stopped while its later pages are still recognised:
@@ -418,14 +418,14 @@ TEST_F(ReadingWindow, ALongScanStoppedEarlyIsKeptWholeForAfterARestart)
     start(Engine::Real);
     answerPrompt("0");
     press(Qt::Key_O);
-    ASSERT_TRUE(waitFor([this] { return !(window->reader().position() == ReadingPosition{}); }, kWait))
+    ASSERT_TRUE(waitFor([this] { return !(window->session().reader().position() == ReadingPosition{}); }, kWait))
         << log().join('\n').toStdString();
     press(Qt::Key_S);
-    ASSERT_TRUE(window->recognising());
-    ASSERT_TRUE(waitFor([this] { return !window->recognising(); }, kWait));
-    const QStringList texts = window->document().texts();
-    const QVector<int> textPages = window->document().pages();
-    const QVector<int> headings = window->document().headings();
+    ASSERT_TRUE(window->session().recognising());
+    ASSERT_TRUE(waitFor([this] { return !window->session().recognising(); }, kWait));
+    const QStringList texts = window->session().document().texts();
+    const QVector<int> textPages = window->session().document().pages();
+    const QVector<int> headings = window->session().document().headings();
     ASSERT_EQ(textPages.last(), kScanPages);
     EXPECT_EQ(std::count(headings.begin(), headings.end(), 1), 2) << texts.join('\n').toStdString();
     // Kept as the pages arrived, not only at the end: a program killed now would leave it.
@@ -436,9 +436,9 @@ TEST_F(ReadingWindow, ALongScanStoppedEarlyIsKeptWholeForAfterARestart)
     start(Engine::Real);
     press(Qt::Key_L);
     ASSERT_TRUE(waitFor([this] { return window->readingMode(); }, kWait));
-    EXPECT_EQ(window->document().texts(), texts);
-    EXPECT_EQ(window->document().pages(), textPages);
-    EXPECT_EQ(window->document().headings(), headings);
+    EXPECT_EQ(window->session().document().texts(), texts);
+    EXPECT_EQ(window->session().document().pages(), textPages);
+    EXPECT_EQ(window->session().document().headings(), headings);
     answerPrompt(QString::number(kScanPages));
     press(Qt::Key_G);
     ASSERT_TRUE(logEndsWith(QString("Seite %1").arg(kScanPages))) << log().join('\n').toStdString();
@@ -466,16 +466,16 @@ TEST_F(ReadingWindow, ZeroReadsFromPageOneWhileEarlierPagesAreStillRecognised)
     start(Engine::Real);
     answerPrompt("0");
     press(Qt::Key_O);
-    ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && window->readingMode() && window->reader().page() == 3; },
+    ASSERT_TRUE(waitFor([this] { return !window->inputStopped() && window->readingMode() && window->session().reader().page() == 3; },
                         kWait))
         << log().join('\n').toStdString();
-    ASSERT_TRUE(window->document().isPending(1));
+    ASSERT_TRUE(window->session().document().isPending(1));
     type("0\r");
     EXPECT_TRUE(log().contains("Seite 1 wird noch erkannt.")) << log().join('\n').toStdString();
     ASSERT_TRUE(logEndsWith("Seite 1")) << log().join('\n').toStdString();
     std::vector<int> heard;
-    QObject::connect(window->voice(), &TSpVoice::Sentence, window.get(), [&] { heard.push_back(window->reader().page()); });
-    ASSERT_TRUE(waitFor([this] { return window->reader().page() == 2; }, kWait)) << log().join('\n').toStdString();
+    QObject::connect(window->voice(), &TSpVoice::Sentence, window.get(), [&] { heard.push_back(window->session().reader().page()); });
+    ASSERT_TRUE(waitFor([this] { return window->session().reader().page() == 2; }, kWait)) << log().join('\n').toStdString();
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.front(), 1);
     EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
@@ -557,13 +557,13 @@ TEST_F(ReadingWindow, TheViewKeepsItsPlaceWhilePagesArrive)
     view->verticalScrollBar()->setValue(2);
     const QString top = view->cursorForPosition(QPoint(0, 0)).block().text();
     const int shown = view->shownBlocks();
-    ASSERT_TRUE(window->recognising()) << "every page arrived before the test could watch";
-    ASSERT_TRUE(waitFor([&] { return !window->recognising(); }, kWait));
+    ASSERT_TRUE(window->session().recognising()) << "every page arrived before the test could watch";
+    ASSERT_TRUE(waitFor([&] { return !window->session().recognising(); }, kWait));
     EXPECT_GT(view->shownBlocks(), shown);
     EXPECT_EQ(highlighted(), sentence);
     EXPECT_EQ(view->cursorForPosition(QPoint(0, 0)).block().text(), top);
     EXPECT_EQ(view->verticalScrollBar()->value(), 2);
     ReadingView whole;
-    whole.setPages(window->document().texts(), window->document().pages());
+    whole.setPages(window->session().document().texts(), window->session().document().pages());
     EXPECT_EQ(view->toPlainText(), whole.toPlainText());
 }

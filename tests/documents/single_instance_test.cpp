@@ -169,10 +169,10 @@ TEST_F(Hand, ASecondStartWithAFileHandsItToTheRunningProgram)
 {
     startFirst();
     startSecond({pdf});
-    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->recognising(); }, 60000))
+    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->session().recognising(); }, 60000))
         << log().join('\n').toStdString();
     EXPECT_EQ(log(), QStringList({kWelcome1, kWelcome2, kOnePage}));
-    EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
+    EXPECT_EQ(window->session().textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
 }
 
 // A file handed over while a command holds the input stop (here Ctrl+O's number prompt) waits
@@ -191,11 +191,11 @@ TEST_F(Hand, AFileHandedOverWhileBusyOpensOnceTheCommandEnds)
     });
     press(Qt::Key_O);
     EXPECT_TRUE(heldBack) << log().join('\n').toStdString();
-    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->recognising(); }, 60000))
+    ASSERT_TRUE(waitFor([this] { return window->readingMode() && !window->session().recognising(); }, 60000))
         << log().join('\n').toStdString();
     EXPECT_EQ(log().mid(log().size() - 2),
               QStringList({"Möchten Sie die Dateiauswahl wiederholen? Drücken Sie bitte erneut STRG + O .", kOnePage}));
-    EXPECT_EQ(window->textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
+    EXPECT_EQ(window->session().textBuffer(), QStringList({"Der Anhang aus der E-Mail."}));
 }
 
 TEST_F(Hand, ASecondStartWithoutAFileIsToldInTheRunningProgram)

@@ -107,7 +107,7 @@ TEST_F(EndToEnd, ChooseTheScannerScanALetterAndReadItsBlocks)
 
     clearLog();
     press(Qt::Key_N);
-    const QStringList& blocks = window->textBuffer();
+    const QStringList& blocks = window->session().textBuffer();
     ASSERT_GE(blocks.size(), 2) << log().join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", blocksSentence(blocks.size())}));
     EXPECT_LE(pagerender::charErrorRate(letter.text(), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
@@ -140,9 +140,9 @@ TEST_F(EndToEnd, APageOfOneBlockIsReadAtOnce)
     chooseFirstScanner();
     clearLog();
     press(Qt::Key_N);
-    ASSERT_EQ(window->textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
+    ASSERT_EQ(window->session().textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", kWhole}));
-    EXPECT_LE(pagerender::charErrorRate(page.text(), window->textBuffer().first()), 0.02);
+    EXPECT_LE(pagerender::charErrorRate(page.text(), window->session().textBuffer().first()), 0.02);
 }
 
 // What the user hears about the page itself, between the page count and the reading: a page
@@ -195,10 +195,10 @@ TEST_P(PageFeedbackEndToEnd, IsSaidAfterRecognitionBeforeReading)
     if (c.read)
         expected << kWhole;
     EXPECT_EQ(log(), expected);
-    EXPECT_EQ(window->textBuffer().isEmpty(), !c.read);
+    EXPECT_EQ(window->session().textBuffer().isEmpty(), !c.read);
     EXPECT_TRUE(window->readingMode());
     if (c.whole) {
-        EXPECT_LE(pagerender::charErrorRate(kParagraph, window->textBuffer().join(' ')), 0.02);
+        EXPECT_LE(pagerender::charErrorRate(kParagraph, window->session().textBuffer().join(' ')), 0.02);
     }
 }
 
@@ -252,10 +252,10 @@ TEST_F(EndToEnd, ThePageIsHeardThroughPulseAudio)
     testenv::PulseRecorder recorder(server);
     ASSERT_TRUE(recorder.waitConnected());
     press(Qt::Key_N);  // returns once the page's text is queued after the waiting sentences
-    ASSERT_EQ(window->textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
+    ASSERT_EQ(window->session().textBuffer().size(), 1) << log().join(QLatin1Char(10)).toStdString();
     const QStringList heard = {"Es wird gescannt, bitte haben Sie etwas Geduld.",
                                "Der Scan wird bearbeitet und der Text erkannt.", "Gescannte Seitenanzahl: 1",
-                               kWhole, window->textBuffer().first()};
+                               kWhole, window->session().textBuffer().first()};
     ASSERT_TRUE(window->voice()->WaitUntilDone(60000));
     QTest::qWait(300);
     const std::vector<std::int16_t> samples = recorder.stop();
@@ -315,7 +315,7 @@ TEST_F(EndToEnd, ExportSavesThePageAsTextAndAsAnAudioBook)
     start(Engine::Real);
     storeScannerIndex("0");
     press(Qt::Key_N);
-    const QStringList blocks = window->textBuffer();
+    const QStringList blocks = window->session().textBuffer();
     ASSERT_GE(blocks.size(), 2) << log().join(QLatin1Char(10)).toStdString();
 
     const auto exportOnce = [this] {
@@ -395,7 +395,7 @@ TEST_F(EndToEnd, AFeederScanOfPagesWithTextIsReadPageAfterPage)
     clearLog();
     press(Qt::Key_N);
 
-    const QStringList& blocks = window->textBuffer();
+    const QStringList& blocks = window->session().textBuffer();
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 3", blocksSentence(blocks.size())}));
     qsizetype previous = -1;
     for (int page = 1; page <= headings.size(); ++page) {
@@ -403,12 +403,12 @@ TEST_F(EndToEnd, AFeederScanOfPagesWithTextIsReadPageAfterPage)
         const qsizetype at = blocks.indexOf(QRegularExpression("^" + heading));
         EXPECT_GT(at, previous) << heading.toStdString() << " in:\n" << blocks.join('\n').toStdString();
         // Each block knows its sheet: the heading's block and the blocks after it on the same sheet.
-        if (at >= 0 && at < window->textBufferPages().size()) {
-            EXPECT_EQ(window->textBufferPages()[at], page) << heading.toStdString();
+        if (at >= 0 && at < window->session().textBufferPages().size()) {
+            EXPECT_EQ(window->session().textBufferPages()[at], page) << heading.toStdString();
         }
         previous = at;
     }
-    ASSERT_EQ(window->textBufferPages().size(), blocks.size());
-    EXPECT_TRUE(std::is_sorted(window->textBufferPages().begin(), window->textBufferPages().end()));
+    ASSERT_EQ(window->session().textBufferPages().size(), blocks.size());
+    EXPECT_TRUE(std::is_sorted(window->session().textBufferPages().begin(), window->session().textBufferPages().end()));
     EXPECT_LE(pagerender::charErrorRate(texts.join(' '), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
 }

@@ -2,6 +2,7 @@
 // the cursor following the voice through what it planned.
 #include "Document.h"
 #include "Reader.h"
+#include "running_heads.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,37 @@ TEST(RunningHeadsInTheDocument, HeadingsStayWithTheirBlocksAndRunningHeadsHeadNo
     EXPECT_EQ(document.texts(), (QStringList{"Jahresbericht 2026", "Anfang", "Text.", "Jahresbericht 2026", "Mitte",
                                              "Text.", "Jahresbericht 2026", "Schluss", "Text."}));
     EXPECT_EQ(document.headings(), (QVector<int>{0, 1, 0, 0, 1, 0, 0, 1, 0}));
+}
+
+// Pages judged as they arrive, one at a time and out of order: after each, the marks are those
+// of judging every page there at once, heads that only the later pages make repeated included.
+TEST(RunningHeadsInTheDocument, ADocumentGrowingPageByPageIsJudgedAsAWhole)
+{
+    const QVector<QStringList> pages = {
+        {"Satzung des Vereins", "§ 1 Name. Der Verein heißt Lesefreunde.", "1"},
+        {"Satzung des Vereins", "§ 2 Zweck. Er fördert das Lesen.", "2"},
+        {"Satzung des Vereins", "§ 3 Mitglieder. Mitglied kann jeder werden.", "Seite 3"},
+        {"Anhang", "Die Beiträge sind jährlich zu zahlen.", "4"},
+    };
+    Document document;
+    document.reset(QStringLiteral("sha256:grow"));
+    document.setPendingPages(static_cast<int>(pages.size()));
+    QVector<QStringList> arrived(pages.size());
+    for (const int page : {4, 2, 1, 3}) {
+        int added = 0;
+        document.addPage(page, pages[page - 1], added);
+        arrived[page - 1] = pages[page - 1];
+        document.findRunningHeads();
+        QVector<bool> expected;
+        for (const QVector<bool>& marks : FindRunningHeads(arrived))
+            expected += marks;
+        QVector<bool> marked;
+        for (int i = 0; i < document.blockCount(); ++i)
+            marked << document.block(i).runningHead;
+        EXPECT_EQ(marked, expected) << "after page " << page;
+    }
+    EXPECT_TRUE(document.block(0).runningHead) << "the title repeated on three pages";
+    EXPECT_FALSE(document.block(9).runningHead) << "the appendix's title stands once";
 }
 
 TEST(RunningHeadsInTheDocument, TheBlockListAndTheParagraphsLeaveThemOut)

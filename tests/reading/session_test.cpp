@@ -1,0 +1,178 @@
+// The reading session without a window and without sound: a document's pages arrive out of
+// order from a page source, the session plans what the voice speaks, follows what was heard
+// and tells its followers.
+#include "command_host.h"
+#include "page_source.h"
+#include "reading_session.h"
+#include "test_env.h"
+#include "voice_port.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// The window as the session sees it: what was said, and the reading mode.
+struct HostLog : CommandHost {
+    QStringList said;  // announced and interjected, in order
+    bool mode = false;
+    int stops = 0;
+    int stopDepth = 0;
+    void Announce(const QString& text, bool) override { said << text; }
+    void Interject(const QString& text) override { said << text; }
+    void AnnounceBetween(const QString& text) override { said << text; }
+    void Log(const QString&) override {}
+    void StopSpeech() override { ++stops; }
+    void WaitForSpeech() override {}
+    TSpVoice& Voice() override { std::abort(); }
+    bool closing() const override { return false; }
+    bool paused() const override { return false; }
+    void SetInputStop(bool on) override { stopDepth += on ? 1 : -1; }
+    bool inputStopped() const override { return stopDepth > 0; }
+    void SetOpening(bool) override {}
+    void SetReadingMode(bool on) override { mode = on; }
+    bool readingMode() const override { return mode; }
+    QWidget* dialogParent() override { return nullptr; }
+    void RegainFocus() override {}
+    int ChooseFromList(const SpokenList&) override { return -1; }
+    void RunSlot(const std::function<void()>& handler) override { handler(); }
+};
+
+// A voice that takes streams and is told by the test how far it has got.
+struct Voice : VoicePort {
+    std::map<int, QString> streams;  // by number
+    int heard = 0;                   // the stream being heard
+    int speak(const QString& text) override
+    {
+        const int number = static_cast<int>(streams.size()) + 1;
+        streams[number] = text;
+        return number;
+    }
+    int streamsAhead() const override { return static_cast<int>(streams.size()) - heard; }
+};
+
+// An engine job recognising pages: it records what the session asks of it.
+struct Source : PageSource {
+    int pages = 0, first = 0, preferred = 0, pending = 0;
+    bool running_ = false;
+    SourceEnd begin(int p, int f) override
+    {
+        pages = pending = p;
+        first = f;
+        running_ = true;
+        return {};
+    }
+    void prefer(int page) override { preferred = page; }
+    void cancel() override { running_ = false; }
+    bool running() const override { return running_; }
+    int pendingCount() const override { return pending; }
+};
+
+struct SessionTest : ::testing::Test {
+    testenv::ScopedEnv state{"XDG_STATE_HOME", testenv::makeDir(QStringLiteral("session-state"))};
+    HostLog host;
+    Voice voice;
+    Source source;
+    ReadingSession session{host, voice};
+    QStringList heardTexts;  // the followers' view: sentences heard, pages named
+    QList<int> arrivedAt;
+
+    SessionTest()
+    {
+        session.setSource(&source);
+        session.openPositions();
+        QObject::connect(&session, &ReadingSession::sentenceHeard, [this](ReadingPosition at) {
+            const DocumentBlock& block = session.document().block(at.block);
+            const SentenceSpan span = block.sentences.at(at.sentence);
+            heardTexts << block.text.mid(span.start, span.length).trimmed();
+        });
+        QObject::connect(&session, &ReadingSession::pageNameHeard, [this](const QString& name) { heardTexts << name; });
+        QObject::connect(&session, &ReadingSession::pageArrived, [this](int at, int, int) { arrivedAt << at; });
+    }
+
+    void arrive(int page, const QStringList& blocks)
+    {
+        session.takePage(page, blocks, {}, false);
+        --source.pending;
+    }
+
+    // The voice speaks every stream handed to it, each sentence in turn, as it would.
+    void listenToTheEnd()
+    {
+        for (int stream = voice.heard + 1; stream <= static_cast<int>(voice.streams.size()); ++stream) {
+            voice.heard = stream;
+            const QString text = voice.streams[stream];
+            // A sentence event at each sentence's start: after ". " in these texts.
+            session.Heard(stream, 0);
+            for (qsizetype at = text.indexOf(QStringLiteral(". ")); at >= 0; at = text.indexOf(QStringLiteral(". "), at + 1))
+                session.Heard(stream, static_cast<int>(at + 2));
+        }
+    }
+};
+
+TEST_F(SessionTest, PagesArrivingOutOfOrderAreHeardInPageOrder)
+{
+    session.ReadWhileRecognising(QStringLiteral("doc"), 3, std::nullopt);
+    EXPECT_EQ(source.pages, 3);
+    EXPECT_EQ(source.first, 1);
+    session.ReleaseOpening();
+    EXPECT_TRUE(voice.streams.empty()) << "nothing is there to read yet";
+
+    arrive(3, {QStringLiteral("Drei. Die letzte Seite.")});
+    EXPECT_TRUE(voice.streams.empty()) << "page 1 comes first";
+    arrive(1, {QStringLiteral("Eins. Der Anfang."), QStringLiteral("Noch eins.")});
+    EXPECT_TRUE(host.mode) << "digits choose blocks once text is there";
+    listenToTheEnd();
+    EXPECT_EQ(heardTexts, (QStringList{"Eins.", "Der Anfang.", "Noch eins."})) << "page 3 waits for page 2";
+
+    arrive(2, {QStringLiteral("Zwei. Die Mitte.")});
+    source.running_ = false;
+    session.sourceEnded({});
+    listenToTheEnd();
+    EXPECT_EQ(heardTexts, (QStringList{"Eins.", "Der Anfang.", "Noch eins.", "Seite 2", "Zwei.", "Die Mitte.",
+                                       "Seite 3", "Drei.", "Die letzte Seite."}));
+    EXPECT_EQ(arrivedAt, (QList<int>{0, 0, 2})) << "each page went where it belongs";
+    EXPECT_EQ(session.textBuffer(), (QStringList{"Eins. Der Anfang.", "Noch eins.", "Zwei. Die Mitte.",
+                                                 "Drei. Die letzte Seite."}));
+    EXPECT_EQ(session.textBufferPages(), (QVector<int>{1, 1, 2, 3}));
+    EXPECT_EQ(session.WhereAmI(), QStringLiteral("Seite 3 von 3, Absatz 1 von 1."));
+}
+
+TEST_F(SessionTest, AMoveToAPageStillRecognisedWaitsForItAndNamesIt)
+{
+    session.ReadWhileRecognising(QStringLiteral("doc"), 4, std::nullopt);
+    session.ReleaseOpening();
+    arrive(1, {QStringLiteral("Eins.")});
+    session.MoveAndRead(&Reader::nextPage, true);
+    EXPECT_EQ(host.said.last(), QStringLiteral("Seite 2 wird noch erkannt."));
+    EXPECT_EQ(source.preferred, 2);
+    EXPECT_EQ(session.WhereAmI(), QStringLiteral("Seite 1 von 4, Absatz 1 von 1. Noch 3 Seiten werden erkannt."));
+
+    const auto spoken = voice.streams.size();
+    arrive(4, {QStringLiteral("Vier.")});
+    EXPECT_EQ(voice.streams.size(), spoken) << "page 4 is not the page waited for";
+    arrive(2, {QStringLiteral("Zwei.")});
+    ASSERT_EQ(voice.streams.size(), spoken + 2);
+    EXPECT_EQ(voice.streams[static_cast<int>(spoken) + 1], QStringLiteral("Seite 2"));
+    EXPECT_EQ(voice.streams[static_cast<int>(spoken) + 2], QStringLiteral("Zwei."));
+}
+
+TEST_F(SessionTest, AFailedEndIsSaidAndAnEmptyDocumentIsSaidSo)
+{
+    session.ReadWhileRecognising(QStringLiteral("doc"), 2, std::nullopt);
+    session.ReleaseOpening();
+    source.running_ = false;
+    session.sourceEnded({true, false, QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.")});
+    EXPECT_EQ(host.said, (QStringList{"Unerwarteter Abbruch wärend der OCR Erkennung."}));
+
+    session.ReadWhileRecognising(QStringLiteral("blank"), 1, std::nullopt);
+    session.ReleaseOpening();
+    arrive(1, {});
+    source.running_ = false;
+    session.sourceEnded({});
+    EXPECT_EQ(host.said.last(), QStringLiteral("Im Dokument wurde kein Text gefunden."));
+    EXPECT_TRUE(voice.streams.empty());
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "view_follower.h"
+
+#include "ReadingView.h"
+#include "reading_session.h"
+
+void FollowSession(ReadingView& view, const ReadingSession& session)
+{
+    // The whole document, running heads included, its blocks numbered as the document's (the
+    // highlight names them so).
+    QObject::connect(&session, &ReadingSession::textReplaced, &view, [&view, &session] {
+        view.setPages(session.document().texts(), session.document().pages());
+    });
+    // A page recognised while the document is read joins the view where the document put it.
+    QObject::connect(&session, &ReadingSession::pageArrived, &view, [&view, &session](int at, int added, int page) {
+        QStringList texts;
+        for (int i = at; i < at + added; ++i)
+            texts.append(session.document().block(i).text);
+        view.insertPage(at, texts, page);
+    });
+    QObject::connect(&session, &ReadingSession::sentenceHeard, &view, [&view, &session](ReadingPosition at) {
+        const Document& document = session.document();
+        if (at.block < 0 || at.block >= document.blockCount() || at.sentence < 0 ||
+            at.sentence >= document.sentenceCount(at.block))
+            return;
+        const SentenceSpan span = document.block(at.block).sentences.at(at.sentence);
+        view.showSentence(at.block, static_cast<int>(span.start), static_cast<int>(span.length));
+    });
+    QObject::connect(&session, &ReadingSession::wordHeard, &view, [&view](TextPlace word, int length) {
+        view.showWord(word.block, static_cast<int>(word.offset), length);
+    });
+}
