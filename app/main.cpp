@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 #include "fmWaitU.h"
 #include "page_feed.h"
+#include "scan_command.h"
+#include "scanner_select.h"
 #include "single_instance.h"
 
 #include <QApplication>
@@ -202,6 +204,19 @@ bool TMainFM::StartEngine()
         });
         connect(feed_, &PageFeed::finished, this,
                 [this](int result) { RunSlot([&] { DocumentRecognitionEnded(result); }); });
+        // The scan fills the document through the feed's pages, held from reading by the frame of
+        // Ctrl+N (OpenKeepingText), and reads it itself once the wait dialog has closed.
+        scannerSelection_ = std::make_unique<ScannerSelection>(*this, engine_);
+        ScanReading reading;
+        reading.recognising = [this] { return Recognising(); };
+        reading.stopRecognition = [this] { StopDocumentRecognition(); };
+        reading.newScan = [this](int pages) {
+            NewDocument(Document::NewScanId(), pages);
+            ShowTextBuffer();
+        };
+        reading.blockCount = [this] { return static_cast<int>(TextBuffer.size()); };
+        reading.readBlock = [this](int n) { ReadBlock(n); };
+        scan_ = std::make_unique<ScanCommand>(*this, engine_, *feed_, std::move(reading));
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settingsCheck_);

@@ -1,8 +1,9 @@
 // The main window: owns all state of the program. Its methods are spread over the
-// files of app/ (start-up, commands, speech control, block reader) and scan/
-// (scanner selection, scan and recognition).
+// files of app/ (start-up, commands, speech control, block reader) and documents/; the
+// scanner selection and the scan are units of scan/ that it holds.
 #pragma once
 
+#include "ClientRoutines.h"  // kSettingsNotSaved
 #include "Document.h"
 #include "PositionStore.h"
 #include "Reader.h"
@@ -31,10 +32,9 @@ class PageFeed;
 class SingleInstance;
 struct SpokenList;
 class ReadingView;
-class TfmWait;
+class ScanCommand;
+class ScannerSelection;
 enum class SettingsCheck;
-
-inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
 class TMainFM : public QMainWindow, public CommandHost {
     Q_OBJECT
@@ -108,8 +108,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TfmWait;
-
     // Start-up and shutdown (main.cpp)
     void FormCreate();
     void Timer1Timer();
@@ -149,20 +147,6 @@ private:
 
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
-
-    // Scanner selection (scan/scanner_select.cpp)
-    void acScannerSelectExecute();
-    void SelectScanner();
-    bool StoreScannerChoice(int index, const QString& name);
-    int FindStoredScanner(int storedIndex);
-
-    // Scan and recognition (scan/scan_command.cpp)
-    void acScanExecute();
-    void ScanPage();
-    void RecognizePage();
-    void RecognizeAndRead();
-    void ReadBlocks();
-    bool AnnouncePageFeedback();  // scan/page_feedback.cpp
 
     // Export of text and audio (app/export_command.cpp)
     void acExportExecute();
@@ -259,7 +243,9 @@ private:
     QTimer* positionTimer_ = nullptr;
     bool positionFailureTold_ = false;
     QString openingId_;            // identity of the document being opened
-    PageFeed* feed_ = nullptr;     // the pages of the document being recognised
+    PageFeed* feed_ = nullptr;     // the pages of the document being recognised, and of a scan
+    std::unique_ptr<ScannerSelection> scannerSelection_;  // Ctrl+A, made once the engine exists
+    std::unique_ptr<ScanCommand> scan_;                   // Ctrl+N, made once the engine and the feed exist
     int awaitedPage_ = 0;          // reading starts on this page once it is recognised; 0: none
     bool namePageWhenReady_ = false;  // the awaited page is named when its reading starts (a move)
     bool holdReading_ = false;              // arriving pages are not read yet: a new text is being got, or
