@@ -143,8 +143,8 @@ void PageFeed::pollScan()
 
 // The image's blocks, lines joined and empty ones left out, handed over page by page. A block's
 // page never goes below the page of the block before it (as the document places it), so the
-// pages come in ascending order with their blocks in the engine's order; a block without a
-// page is on the first, one without a heading level is text.
+// pages come in ascending order with their blocks in the engine's order. A block whose page
+// the engine cannot tell counts as on the first; one without a heading level is text.
 void PageFeed::takeScannedPages()
 {
     const int count = engine_.Img_GetBlockCnt(img_);
