@@ -3,6 +3,8 @@
 
 #include "open_command.h"
 #include "reading_command.h"
+#include "scan_command.h"
+#include "scanner_select.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -30,9 +32,16 @@ QList<TMainFM::Command> TMainFM::CommandTable()
     return {
         {nullptr, {}, nullptr, {}, false,
          "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."},
-        {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", run(&TMainFM::acScannerSelectExecute),
+        {"acScannerSelect", QKeySequence(Qt::CTRL | Qt::Key_A), "ScannerSelect", [this] {
+             if (scannerSelection_)
+                 scannerSelection_->Run();
+         },
          true, "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen."},
-        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", [this] { session_->OpenKeepingText([this] { ScanPage(); }); }, true,
+        {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", [this] {
+             if (scan_)
+                 session_->OpenKeepingText([this] { scan_->ScanPage(); });
+         },
+         true,
          "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen."},
         {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", run(&TMainFM::acPauseExecute), true,
          "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren."},

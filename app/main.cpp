@@ -10,6 +10,8 @@
 #include "reading_command.h"
 #include "view_follower.h"
 #include "page_feed.h"
+#include "scan_command.h"
+#include "scanner_select.h"
 #include "single_instance.h"
 #include "speech_port.h"
 
@@ -212,6 +214,16 @@ bool TMainFM::StartEngine()
         connect(feed_, &PageFeed::finished, this,
                 [this](int result) { RunSlot([&] { session_->sourceEnded(PageFeed::EndOf(result)); }); });
         session_->setSource(feed_);
+        // The scan fills the document through the feed's pages, held from reading by the frame of
+        // Ctrl+N (OpenKeepingText), and reads it itself once the wait dialog has closed.
+        scannerSelection_ = std::make_unique<ScannerSelection>(*this, engine_);
+        ScanReading reading;
+        reading.recognising = [this] { return session_->recognising(); };
+        reading.stopRecognition = [this] { session_->StopDocumentRecognition(); };
+        reading.newScan = [this](int pages) { session_->NewDocument(Document::NewScanId(), pages); };
+        reading.blockCount = [this] { return static_cast<int>(session_->textBuffer().size()); };
+        reading.readBlock = [this](int n) { ReadBlock(n); };
+        scan_ = std::make_unique<ScanCommand>(*this, engine_, *feed_, std::move(reading));
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settingsCheck_);

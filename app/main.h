@@ -1,8 +1,9 @@
 // The main window: owns all state of the program. Its methods are spread over the
-// files of app/ (start-up, commands, speech control, block reader) and scan/
-// (scanner selection, scan and recognition).
+// files of app/ (start-up, commands, speech control, block reader) and documents/; the
+// scanner selection and the scan are units of scan/ that it holds.
 #pragma once
 
+#include "ClientRoutines.h"  // kSettingsNotSaved
 #include "reading_session.h"
 #include "TSpVoice.h"
 #include "command_host.h"
@@ -33,9 +34,9 @@ struct SpokenList;
 class ReadingView;
 class TfmWait;
 class VoicePort;
+class ScanCommand;
+class ScannerSelection;
 enum class SettingsCheck;
-
-inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
 class TMainFM : public QMainWindow, public CommandHost {
     Q_OBJECT
@@ -106,8 +107,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TfmWait;
-
     // Start-up and shutdown (main.cpp)
     void FormCreate();
     void Timer1Timer();
@@ -147,19 +146,6 @@ private:
 
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
-
-    // Scanner selection (scan/scanner_select.cpp)
-    void acScannerSelectExecute();
-    void SelectScanner();
-    bool StoreScannerChoice(int index, const QString& name);
-    int FindStoredScanner(int storedIndex);
-
-    // Scan and recognition (scan/scan_command.cpp)
-    void ScanPage();
-    void RecognizePage();
-    void RecognizeAndRead();
-    void ReadBlocks();
-    bool AnnouncePageFeedback();  // scan/page_feedback.cpp
 
     // Export of text and audio (app/export_command.cpp)
     void acExportExecute();
@@ -202,6 +188,8 @@ private:
     PageFeed* feed_ = nullptr;               // the pages of the document being recognised
     std::unique_ptr<OpenCommand> open_;      // Ctrl+O and files handed over
     std::unique_ptr<ReadingCommands> readingCommands_;  // Ctrl+G, Ctrl+F, F3, Ctrl+Z
+    std::unique_ptr<ScannerSelection> scannerSelection_;  // Ctrl+A, made once the engine exists
+    std::unique_ptr<ScanCommand> scan_;                   // Ctrl+N, made once the engine and the feed exist
     Exporter* exporter_ = nullptr;
     DaisyExporter* daisyExporter_ = nullptr;
     bool isPause = false;

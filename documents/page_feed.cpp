@@ -16,10 +16,12 @@ constexpr int kCancelWaitMs = 2000;
 }  // namespace
 
 PageFeed::PageFeed(TNSOCR& engine, int img, QObject* parent)
-    : QObject(parent), engine_(engine), img_(img), timer_(new QTimer(this))
+    : QObject(parent), engine_(engine), img_(img), timer_(new QTimer(this)), scanTimer_(new QTimer(this))
 {
     timer_->setInterval(kPollMs);
     connect(timer_, &QTimer::timeout, this, &PageFeed::poll);
+    scanTimer_->setInterval(kScanPollMs);
+    connect(scanTimer_, &QTimer::timeout, this, &PageFeed::pollScan);
 }
 
 int PageFeed::start(int pages, int first)
@@ -115,4 +117,79 @@ bool PageFeed::takePage(int page)
     pending_[page - 1] = false;
     emit pageDone(page, blocks, headings, state == NSOCR_PAGE_UNREADABLE);
     return true;
+}
+
+int PageFeed::startScan()
+{
+    const int started = engine_.Img_OCR(img_, 0, 255, NSOCR_OCR_START);
+    if (IsEngineError(started))
+        return started;
+    scanning_ = true;
+    progress_ = 0;
+    scanTimer_->start();
+    return 0;
+}
+
+void PageFeed::cancelScan()
+{
+    if (scanning_)
+        engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_CANCEL);
+}
+
+// The scan's progress while it runs (a value that is no percentage is passed over); at its
+// successful end its pages, then the end.
+void PageFeed::pollScan()
+{
+    const int result = engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_RESULT);
+    const int progress = engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_PROGRESS);
+    if (progress < NSOCR_ERROR_FIRST && progress != progress_) {
+        progress_ = progress;
+        emit progressChanged(progress);
+    }
+    if (result == NSOCR_ERROR_PENDING)
+        return;
+    scanning_ = false;
+    scanTimer_->stop();
+    if (!IsEngineError(result))
+        takeScannedPages();
+    emit scanEnded(result);
+}
+
+// The image's blocks, lines joined and empty ones left out, handed over page by page. A block's
+// page never goes below the page of the block before it (as the document places it), so the
+// pages come in ascending order with their blocks in the engine's order. A block whose page
+// the engine cannot tell counts as on the first; one without a heading level is text.
+void PageFeed::takeScannedPages()
+{
+    const int count = engine_.Img_GetBlockCnt(img_);
+    if (IsEngineError(count))
+        return;
+    int page = 1;
+    QStringList blocks;
+    QVector<int> headings;
+    const auto handOver = [&] {
+        if (!blocks.isEmpty())
+            emit pageDone(page, blocks, headings, false);
+        blocks.clear();
+        headings.clear();
+    };
+    for (int i = 0; i < count; ++i) {
+        int block = 0;
+        if (IsEngineError(engine_.Img_GetBlock(img_, i, block)))
+            continue;
+        QString text;
+        engine_.Blk_GetText(block, text, 0);
+        text = JoinLines(text);
+        if (text.trimmed().isEmpty())
+            continue;
+        const int found = engine_.Blk_GetPage(block);
+        const int heading = engine_.Blk_GetHeading(block);
+        const int blockPage = std::max(IsEngineError(found) || found < 0 ? 1 : found + 1, page);
+        if (blockPage != page)
+            handOver();
+        page = blockPage;
+        blocks << text;
+        headings << (IsEngineError(heading) ? 0 : heading);
+    }
+    handOver();
 }

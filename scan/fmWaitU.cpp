@@ -1,19 +1,19 @@
 #include "fmWaitU.h"
 
-#include "main.h"
+#include "command_host.h"
+#include "nsocr.h"
+#include "page_feed.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
-#include <QTimer>
 
 TfmWait* fmWait = nullptr;
 
-TfmWait::TfmWait(TMainFM* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      owner_(owner)
+TfmWait::TfmWait(QWidget* parent, PageFeed& feed, CommandHost& host)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      res(NSOCR_ERROR_PENDING), feed_(feed), host_(host), ended_(!feed.scanning())
 {
     setObjectName(QStringLiteral("fmWait"));
     setWindowTitle(QStringLiteral("OCR Erkennung"));
@@ -33,51 +33,42 @@ TfmWait::TfmWait(TMainFM* owner)
     bkCancel->setObjectName(QStringLiteral("bkCancel"));
     bkCancel->setGeometry(145, 80, 75, 25);
     bkCancel->setAutoDefault(false);
-    connect(bkCancel, &QPushButton::clicked, this, [this] { owner_->RunSlot([this] { bkCancelClick(); }); });
+    connect(bkCancel, &QPushButton::clicked, this, [this] { host_.RunSlot([this] { bkCancelClick(); }); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { owner_->RunSlot([this] { Timer1Timer(); }); });
+    connect(&feed_, &PageFeed::progressChanged, ProgressBar1, &QProgressBar::setValue);
+    connect(&feed_, &PageFeed::scanEnded, this, [this](int result) { host_.RunSlot([this, result] { JobEnded(result); }); });
 
-    if (owner_)
-        move(owner_->geometry().center() - rect().center());
+    if (parent)
+        move(parent->geometry().center() - rect().center());
 }
 
 TfmWait::~TfmWait() = default;
 
-bool TfmWait::PollResult()
-{
-    res = owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_RESULT);
-    return res != NSOCR_ERROR_PENDING;
-}
+void TfmWait::CancelJob() { feed_.cancelScan(); }
 
-void TfmWait::CancelJob() { owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_CANCEL); }
-
-// FormShow runs from the dialog's own modal loop: were it to process messages while the
-// dialog is being shown, before that loop exists, a close request met there (Cancel, Esc, a
-// finished job) would hide the dialog with no loop to end, and the modal call would never
-// return.
+// FormShow runs from the dialog's own modal loop: were a close request (Cancel, Esc, a finished
+// job) met while the dialog is being shown, before that loop exists, it would hide the dialog
+// with no loop to end, and the modal call would never return. A job that ended before is
+// closed for from there.
 void TfmWait::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    QMetaObject::invokeMethod(this, [this] { owner_->RunSlot([this] { FormShow(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { host_.RunSlot([this] { FormShow(); }); }, Qt::QueuedConnection);
 }
 
 void TfmWait::FormShow()
 {
-    Timer1->start();
-    ProgressBar1->setValue(0);
-    QCoreApplication::processEvents();
+    shown_ = true;
+    if (ended_)
+        close();
 }
 
-void TfmWait::Timer1Timer()
+void TfmWait::JobEnded(int result)
 {
-    if (PollResult())
+    res = result;
+    ended_ = true;
+    if (shown_)
         close();
-    const int progress = owner_->engine_.NSOCR->Img_OCR(owner_->engine_.ImgObj, 0, 0, NSOCR_OCR_PROGRESS);
-    if (progress < NSOCR_ERROR_FIRST && progress != ProgressBar1->value())
-        ProgressBar1->setValue(progress);
-    QCoreApplication::processEvents();
 }
 
 void TfmWait::bkCancelClick()
@@ -86,8 +77,8 @@ void TfmWait::bkCancelClick()
     close();
 }
 
-// However the dialog is asked to close (timer, Cancel, close box, Esc), it stays up until
-// the job has ended.
+// However the dialog is asked to close (the job's end, Cancel, close box, Esc), it stays up
+// until the job has ended.
 void TfmWait::done(int r)
 {
     if (inFormClose_)
@@ -99,11 +90,11 @@ void TfmWait::done(int r)
 void TfmWait::FormClose()
 {
     inFormClose_ = true;
-    Timer1->stop();
     bkCancel->setEnabled(false);
-    while (!PollResult()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
+    if (!ended_) {
+        QEventLoop untilEnded;
+        connect(&feed_, &PageFeed::scanEnded, &untilEnded, &QEventLoop::quit);
+        untilEnded.exec();
     }
     bkCancel->setEnabled(true);
     inFormClose_ = false;

@@ -1,27 +1,26 @@
-// The wait dialog: shows the recognition's progress, offers Cancel, and returns only
-// after the job has really ended.
+// The wait dialog: shows the progress of the scan's recognition as the page feed follows it,
+// offers Cancel, and returns only after the job has really ended.
 #pragma once
 
 #include <QDialog>
 
+class CommandHost;
+class PageFeed;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTimer;
-class TMainFM;
 
 class TfmWait : public QDialog {
     Q_OBJECT
 public:
-    explicit TfmWait(TMainFM* owner);
+    // `feed` runs the scan's recognition (PageFeed::startScan) for the dialog's whole life.
+    TfmWait(QWidget* parent, PageFeed& feed, CommandHost& host);
     ~TfmWait() override;
 
-    // The result of the last poll; once the dialog has closed, the job's final result.
-    int res = 0;
+    // NSOCR_ERROR_PENDING while the job runs; once it has ended, the job's final result.
+    int res;
 
-    // True when the recognition job is no longer running.
-    bool PollResult();
-    // Asks the engine to stop the job; the dialog still waits for its end.
+    // Asks the feed to stop the job; the dialog still waits for its end.
     void CancelJob();
     // Waits for the job's end if the dialog's modal loop ended without closing it.
     void EnsureJobEnded();
@@ -35,15 +34,17 @@ protected:
 
 private:
     void FormShow();
-    void Timer1Timer();
+    void JobEnded(int result);
     void bkCancelClick();
     void FormClose();
 
-    TMainFM* owner_;
+    PageFeed& feed_;
+    CommandHost& host_;
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QPushButton* bkCancel = nullptr;
-    QTimer* Timer1 = nullptr;
+    bool shown_ = false;  // the modal loop runs: a close can end it
+    bool ended_ = false;
     bool inFormClose_ = false;
     bool closed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "page_feedback.h"
 
-#include "main.h"
+#include "command_host.h"
+#include "engine_session.h"
 #include "nsocr.h"
 
 QString NoTextSentence()
@@ -30,20 +31,18 @@ QStringList PageFeedback(const QList<PageReport>& pages)
     return sentences;
 }
 
-// Asks the engine about every recognised page and announces what the user should know.
-// An engine without page facts says nothing. True when the user was told there is no text.
-bool TMainFM::AnnouncePageFeedback()
+bool AnnouncePageFeedback(EngineSession& engine, CommandHost& host)
 {
     QList<PageReport> pages;
-    const int count = engine_.NSOCR->Img_GetPageCount(engine_.ImgObj);
+    const int count = engine.NSOCR->Img_GetPageCount(engine.ImgObj);
     for (int i = 0; i < count && !IsEngineError(count); ++i) {
-        const int rotation = engine_.NSOCR->Img_GetPageRotation(engine_.ImgObj, i);
-        const int flags = engine_.NSOCR->Img_GetPageFlags(engine_.ImgObj, i);
+        const int rotation = engine.NSOCR->Img_GetPageRotation(engine.ImgObj, i);
+        const int flags = engine.NSOCR->Img_GetPageFlags(engine.ImgObj, i);
         if (!IsEngineError(rotation) && !IsEngineError(flags))
             pages.append({rotation, flags});
     }
     const QStringList sentences = PageFeedback(pages);
     for (const QString& sentence : sentences)
-        Announce(sentence, true);
+        host.Announce(sentence, true);
     return sentences.contains(NoTextSentence());
 }

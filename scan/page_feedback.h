@@ -2,6 +2,9 @@
 // that it held no text, that its text runs into an edge of the scan. Free of widgets.
 #pragma once
 
+class CommandHost;
+struct EngineSession;
+
 #include <QList>
 #include <QStringList>
 
@@ -17,3 +20,7 @@ QStringList PageFeedback(const QList<PageReport>& pages);
 
 // The sentence said when no page held any text.
 QString NoTextSentence();
+
+// Asks the engine about every recognised page and announces what the user should know. An
+// engine without page facts says nothing. True when the user was told there is no text.
+bool AnnouncePageFeedback(EngineSession& engine, CommandHost& host);

@@ -51,6 +51,7 @@ FakeControls& fake()
         resolve(handle, "Fake_SetScanTime", c.setScanTime);
         resolve(handle, "Fake_SetBlocks", c.setBlocks);
         resolve(handle, "Fake_SetBlockResult", c.setBlockResult);
+        resolve(handle, "Fake_SetBlockPages", c.setBlockPages);
         resolve(handle, "Fake_SetJob", c.setJob);
         resolve(handle, "Fake_SetProgress", c.setProgress);
         return c;

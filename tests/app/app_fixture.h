@@ -33,6 +33,7 @@ struct FakeControls {
     decltype(&Fake_SetScanTime) setScanTime = nullptr;
     decltype(&Fake_SetBlocks) setBlocks = nullptr;
     decltype(&Fake_SetBlockResult) setBlockResult = nullptr;
+    decltype(&Fake_SetBlockPages) setBlockPages = nullptr;
     decltype(&Fake_SetJob) setJob = nullptr;
     decltype(&Fake_SetProgress) setProgress = nullptr;
 };

@@ -42,6 +42,7 @@ struct State {
     Clock::time_point jobStart;
     Clock::time_point cancelledAt;
     std::vector<int> blockResults;  // per block: forced Img_GetBlock result (0: fine)
+    std::vector<int> blockPages;    // per block: its page index (missing: 0)
 };
 
 std::mutex g_mutex;
@@ -196,6 +197,12 @@ void Fake_SetBlockResult(int index, int result)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (index >= 0 && index < static_cast<int>(g_state.blockResults.size()))
         g_state.blockResults[index] = result;
+}
+
+void Fake_SetBlockPages(const int* pages, int count)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_state.blockPages.assign(pages, pages + count);
 }
 
 void Fake_SetJob(int finalResult, int durationMs)
@@ -410,6 +417,15 @@ int Blk_GetText(int BlkObj, char16_t* TextStr, int MaxLen, int)
     if (index < 0 || index >= static_cast<int>(g_state.blocks.size()))
         return NSOCR_ERROR_INVALID_HANDLE;
     return copyText(g_state.blocks[index], TextStr, MaxLen);
+}
+
+int Blk_GetPage(int BlkObj)
+{
+    FORCED("Blk_GetPage");
+    const int index = BlkObj - kBlockBase;
+    if (index < 0 || index >= static_cast<int>(g_state.blocks.size()))
+        return NSOCR_ERROR_INVALID_HANDLE;
+    return index < static_cast<int>(g_state.blockPages.size()) ? g_state.blockPages[index] : 0;
 }
 
 }  // extern "C"

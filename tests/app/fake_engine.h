@@ -23,6 +23,8 @@ NSOCR_API void Fake_SetImage(int pages, int width, int height);
 NSOCR_API void Fake_SetScanTime(int ms);
 NSOCR_API void Fake_SetBlocks(const char16_t* const* texts, int count);
 NSOCR_API void Fake_SetBlockResult(int index, int result);
+// The page index (from 0) that Blk_GetPage gives each block, in block order; 0 for the rest.
+NSOCR_API void Fake_SetBlockPages(const int* pages, int count);
 // The recognition job lasts durationMs (negative: until cancelled), then ends with finalResult.
 NSOCR_API void Fake_SetJob(int finalResult, int durationMs);
 // The progress queries answer these values in turn, the last one from then on (count 0:
