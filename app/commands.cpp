@@ -47,7 +47,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde."},
         {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", run(&TMainFM::acOpenFileExecute), true,
          "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen."},
-        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", run(&TMainFM::acExportExecute), true,
+        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", [this] { exports_->ExportText(); }, true,
          "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern."},
         // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
         // keyboards where plus needs Shift, its unshifted key "=" serves too.
@@ -81,7 +81,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", run(&TMainFM::acSpellExecute), true,
          "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren."},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport",
-         run(&TMainFM::acDaisyExportExecute), true,
+         [this] { exports_->ExportDaisy(); }, true,
          "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."},
         {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", run(&TMainFM::acViewColorsExecute), false,
          "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere "

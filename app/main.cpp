@@ -2,8 +2,6 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
-#include "DaisyExporter.h"
-#include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
 #include "page_feed.h"
@@ -90,8 +88,9 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
         LoadSpeechSettings();
     RestoreWindowGeometry();
 
-    ConnectExporter();
-    ConnectDaisyExporter();
+    exports_ = new ExportCommands(
+        *this, document_, [this] { return RecognitionLeft(); },
+        ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_), this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
@@ -291,8 +290,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
         positions_.rememberText(document_);
     positions_.flush();
     Speech->Shutdown();
-    exporter_->abort();
-    daisyExporter_->abort();
+    exports_->Abort();
     if (fmWait)
         fmWait->CancelJob();
     for (QWidget* widget : QApplication::topLevelWidgets()) {

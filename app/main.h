@@ -9,6 +9,7 @@
 #include "TSpVoice.h"
 #include "command_host.h"
 #include "engine_session.h"
+#include "export_commands.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -20,9 +21,6 @@
 #include <memory>
 #include <optional>
 
-class DaisyExporter;
-class Exporter;
-struct ExportRequest;
 class QAction;
 class QPlainTextEdit;
 class QTimer;
@@ -86,8 +84,8 @@ public:
     const QVector<int>& textBufferPages() const { return TextBufferPages; }
     const Document& document() const { return document_; }
     const Reader& reader() const { return reader_; }
-    Exporter* exporter() const { return exporter_; }
-    DaisyExporter* daisyExporter() const { return daisyExporter_; }
+    Exporter* exporter() const { return exports_->exporter(); }
+    DaisyExporter* daisyExporter() const { return exports_->daisyExporter(); }
     bool startupDone() const { return startupRan_; }
     bool recognising() const { return Recognising(); }
     TSpVoice* voice() const { return Speech; }
@@ -163,18 +161,6 @@ private:
     void RecognizeAndRead();
     void ReadBlocks();
     bool AnnouncePageFeedback();  // scan/page_feedback.cpp
-
-    // Export of text and audio (app/export_command.cpp)
-    void acExportExecute();
-    void ConnectExporter();
-    void AnnounceExport(const QString& text);
-    bool AnnounceExportRunning();
-    bool PrepareExport(ExportRequest& request);
-    void ExportProgress(int percent);
-
-    // DAISY talking book (app/daisy_command.cpp)
-    void acDaisyExportExecute();
-    void ConnectDaisyExporter();
 
     // Documents (documents/open_command.cpp)
     void acOpenFileExecute();
@@ -267,8 +253,7 @@ private:
     std::optional<int> endedWhileHeld_;     // the recognition's result, if it ended meanwhile
     std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
     QString searchTerm_;           // the last term searched for, for F3
-    Exporter* exporter_ = nullptr;
-    DaisyExporter* daisyExporter_ = nullptr;
+    ExportCommands* exports_ = nullptr;  // Ctrl+E and Ctrl+Shift+E; a child of the window
     bool isPause = false;
     bool LeseModusAn = false;
     bool EingabeStop = false;
