@@ -1,5 +1,6 @@
 // The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
+#include "speech_control.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -31,13 +32,13 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          true, "Drücken Sie STRG + A, um einen Scanner auszuwählen, die verfügbaren Scanner werden vorgelesen."},
         {"acScan", QKeySequence(Qt::CTRL | Qt::Key_N), "acScan", run(&TMainFM::acScanExecute), true,
          "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen."},
-        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", run(&TMainFM::acPauseExecute), true,
+        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", [this] { speech_->Pause(); }, true,
          "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren."},
-        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", run(&TMainFM::acResumeExecute), true,
+        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", [this] { speech_->Resume(); }, true,
          "Drücken Sie STRG + R, um die Sprachausgabe fort zu setzen."},
         {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText",
-         run(&TMainFM::acStopSpeechTextExecute), false, "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen."},
-        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", run(&TMainFM::acVorspulenExecute), true,
+         [this] { speech_->Stop(); }, false, "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen."},
+        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", [this] { speech_->SkipForward(); }, true,
          "Drücken Sie STRG + W, um im Text nach vorne zu springen."},
         {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", run(&TMainFM::acCloseExecute), true,
          "Drücken Sie STRG + Q, um das Programm zu beenden."},
@@ -51,13 +52,13 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern."},
         // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
         // keyboards where plus needs Shift, its unshifted key "=" serves too.
-        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", run(&TMainFM::acFasterExecute), false,
+        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", [this] { speech_->Faster(); }, false,
          "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
-        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", run(&TMainFM::acSlowerExecute), false, nullptr},
+        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", [this] { speech_->Slower(); }, false, nullptr},
         {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", run(&TMainFM::acVoiceSelectExecute), true,
          "Drücken Sie STRG + T, um eine Stimme auszuwählen."},
-        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", run(&TMainFM::acCancelSpeakExecute), true,
+        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", [this] { speech_->Back(); }, true,
          "Drücken Sie STRG + B, um einen Satz zurück zu springen."},
         // Reading: refused under the input stop, except "where am I".
         {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", run(&TMainFM::acReadOnExecute), true,

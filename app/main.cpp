@@ -6,6 +6,7 @@
 #include "fmWaitU.h"
 #include "page_feed.h"
 #include "single_instance.h"
+#include "speech_control.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,11 +67,13 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     setFocusProxy(LogMemo);
 
     Speech = new TSpVoice(this);
+    speech_ = std::make_unique<SpeechControl>(
+        *this, [this] { FeedReading(); }, [this] { awaitedPage_ = 0; });
     // The reader follows first: the handler below processes events, which may deliver later sentences.
     connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
         RunSlot([this, stream, character] { ReaderHeard(stream, character); });
     });
-    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
+    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([] { QCoreApplication::processEvents(); }); });
     connect(Speech, &TSpVoice::Word, this, [this](int stream, int character, int length) {
         RunSlot([=, this] { ReaderHeardWord(stream, character, length); });
     });
@@ -85,7 +88,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     // the welcome. Values of a damaged file that could not be moved aside are not used.
     settingsCheck_ = RepairSettingsFile(kSettingsKey);
     if (settingsCheck_ != SettingsCheck::ResetFailed)
-        LoadSpeechSettings();
+        speech_->LoadSettings();
     RestoreWindowGeometry();
 
     exports_ = new ExportCommands(

@@ -3,6 +3,7 @@
 // (scanner selection, scan and recognition).
 #pragma once
 
+#include "ClientRoutines.h"
 #include "Document.h"
 #include "PositionStore.h"
 #include "Reader.h"
@@ -27,12 +28,11 @@ class QTimer;
 class QWidget;
 class PageFeed;
 class SingleInstance;
+class SpeechControl;
 struct SpokenList;
 class ReadingView;
 class TfmWait;
 enum class SettingsCheck;
-
-inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
 class TMainFM : public QMainWindow, public CommandHost {
     Q_OBJECT
@@ -46,9 +46,6 @@ public:
     void Announce(const QString& text, bool wait) override;
     void SpeakText(const QString& text, bool wait);
     void StopSpeech() override;
-    void PauseSpeech();
-    void ResumeSpeech();
-    void SkipSentences(int count);
     // Waits, as a waiting announcement does, until everything queued has been spoken.
     void WaitForSpeech() override;
     void Interject(const QString& text) override;
@@ -58,7 +55,7 @@ public:
 
     // The window's state, as commands see it.
     bool closing() const override { return closing_; }
-    bool paused() const override { return isPause; }
+    bool paused() const override;
     void SetInputStop(bool on) override;
     bool inputStopped() const override { return EingabeStop; }
     void SetReadingMode(bool on) override;
@@ -128,18 +125,6 @@ private:
     void acCloseExecute();
     void acHelpExecute();
     void acUpdateExecute();
-
-    // Speech control commands (speech_control.cpp)
-    void acPauseExecute();
-    void acResumeExecute();
-    void acVorspulenExecute();
-    void acStopSpeechTextExecute();
-    void SpeechSentence();
-    void acFasterExecute();
-    void acSlowerExecute();
-    void ChangeRate(int percent, const QString& confirmation);
-    void acCancelSpeakExecute();
-    void LoadSpeechSettings();
 
     // Voice selection (app/voice_select.cpp)
     void acVoiceSelectExecute();
@@ -234,6 +219,7 @@ private:
     ReadingView* readingView_ = nullptr;
     int viewScheme_ = 0;  // index into ColorSchemes()
     TSpVoice* Speech = nullptr;
+    std::unique_ptr<SpeechControl> speech_;  // pause, resume, skip, stop, rate
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;
 
@@ -254,11 +240,9 @@ private:
     std::optional<StoredPosition> resume_;  // where the document was left, for its first reading
     QString searchTerm_;           // the last term searched for, for F3
     ExportCommands* exports_ = nullptr;  // Ctrl+E and Ctrl+Shift+E; a child of the window
-    bool isPause = false;
     bool LeseModusAn = false;
     bool EingabeStop = false;
     QString currentKeys;
-    QElapsedTimer lastBack_;  // the last Ctrl+B
     QElapsedTimer lastSpell_;  // the last Ctrl+Z
     QString lastSpelled_;      // and the word it spelled
 
