@@ -1,6 +1,7 @@
 // The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
 #include "speech_control.h"
+#include "voice_selection.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -56,7 +57,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
         {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", [this] { speech_->Slower(); }, false, nullptr},
-        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", run(&TMainFM::acVoiceSelectExecute), true,
+        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", [this] { voiceSelection_->Select(); }, true,
          "Drücken Sie STRG + T, um eine Stimme auszuwählen."},
         {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", [this] { speech_->Back(); }, true,
          "Drücken Sie STRG + B, um einen Satz zurück zu springen."},

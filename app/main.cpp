@@ -7,6 +7,7 @@
 #include "page_feed.h"
 #include "single_instance.h"
 #include "speech_control.h"
+#include "voice_selection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -69,6 +70,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     Speech = new TSpVoice(this);
     speech_ = std::make_unique<SpeechControl>(
         *this, [this] { FeedReading(); }, [this] { awaitedPage_ = 0; });
+    voiceSelection_ = std::make_unique<VoiceSelection>(*this);
     // The reader follows first: the handler below processes events, which may deliver later sentences.
     connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
         RunSlot([this, stream, character] { ReaderHeard(stream, character); });

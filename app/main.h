@@ -29,6 +29,7 @@ class QWidget;
 class PageFeed;
 class SingleInstance;
 class SpeechControl;
+class VoiceSelection;
 struct SpokenList;
 class ReadingView;
 class TfmWait;
@@ -126,10 +127,6 @@ private:
     void acHelpExecute();
     void acUpdateExecute();
 
-    // Voice selection (app/voice_select.cpp)
-    void acVoiceSelectExecute();
-    void SelectVoice();
-
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
 
@@ -220,6 +217,7 @@ private:
     int viewScheme_ = 0;  // index into ColorSchemes()
     TSpVoice* Speech = nullptr;
     std::unique_ptr<SpeechControl> speech_;  // pause, resume, skip, stop, rate
+    std::unique_ptr<VoiceSelection> voiceSelection_;
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;
 
