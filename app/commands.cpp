@@ -1,6 +1,7 @@
 // The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
 #include "speech_control.h"
+#include "view_commands.h"
 #include "voice_selection.h"
 
 #include <QAction>
@@ -85,7 +86,7 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport",
          [this] { exports_->ExportDaisy(); }, true,
          "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."},
-        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", run(&TMainFM::acViewColorsExecute), false,
+        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", [this] { viewCommands_->NextColors(); }, false,
          "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere "
          "Schrift."},
         // The reading view's print size. Shift with the plus and minus keys of a German keyboard
@@ -94,9 +95,9 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         // would be ambiguous and do nothing; Ctrl+Shift+* (_) serves where the key arrives as
         // typed. The number pad's keys arrive as Ctrl+Shift+Plus (Minus).
         {"acViewLarger", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), "acViewLarger",
-         run(&TMainFM::acViewLargerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
+         [this] { viewCommands_->Larger(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
         {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
-         run(&TMainFM::acViewSmallerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+         [this] { viewCommands_->Smaller(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
         {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", run(&TMainFM::acHelpExecute), true, nullptr},
     };
 }

@@ -7,6 +7,7 @@
 #include "page_feed.h"
 #include "single_instance.h"
 #include "speech_control.h"
+#include "view_commands.h"
 #include "voice_selection.h"
 
 #include <QApplication>

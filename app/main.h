@@ -33,6 +33,7 @@ class VoiceSelection;
 struct SpokenList;
 class ReadingView;
 class TfmWait;
+class ViewCommands;
 enum class SettingsCheck;
 
 class TMainFM : public QMainWindow, public CommandHost {
@@ -195,13 +196,8 @@ private:
     // Spelling the word being heard (app/spell_command.cpp)
     void acSpellExecute();
 
-    // Reading view: print size and colours (app/view_commands.cpp)
+    // Reading view: the view in the window and what it shows (app/view_commands.cpp)
     void CreateReadingView();
-    void acViewLargerExecute();
-    void acViewSmallerExecute();
-    void acViewColorsExecute();
-    void ChangeViewSize(int steps);
-    void ApplyViewColors(int scheme);
     void ShowTextBuffer();
     void ShowArrivedPage(int at, int added, int page);
     void ShowHeardSentence();
@@ -214,7 +210,7 @@ private:
     QWidget* Panel2 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
     ReadingView* readingView_ = nullptr;
-    int viewScheme_ = 0;  // index into ColorSchemes()
+    std::unique_ptr<ViewCommands> viewCommands_;  // print size and colours
     TSpVoice* Speech = nullptr;
     std::unique_ptr<SpeechControl> speech_;  // pause, resume, skip, stop, rate
     std::unique_ptr<VoiceSelection> voiceSelection_;
