@@ -1,5 +1,8 @@
 // The command table: the Ctrl+letter shortcuts, the enable rule, help, close, update.
 #include "main.h"
+#include "speech_control.h"
+#include "view_commands.h"
+#include "voice_selection.h"
 
 #include "open_command.h"
 #include "reading_command.h"
@@ -43,13 +46,13 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          },
          true,
          "Drücken Sie STRG + N, um eine Seite zu scannen und vorzulesen."},
-        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", run(&TMainFM::acPauseExecute), true,
+        {"acPause", QKeySequence(Qt::CTRL | Qt::Key_P), "acPause", [this] { speech_->Pause(); }, true,
          "Drücken Sie STRG + P, um die Sprachausgabe zu pausieren."},
-        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", run(&TMainFM::acResumeExecute), true,
+        {"acResume", QKeySequence(Qt::CTRL | Qt::Key_R), "acResume", [this] { speech_->Resume(); }, true,
          "Drücken Sie STRG + R, um die Sprachausgabe fort zu setzen."},
         {"acStopSpeechText", QKeySequence(Qt::CTRL | Qt::Key_S), "acStopSpeechText",
-         run(&TMainFM::acStopSpeechTextExecute), false, "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen."},
-        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", run(&TMainFM::acVorspulenExecute), true,
+         [this] { speech_->Stop(); }, false, "Drücken Sie STRG + S, um die Sprachausgabe zu stoppen."},
+        {"acVorspulen", QKeySequence(Qt::CTRL | Qt::Key_W), "acVorspulen", [this] { speech_->SkipForward(); }, true,
          "Drücken Sie STRG + W, um im Text nach vorne zu springen."},
         {"acClose", QKeySequence(Qt::CTRL | Qt::Key_Q), "Close", run(&TMainFM::acCloseExecute), true,
          "Drücken Sie STRG + Q, um das Programm zu beenden."},
@@ -59,17 +62,17 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          "Allgemein, warten Sie bei einer Eingabeaufforderung immer, bis zu Ende gesprochen wurde."},
         {"acOpenFile", QKeySequence(Qt::CTRL | Qt::Key_O), "acOpenFile", [this] { open_->Execute(); }, true,
          "Drücken Sie STRG + O, um eine Datei zu öffnen und vorzulesen."},
-        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", run(&TMainFM::acExportExecute), true,
+        {"acExport", QKeySequence(Qt::CTRL | Qt::Key_E), "acExport", [this] { exports_->ExportText(); }, true,
          "Drücken Sie STRG + E, um den Text als Textdatei und als Audiodatei zu speichern."},
         // The plus key of a German keyboard gives Ctrl+Plus, as does the number pad's; on
         // keyboards where plus needs Shift, its unshifted key "=" serves too.
-        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", run(&TMainFM::acFasterExecute), false,
+        {"acFaster", QKeySequence(Qt::CTRL | Qt::Key_Plus), "acFaster", [this] { speech_->Faster(); }, false,
          "Drücken Sie STRG + Plus oder STRG + Minus, um schneller oder langsamer zu sprechen.",
          {QKeySequence(Qt::CTRL | Qt::Key_Equal)}},
-        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", run(&TMainFM::acSlowerExecute), false, nullptr},
-        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", run(&TMainFM::acVoiceSelectExecute), true,
+        {"acSlower", QKeySequence(Qt::CTRL | Qt::Key_Minus), "acSlower", [this] { speech_->Slower(); }, false, nullptr},
+        {"acVoiceSelect", QKeySequence(Qt::CTRL | Qt::Key_T), "acVoiceSelect", [this] { voiceSelection_->Select(); }, true,
          "Drücken Sie STRG + T, um eine Stimme auszuwählen."},
-        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", run(&TMainFM::acCancelSpeakExecute), true,
+        {"acCancelSpeak", QKeySequence(Qt::CTRL | Qt::Key_B), "acCancelSpeak", [this] { speech_->Back(); }, true,
          "Drücken Sie STRG + B, um einen Satz zurück zu springen."},
         // Reading: refused under the input stop, except "where am I".
         {"acReadOn", QKeySequence(Qt::CTRL | Qt::Key_L), "acReadOn", [this] { session_->ReadOn(); }, true,
@@ -93,9 +96,9 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         {"acSpell", QKeySequence(Qt::CTRL | Qt::Key_Z), "acSpell", [this] { readingCommands_->Spell(); }, true,
          "Drücken Sie STRG + Z, um das aktuelle Wort zu buchstabieren."},
         {"acDaisyExport", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), "acDaisyExport",
-         run(&TMainFM::acDaisyExportExecute), true,
+         [this] { exports_->ExportDaisy(); }, true,
          "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern."},
-        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", run(&TMainFM::acViewColorsExecute), false,
+        {"acViewColors", QKeySequence(Qt::CTRL | Qt::Key_K), "acViewColors", [this] { viewCommands_->NextColors(); }, false,
          "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere "
          "Schrift."},
         // The reading view's print size. Shift with the plus and minus keys of a German keyboard
@@ -104,9 +107,9 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         // would be ambiguous and do nothing; Ctrl+Shift+* (_) serves where the key arrives as
         // typed. The number pad's keys arrive as Ctrl+Shift+Plus (Minus).
         {"acViewLarger", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), "acViewLarger",
-         run(&TMainFM::acViewLargerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
+         [this] { viewCommands_->Larger(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
         {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
-         run(&TMainFM::acViewSmallerExecute), false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+         [this] { viewCommands_->Smaller(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
         {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", run(&TMainFM::acHelpExecute), true, nullptr},
     };
 }

@@ -2,8 +2,6 @@
 #include "main.h"
 
 #include "ClientRoutines.h"
-#include "DaisyExporter.h"
-#include "Exporter.h"
 #include "SettingsFile.h"
 #include "fmWaitU.h"
 #include "open_command.h"
@@ -14,6 +12,9 @@
 #include "scanner_select.h"
 #include "single_instance.h"
 #include "speech_port.h"
+#include "speech_control.h"
+#include "view_commands.h"
+#include "voice_selection.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -81,11 +82,14 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     connect(session_, &ReadingSession::pageNameHeard, LogMemo, &QPlainTextEdit::appendPlainText);
     open_ = std::make_unique<OpenCommand>(*this, engine_, *session_);
     readingCommands_ = std::make_unique<ReadingCommands>(*this, *session_);
+    speech_ = std::make_unique<SpeechControl>(
+        *this, [this] { session_->FeedReading(); }, [this] { session_->ForgetAwaitedPage(); });
+    voiceSelection_ = std::make_unique<VoiceSelection>(*this);
     // The session follows first: the handler below processes events, which may deliver later sentences.
     connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
         RunSlot([this, stream, character] { session_->Heard(stream, character); });
     });
-    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([this] { SpeechSentence(); }); });
+    connect(Speech, &TSpVoice::Sentence, this, [this] { RunSlot([] { QCoreApplication::processEvents(); }); });
     connect(Speech, &TSpVoice::Word, this, [this](int stream, int character, int length) {
         RunSlot([=, this] { session_->HeardWord(stream, character, length); });
     });
@@ -100,11 +104,12 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     // the welcome. Values of a damaged file that could not be moved aside are not used.
     settingsCheck_ = RepairSettingsFile(kSettingsKey);
     if (settingsCheck_ != SettingsCheck::ResetFailed)
-        LoadSpeechSettings();
+        speech_->LoadSettings();
     RestoreWindowGeometry();
 
-    ConnectExporter();
-    ConnectDaisyExporter();
+    exports_ = new ExportCommands(
+        *this, session_->document(), [this] { return session_->recognitionLeft(); },
+        ExportHelperPathFor(executablePath_.isEmpty() ? QCoreApplication::applicationFilePath() : executablePath_), this);
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
@@ -308,8 +313,7 @@ void TMainFM::closeEvent(QCloseEvent* event)
     session_->shutDown();
     session_->keepTextNow();
     Speech->Shutdown();
-    exporter_->abort();
-    daisyExporter_->abort();
+    exports_->Abort();
     if (fmWait)
         fmWait->CancelJob();
     for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -8,6 +8,7 @@
 #include "TSpVoice.h"
 #include "command_host.h"
 #include "engine_session.h"
+#include "export_commands.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -19,9 +20,6 @@
 #include <memory>
 #include <optional>
 
-class DaisyExporter;
-class Exporter;
-struct ExportRequest;
 class QAction;
 class QPlainTextEdit;
 class QTimer;
@@ -30,6 +28,9 @@ class OpenCommand;
 class ReadingCommands;
 class PageFeed;
 class SingleInstance;
+class SpeechControl;
+class VoiceSelection;
+class ViewCommands;
 struct SpokenList;
 class ReadingView;
 class TfmWait;
@@ -50,9 +51,6 @@ public:
     void Announce(const QString& text, bool wait) override;
     void SpeakText(const QString& text, bool wait);
     void StopSpeech() override;
-    void PauseSpeech();
-    void ResumeSpeech();
-    void SkipSentences(int count);
     // Waits, as a waiting announcement does, until everything queued has been spoken.
     void WaitForSpeech() override;
     void Interject(const QString& text) override;
@@ -62,7 +60,7 @@ public:
 
     // The window's state, as commands see it.
     bool closing() const override { return closing_; }
-    bool paused() const override { return isPause; }
+    bool paused() const override;
     void SetInputStop(bool on) override;
     bool inputStopped() const override { return EingabeStop; }
     void SetOpening(bool on) override;
@@ -86,8 +84,8 @@ public:
     ReadingView* readingView() const { return readingView_; }
     QStringList logLines() const;
     ReadingSession& session() const { return *session_; }
-    Exporter* exporter() const { return exporter_; }
-    DaisyExporter* daisyExporter() const { return daisyExporter_; }
+    Exporter* exporter() const { return exports_->exporter(); }
+    DaisyExporter* daisyExporter() const { return exports_->daisyExporter(); }
     bool startupDone() const { return startupRan_; }
     TSpVoice* voice() const { return Speech; }
     const EngineSession& engine() const { return engine_; }
@@ -128,48 +126,15 @@ private:
     void acHelpExecute();
     void acUpdateExecute();
 
-    // Speech control commands (speech_control.cpp)
-    void acPauseExecute();
-    void acResumeExecute();
-    void acVorspulenExecute();
-    void acStopSpeechTextExecute();
-    void SpeechSentence();
-    void acFasterExecute();
-    void acSlowerExecute();
-    void ChangeRate(int percent, const QString& confirmation);
-    void acCancelSpeakExecute();
-    void LoadSpeechSettings();
-
-    // Voice selection (app/voice_select.cpp)
-    void acVoiceSelectExecute();
-    void SelectVoice();
-
     // Block reader (block_reader.cpp)
     void LogMemoKeyPress(QChar key);
-
-    // Export of text and audio (app/export_command.cpp)
-    void acExportExecute();
-    void ConnectExporter();
-    void AnnounceExport(const QString& text);
-    bool AnnounceExportRunning();
-    bool PrepareExport(ExportRequest& request);
-    void ExportProgress(int percent);
-
-    // DAISY talking book (app/daisy_command.cpp)
-    void acDaisyExportExecute();
-    void ConnectDaisyExporter();
 
     // Requests of later starts (app/hand_over.cpp)
     void TakeHandedOver();
 
 
-    // Reading view: print size and colours (app/view_commands.cpp)
+    // Reading view: the view in the window (app/view_commands.cpp)
     void CreateReadingView();
-    void acViewLargerExecute();
-    void acViewSmallerExecute();
-    void acViewColorsExecute();
-    void ChangeViewSize(int steps);
-    void ApplyViewColors(int scheme);
 
 
 
@@ -178,8 +143,10 @@ private:
     QWidget* Panel2 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
     ReadingView* readingView_ = nullptr;
-    int viewScheme_ = 0;  // index into ColorSchemes()
+    std::unique_ptr<ViewCommands> viewCommands_;  // print size and colours
     TSpVoice* Speech = nullptr;
+    std::unique_ptr<SpeechControl> speech_;  // pause, resume, skip, stop, rate
+    std::unique_ptr<VoiceSelection> voiceSelection_;
     QTimer* Timer1 = nullptr;
     QList<QAction*> actions_;
 
@@ -190,13 +157,10 @@ private:
     std::unique_ptr<ReadingCommands> readingCommands_;  // Ctrl+G, Ctrl+F, F3, Ctrl+Z
     std::unique_ptr<ScannerSelection> scannerSelection_;  // Ctrl+A, made once the engine exists
     std::unique_ptr<ScanCommand> scan_;                   // Ctrl+N, made once the engine and the feed exist
-    Exporter* exporter_ = nullptr;
-    DaisyExporter* daisyExporter_ = nullptr;
-    bool isPause = false;
+    ExportCommands* exports_ = nullptr;  // Ctrl+E and Ctrl+Shift+E; a child of the window
     bool LeseModusAn = false;
     bool EingabeStop = false;
     QString currentKeys;
-    QElapsedTimer lastBack_;  // the last Ctrl+B
 
     QString executablePath_;
     QString startupFile_;

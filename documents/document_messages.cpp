@@ -27,11 +27,6 @@ QString DocumentPagesSentence(int pages)
                       : QStringLiteral("Das Dokument hat %1 Seiten.").arg(pages);
 }
 
-QString ExportWhileRecognisingSentence()
-{
-    return QStringLiteral("Das Dokument wird noch erkannt. Speichern Sie es, wenn alle Seiten erkannt sind.");
-}
-
 // The sentence for a recognition job that failed (the wait dialog's, and a document's).
 QString RecognitionFailureSentence(int result)
 {

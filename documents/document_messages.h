@@ -13,6 +13,3 @@ QString DocumentPagesSentence(int pages);
 
 // The sentence for a recognition job that ended with an error.
 QString RecognitionFailureSentence(int result);
-
-// Said by the exports while a document is still being recognised.
-QString ExportWhileRecognisingSentence();

@@ -20,7 +20,7 @@ inline constexpr unsigned KEY_READ = 0x20019;
 inline constexpr unsigned KEY_ALL_ACCESS = 0xF003F;
 
 inline const QString kSettingsKey = QStringLiteral("Software\\Velbrook\\Pagevox");
-// Said when the settings file refused a write.
+// Said when a choice the user made could not be written to the settings.
 inline const QString kSettingsNotSaved = QStringLiteral("Die Einstellungen konnten nicht gespeichert werden.");
 
 // A value that exists but cannot be read or written as asked.
