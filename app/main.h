@@ -1,6 +1,6 @@
-// The main window: owns all state of the program. Its methods are spread over the
-// files of app/ (start-up, commands, speech control, block reader) and documents/; the
-// scanner selection and the scan are units of scan/ that it holds.
+// The main window: owns the widgets, the voice, the engine session and the reading session,
+// routes keys to the commands (each a unit of its subsystem's folder, given this window as its
+// CommandHost) and is the one place its methods are defined: the files of app/.
 #pragma once
 
 #include "ClientRoutines.h"  // kSettingsNotSaved
@@ -133,7 +133,7 @@ private:
     void TakeHandedOver();
 
 
-    // Reading view: the view in the window (app/view_commands.cpp)
+    // Reading view: the view in the window (app/window_view.cpp)
     void CreateReadingView();
 
 

@@ -10,7 +10,7 @@
 //
 // Usage: append_bench [PAGES] [PARAGRAPHS]   (defaults 100 and 12; offscreen unless QT_QPA_PLATFORM says)
 #include "ReadingView.h"
-#include "command_host.h"
+#include "null_host.h"
 #include "paint_watch.h"
 #include "reading_session.h"
 #include "view_follower.h"
@@ -76,28 +76,7 @@ std::vector<double> run(const char* name, int pages, const std::function<void(Re
     return ms;
 }
 
-// The window and the voice as the session sees them: nothing said, nothing spoken.
-struct QuietHost : CommandHost {
-    bool mode = false;
-    void Announce(const QString&, bool) override {}
-    void Interject(const QString&) override {}
-    void AnnounceBetween(const QString&) override {}
-    void Log(const QString&) override {}
-    void StopSpeech() override {}
-    void WaitForSpeech() override {}
-    TSpVoice& Voice() override { std::abort(); }
-    bool closing() const override { return false; }
-    bool paused() const override { return false; }
-    void SetInputStop(bool) override {}
-    bool inputStopped() const override { return false; }
-    void SetOpening(bool) override {}
-    void SetReadingMode(bool on) override { mode = on; }
-    bool readingMode() const override { return mode; }
-    QWidget* dialogParent() override { return nullptr; }
-    void RegainFocus() override {}
-    int ChooseFromList(const SpokenList&) override { return -1; }
-    void RunSlot(const std::function<void()>& handler) override { handler(); }
-};
+// The voice as the session sees it: nothing spoken.
 struct QuietVoice : VoicePort {
     int streams = 0;
     int speak(const QString&) override { return ++streams; }
@@ -114,7 +93,7 @@ double medianAround(const std::vector<double>& ms, int page)
 // The view follows a session whose document gets its pages from a source, odd pages first.
 void throughTheSession(int pages, int paragraphs)
 {
-    QuietHost host;
+    NullHost host;
     QuietVoice voice;
     ReadingSession session(host, voice);
     ReadingView view;

@@ -1,7 +1,7 @@
 // The reading session without a window and without sound: a document's pages arrive out of
 // order from a page source, the session plans what the voice speaks, follows what was heard
 // and tells its followers.
-#include "command_host.h"
+#include "null_host.h"
 #include "page_source.h"
 #include "reading_session.h"
 #include "test_env.h"
@@ -14,29 +14,11 @@
 namespace {
 
 // The window as the session sees it: what was said, and the reading mode.
-struct HostLog : CommandHost {
+struct HostLog : NullHost {
     QStringList said;  // announced and interjected, in order
-    bool mode = false;
-    int stops = 0;
-    int stopDepth = 0;
     void Announce(const QString& text, bool) override { said << text; }
     void Interject(const QString& text) override { said << text; }
     void AnnounceBetween(const QString& text) override { said << text; }
-    void Log(const QString&) override {}
-    void StopSpeech() override { ++stops; }
-    void WaitForSpeech() override {}
-    TSpVoice& Voice() override { std::abort(); }
-    bool closing() const override { return false; }
-    bool paused() const override { return false; }
-    void SetInputStop(bool on) override { stopDepth += on ? 1 : -1; }
-    bool inputStopped() const override { return stopDepth > 0; }
-    void SetOpening(bool) override {}
-    void SetReadingMode(bool on) override { mode = on; }
-    bool readingMode() const override { return mode; }
-    QWidget* dialogParent() override { return nullptr; }
-    void RegainFocus() override {}
-    int ChooseFromList(const SpokenList&) override { return -1; }
-    void RunSlot(const std::function<void()>& handler) override { handler(); }
 };
 
 // A voice that takes streams and is told by the test how far it has got.

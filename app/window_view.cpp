@@ -1,5 +1,5 @@
-// The reading view in the window: above the log view, filled from the block list, its print
-// size and colours changed by its commands.
+// The reading view in the window: above the log view, following the reading session (see
+// view/view_follower), its print size and colours changed by its commands.
 #include "main.h"
 
 #include "ReadingView.h"
