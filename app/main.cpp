@@ -82,8 +82,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     connect(session_, &ReadingSession::pageNameHeard, LogMemo, &QPlainTextEdit::appendPlainText);
     open_ = std::make_unique<OpenCommand>(*this, engine_, *session_);
     readingCommands_ = std::make_unique<ReadingCommands>(*this, *session_);
-    speech_ = std::make_unique<SpeechControl>(
-        *this, [this] { session_->FeedReading(); }, [this] { session_->ForgetAwaitedPage(); });
+    speech_ = std::make_unique<SpeechControl>(*this, *session_);
     voiceSelection_ = std::make_unique<VoiceSelection>(*this);
     // The session follows first: the handler below processes events, which may deliver later sentences.
     connect(Speech, &TSpVoice::Sentence, this, [this](int stream, qint64, int character, int) {
@@ -222,13 +221,7 @@ bool TMainFM::StartEngine()
         // The scan fills the document through the feed's pages, held from reading by the frame of
         // Ctrl+N (OpenKeepingText), and reads it itself once the wait dialog has closed.
         scannerSelection_ = std::make_unique<ScannerSelection>(*this, engine_);
-        ScanReading reading;
-        reading.recognising = [this] { return session_->recognising(); };
-        reading.stopRecognition = [this] { session_->StopDocumentRecognition(); };
-        reading.newScan = [this](int pages) { session_->NewDocument(Document::NewScanId(), pages); };
-        reading.blockCount = [this] { return static_cast<int>(session_->textBuffer().size()); };
-        reading.readBlock = [this](int n) { ReadBlock(n); };
-        scan_ = std::make_unique<ScanCommand>(*this, engine_, *feed_, std::move(reading));
+        scan_ = std::make_unique<ScanCommand>(*this, engine_, *feed_, *session_, [this](int n) { ReadBlock(n); });
         Announce(QStringLiteral("Willkommen zu Velbrooks Scans vorlesen, Version 1.3"), true);
         Announce(QStringLiteral("Drücken Sie STRG + H um eine Hilfe zu hören."), true);
         AnnounceSettingsCheck(settingsCheck_);

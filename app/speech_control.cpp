@@ -1,5 +1,7 @@
 #include "speech_control.h"
 
+#include "reading_session.h"
+
 #include "ClientRoutines.h"
 #include "SpeechRate.h"
 #include "TSpVoice.h"
@@ -18,12 +20,6 @@ constexpr qint64 kBackAgainMs = 1000;
 constexpr int kSentenceBeginMs = 500;
 
 }  // namespace
-
-SpeechControl::SpeechControl(CommandHost& host, std::function<void()> feedReading,
-                             std::function<void()> forgetAwaitedPage)
-    : host_(host), feedReading_(std::move(feedReading)), forgetAwaitedPage_(std::move(forgetAwaitedPage))
-{
-}
 
 void SpeechControl::Pause()
 {
@@ -45,12 +41,12 @@ void SpeechControl::Resume()
 void SpeechControl::SkipForward()
 {
     host_.Voice().Skip(kSentence, 1);
-    feedReading_();
+    session_.FeedReading();
 }
 
 void SpeechControl::Stop()
 {
-    forgetAwaitedPage_();
+    session_.ForgetAwaitedPage();  // a page being waited for is not read when it comes
     host_.SetReadingMode(false);
     host_.StopSpeech();
     host_.Announce(QStringLiteral("Das Vorlesen wurde gestoppt"), false);

@@ -6,15 +6,12 @@
 #include <QElapsedTimer>
 #include <QString>
 
-#include <functional>
-
 class CommandHost;
+class ReadingSession;
 
 class SpeechControl {
 public:
-    // feedReading: the reader hands the voice more of the text (a skip may have used up what
-    // it had). forgetAwaitedPage: a page being waited for is not read when it comes.
-    SpeechControl(CommandHost& host, std::function<void()> feedReading, std::function<void()> forgetAwaitedPage);
+    SpeechControl(CommandHost& host, ReadingSession& session) : host_(host), session_(session) {}
 
     void Pause();
     void Resume();
@@ -30,8 +27,7 @@ private:
     void ChangeRate(int percent, const QString& confirmation);
 
     CommandHost& host_;
-    std::function<void()> feedReading_;
-    std::function<void()> forgetAwaitedPage_;
+    ReadingSession& session_;
     bool isPause = false;
     QElapsedTimer lastBack_;  // the last Ctrl+B
 };

@@ -5,6 +5,7 @@
 #include "reading_messages.h"
 #include "voice_port.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -138,10 +139,7 @@ void ReadingSession::OpenKeepingText(const std::function<void()>& open)
     awaitedPage_ = 0;  // reading has stopped: a page waited for is not read when it comes
     holdReading_ = true;
     {
-        struct Release {
-            bool& held;
-            ~Release() { held = false; }
-        } release{holdReading_};
+        const auto release = qScopeGuard([this] { holdReading_ = false; });
         open();
     }
     if (closing_ || host_.closing())

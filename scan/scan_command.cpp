@@ -7,6 +7,7 @@
 #include "fmWaitU.h"
 #include "page_feed.h"
 #include "page_feedback.h"
+#include "reading_session.h"
 #include "scanner_select.h"
 
 #include <memory>
@@ -23,14 +24,15 @@ public:
 
 }  // namespace
 
-ScanCommand::ScanCommand(CommandHost& host, EngineSession& engine, PageFeed& feed, ScanReading reading)
-    : host_(host), engine_(engine), feed_(feed), reading_(std::move(reading))
+ScanCommand::ScanCommand(CommandHost& host, EngineSession& engine, PageFeed& feed, ReadingSession& session,
+                         std::function<void(int n)> readBlock)
+    : host_(host), engine_(engine), feed_(feed), session_(session), readBlock_(std::move(readBlock))
 {
 }
 
 void ScanCommand::ScanPage()
 {
-    if (!reading_.recognising() && engine_.HasImage())
+    if (!session_.recognising() && engine_.HasImage())
         engine_.NSOCR->Img_Unload(engine_.ImgObj);
     const int stored = ReadRegInteger(RegRoot::HKEY_CURRENT_USER, kSettingsKey, QStringLiteral("ScannerIndex"));
     if (stored < 0) {
@@ -66,7 +68,7 @@ void ScanCommand::ScanPage()
         host_.Announce(QStringLiteral("Fehler, es konnte nicht gescannt werden."), true);
         return;
     }
-    reading_.stopRecognition();
+    session_.StopDocumentRecognition();
     if (host_.closing())
         return;
     host_.Announce(QStringLiteral("Der Scan wird bearbeitet und der Text erkannt."), false);
@@ -77,14 +79,14 @@ void ScanCommand::ScanPage()
 void ScanCommand::RecognizePage()
 {
     host_.SetReadingMode(false);
-    reading_.newScan(0);
+    session_.NewDocument(Document::NewScanId(), 0);
     try {
         if (!engine_.HasImage())
             throw RecognitionError(QStringLiteral("OCR Fehler: Kein Bild gefunden, Abbruch!"));
         const int pages = engine_.NSOCR->Img_GetPageCount(engine_.ImgObj);
         if (IsEngineError(pages))
             throw RecognitionError(QStringLiteral("OCR Fehler: Es wurden keine Bilder übertragen, Abbruch!"));
-        reading_.newScan(pages);
+        session_.NewDocument(Document::NewScanId(), pages);
         host_.Announce(QStringLiteral("Gescannte Seitenanzahl: %1").arg(pages), true);
         RecognizeAndRead();
     } catch (const RecognitionError& e) {
@@ -120,10 +122,10 @@ void ScanCommand::RecognizeAndRead()
         throw RecognitionError(RecognitionFailureSentence(result));
     host_.SetReadingMode(true);
     const bool toldNoText = AnnouncePageFeedback(engine_, host_);
-    const int blocks = reading_.blockCount();
+    const int blocks = static_cast<int>(session_.textBuffer().size());
     if (blocks < 2) {
         if (!toldNoText || blocks > 0)
-            reading_.readBlock(0);  // an empty page the user was told about is not read
+            readBlock_(0);  // an empty page the user was told about is not read
     } else
         host_.Announce(QStringLiteral("Die Seite enthält %1 Textblöcke, wählen Sie den gewünschten Block über die "
                                       "Nummerntaste und drücken Eingabe. Drücken Sie 0 um den gesamten Text zu hören.")

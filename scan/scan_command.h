@@ -8,19 +8,14 @@
 class CommandHost;
 struct EngineSession;
 class PageFeed;
-
-// What the scan needs of the reading. The scan's pages themselves reach it through the feed.
-struct ScanReading {
-    std::function<bool()> recognising;       // a document is being recognised
-    std::function<void()> stopRecognition;   // ends that recognition: a new text is there
-    std::function<void(int pages)> newScan;  // a new, empty document for a scan of that many pages, shown
-    std::function<int()> blockCount;         // the entries of the block list
-    std::function<void(int n)> readBlock;    // reads entry n of the block list (0: the whole text)
-};
+class ReadingSession;
 
 class ScanCommand {
 public:
-    ScanCommand(CommandHost& host, EngineSession& engine, PageFeed& feed, ScanReading reading);
+    // The scan's pages reach the session through the feed. readBlock: the block reader reads
+    // entry n of the block list (0: the whole text), as digits and Enter do.
+    ScanCommand(CommandHost& host, EngineSession& engine, PageFeed& feed, ReadingSession& session,
+                std::function<void(int n)> readBlock);
 
     // A document being recognised goes on until a page has been scanned in its place.
     void ScanPage();
@@ -32,5 +27,6 @@ private:
     CommandHost& host_;
     EngineSession& engine_;
     PageFeed& feed_;
-    ScanReading reading_;
+    ReadingSession& session_;
+    std::function<void(int n)> readBlock_;
 };
