@@ -83,6 +83,8 @@ void TNSOCR::resolve()
     lookup(handle_, "Blk_GetPage", api_.Blk_GetPage);
     lookup(handle_, "Blk_GetHeading", api_.Blk_GetHeading);
     lookup(handle_, "Img_GetPageBlockHeading", api_.Img_GetPageBlockHeading);
+    lookup(handle_, "Blk_GetKind", api_.Blk_GetKind);
+    lookup(handle_, "Img_GetPageBlockKind", api_.Img_GetPageBlockKind);
     lookup(handle_, "Img_GetPageState", api_.Img_GetPageState);
     lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
     lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
@@ -240,6 +242,17 @@ int TNSOCR::Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
 {
     return api_.Img_GetPageBlockHeading ? api_.Img_GetPageBlockHeading(ImgObj, PageIndex, BlockIndex)
                                         : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Blk_GetKind(int BlkObj)
+{
+    return api_.Blk_GetKind ? api_.Blk_GetKind(BlkObj) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex)
+{
+    return api_.Img_GetPageBlockKind ? api_.Img_GetPageBlockKind(ImgObj, PageIndex, BlockIndex)
+                                     : NSOCR_ERROR_NOT_LOADED;
 }
 
 int TNSOCR::Img_GetPageBlockCnt(int ImgObj, int PageIndex)

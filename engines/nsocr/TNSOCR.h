@@ -52,6 +52,9 @@ public:
     // Heading levels of blocks (see nsocr.h).
     int Blk_GetHeading(int BlkObj);
     int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex);
+    // Kinds of blocks (NSOCR_BLOCK_* of nsocr.h).
+    int Blk_GetKind(int BlkObj);
+    int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex);
 
 private:
     struct Api {
@@ -84,6 +87,8 @@ private:
         decltype(&::Img_PreferPage) Img_PreferPage = nullptr;
         decltype(&::Blk_GetHeading) Blk_GetHeading = nullptr;
         decltype(&::Img_GetPageBlockHeading) Img_GetPageBlockHeading = nullptr;
+        decltype(&::Blk_GetKind) Blk_GetKind = nullptr;
+        decltype(&::Img_GetPageBlockKind) Img_GetPageBlockKind = nullptr;
     };
 
     void resolve();

@@ -159,6 +159,21 @@ NSOCR_API int Blk_GetPage(int BlkObj);
 NSOCR_API int Blk_GetHeading(int BlkObj);
 NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex);
 
+/* What a block is: its kind, and the form of its text (Blk_GetText, Img_GetPageBlockText).
+ * NSOCR_BLOCK_TEXT: lines parted by CR LF. NSOCR_BLOCK_TABLE: rows parted by CR LF, a row's cells
+ * by TAB, the first row the header row. NSOCR_BLOCK_LETTER: a letter's head, five fields parted
+ * by TAB: sender, recipient (lines parted by LF), date, subject, and the head's lines in print
+ * order (parted by LF). NSOCR_BLOCK_TRANSFER: an EPC QR code's payload, lines parted by LF.
+ * NSOCR_BLOCK_FIGURE: a picture, no text. Blk_GetKind and Img_GetPageBlockKind answer as the
+ * heading functions do. */
+#define NSOCR_BLOCK_TEXT               0
+#define NSOCR_BLOCK_TABLE              1
+#define NSOCR_BLOCK_LETTER             2
+#define NSOCR_BLOCK_TRANSFER           3
+#define NSOCR_BLOCK_FIGURE             4
+NSOCR_API int Blk_GetKind(int BlkObj);
+NSOCR_API int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 namespace nsocr::proto {
 
 static_assert(kMaxHeading == NSOCR_MAX_HEADING, "the worker's heading levels are the ABI's");
+static_assert(kMaxKind == NSOCR_BLOCK_FIGURE, "the worker's block kinds are the ABI's");
 
 namespace {
 
@@ -158,10 +159,11 @@ std::vector<std::uint8_t> encodePageFacts(const PageFactsMsg& facts)
 
 std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, const TextBlock& block)
 {
-    auto out = header(Type::Block, 12 + block.text.size());
+    auto out = header(Type::Block, 16 + block.text.size());
     putU32(out, job);
     putU32(out, page);
     putU32(out, block.heading);
+    putU32(out, block.kind);
     out.insert(out.end(), block.text.begin(), block.text.end());
     return out;
 }
@@ -191,15 +193,16 @@ std::optional<std::uint32_t> parseCancel(const Frame& f) { return parseNumber(f,
 
 std::optional<BlockMsg> parseBlock(const Frame& f)
 {
-    if (f.type != Type::Block || f.payload.size() < 12)
+    if (f.type != Type::Block || f.payload.size() < 16)
         return std::nullopt;
     BlockMsg b;
     b.job = getU32(f.payload.data());
     b.page = getU32(f.payload.data() + 4);
     b.block.heading = getU32(f.payload.data() + 8);
-    if (b.block.heading > kMaxHeading)
+    b.block.kind = getU32(f.payload.data() + 12);
+    if (b.block.heading > kMaxHeading || b.block.kind > kMaxKind)
         return std::nullopt;
-    b.block.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 12, f.payload.size() - 12);
+    b.block.text.assign(reinterpret_cast<const char*>(f.payload.data()) + 16, f.payload.size() - 16);
     return b;
 }
 
@@ -278,12 +281,13 @@ static std::vector<std::uint8_t> encodeTextBlocks(Type type, const DocTextMsg& t
 {
     std::size_t size = 8;
     for (const TextBlock& b : text.blocks)
-        size += 8 + b.text.size();
+        size += 12 + b.text.size();
     auto out = header(type, size);
     putU32(out, text.page);
     putU32(out, static_cast<std::uint32_t>(text.blocks.size()));
     for (const TextBlock& b : text.blocks) {
         putU32(out, b.heading);
+        putU32(out, b.kind);
         putU32(out, static_cast<std::uint32_t>(b.text.size()));
         out.insert(out.end(), b.text.begin(), b.text.end());
     }
@@ -336,14 +340,15 @@ static std::optional<DocTextMsg> parseTextBlocks(Type type, const Frame& f)
     const std::uint32_t count = getU32(p + 4);
     std::size_t pos = 8;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (size - pos < 8)
+        if (size - pos < 12)
             return std::nullopt;
         const std::uint32_t heading = getU32(p + pos);
-        const std::size_t len = getU32(p + pos + 4);
-        pos += 8;
-        if (heading > kMaxHeading || size - pos < len)
+        const std::uint32_t kind = getU32(p + pos + 4);
+        const std::size_t len = getU32(p + pos + 8);
+        pos += 12;
+        if (heading > kMaxHeading || kind > kMaxKind || size - pos < len)
             return std::nullopt;
-        m.blocks.push_back({std::string(reinterpret_cast<const char*>(p + pos), len), heading});
+        m.blocks.push_back({std::string(reinterpret_cast<const char*>(p + pos), len), heading, kind});
         pos += len;
     }
     if (pos != size)

@@ -28,7 +28,7 @@ enum class Type : std::uint8_t {
     InitFailed = 2,  // u32 error code
     Progress = 3,    // u32 job, u32 percent of the whole job
     Block = 4,       // u32 job, u32 page (index in the job), u32 heading level (0 to kMaxHeading),
-                     // UTF-8 text of one block (lines joined by CR LF)
+                     // u32 kind (0 to kMaxKind), UTF-8 text of one block (see TextBlock)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
     PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
     Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided (answers kTurnDecide)
@@ -42,8 +42,8 @@ enum class Type : std::uint8_t {
                       // (kPageHasText only where it is known at once; a text layer is read
                       // when its page is asked for)
     DocRequest = 21,  // u32 page: its text layer (DocText) or its rendered pixels (a Page frame)
-    DocText = 22,     // u32 page, u32 block count, per block u32 heading level, u32 length and
-                      // UTF-8 text
+    DocText = 22,     // u32 page, u32 block count, per block u32 heading level, u32 kind, u32
+                      // length and UTF-8 text
     DocFailed = 23,   // u32 page, u32 result: the page could not be rendered
     DocTextRequest = 24,  // u32 page: its text layer alone (a DocText, without blocks for a page
                           // that has none)
@@ -61,6 +61,8 @@ inline constexpr std::uint32_t kTurnDecide = 5;
 
 // A block's heading level: 0 for body text, 1 (largest) to kMaxHeading for a heading.
 inline constexpr std::uint32_t kMaxHeading = 3;
+// A block's kind: NSOCR_BLOCK_* of nsocr.h, the last of them NSOCR_BLOCK_FIGURE.
+inline constexpr std::uint32_t kMaxKind = 4;
 
 // DocInfo page flags
 inline constexpr std::uint32_t kPageHasText = 1;  // the page carries a text layer
@@ -100,10 +102,19 @@ struct OrientationMsg {  // a worker's decision on how a page lies
     std::uint32_t quarters = 0;  // quarter turns clockwise to make: 0..3
 };
 
-// One block of text and what it is on the page.
+// One block of text and what it is on the page. Its text, UTF-8, by its kind:
+// - text (0): its lines joined by CR LF;
+// - a table: its rows joined by CR LF, a row's cells by TAB, the first row the header row (no
+//   cell holds a TAB, CR or LF);
+// - a letter's head: five fields parted by TAB: the sender's name as printed, the recipient's
+//   lines joined by LF, the date as printed, the subject (without its label), and every line of
+//   the head in print order joined by LF; a field the letter lacks is empty;
+// - a transfer code: the payload of the EPC QR code as decoded, its lines joined by LF;
+// - a figure: empty.
 struct TextBlock {
-    std::string text;           // UTF-8, lines joined by CR LF
+    std::string text;
     std::uint32_t heading = 0;  // 0: body text; 1 to kMaxHeading: a heading of that level
+    std::uint32_t kind = 0;     // NSOCR_BLOCK_*
     bool operator==(const TextBlock&) const = default;
 };
 

@@ -464,6 +464,11 @@ NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
     return withPageBlock(ImgObj, PageIndex, BlockIndex, [](const nsocr::Block& block) { return block.heading; });
 }
 
+NSOCR_API int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex)
+{
+    return withPageBlock(ImgObj, PageIndex, BlockIndex, [](const nsocr::Block& block) { return block.kind; });
+}
+
 NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex)
 {
     return withJobPage(ImgObj, PageIndex, [](nsocr::OcrJob& job, std::size_t page) {
@@ -487,6 +492,14 @@ NSOCR_API int Blk_GetHeading(int BlkObj)
     return withEngine([&](Engine& e) {
         const nsocr::Block* block = e.blockOf(BlkObj);
         return block ? block->heading : NSOCR_ERROR_INVALID_HANDLE;
+    });
+}
+
+NSOCR_API int Blk_GetKind(int BlkObj)
+{
+    return withEngine([&](Engine& e) {
+        const nsocr::Block* block = e.blockOf(BlkObj);
+        return block ? block->kind : NSOCR_ERROR_INVALID_HANDLE;
     });
 }
 

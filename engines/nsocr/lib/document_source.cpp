@@ -167,13 +167,13 @@ int DocumentSource::receive(int index, PixPtr& pix, std::vector<Block>& blocks,
         }
         if (auto text = proto::parseDocText(frame); text && text->page == page) {
             for (const proto::TextBlock& b : text->blocks)
-                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading)});
+                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading), static_cast<int>(b.kind)});
             text_[static_cast<std::size_t>(index)] = blocks.empty() ? kNoText : kHasText;
             return 0;
         }
         if (auto layer = proto::parseDocLayer(frame); layer && layer->page == page && blocks.empty()) {
             for (const proto::TextBlock& b : layer->blocks)
-                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading)});
+                blocks.push_back({utf8ToUtf16(b.text), static_cast<int>(b.heading), static_cast<int>(b.kind)});
             continue;  // the rendering follows
         }
         if (auto failed = proto::parseDocFailed(frame); failed && failed->job == page)

@@ -339,7 +339,7 @@ bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint3
         facts = *f;
         facts.index = static_cast<std::uint32_t>(page);
     } else if (auto b = proto::parseBlock(frame); b && b->job == id) {
-        Block block{utf8ToUtf16(b->block.text), static_cast<int>(b->block.heading)};
+        Block block{utf8ToUtf16(b->block.text), static_cast<int>(b->block.heading), static_cast<int>(b->block.kind)};
         std::lock_guard lock(mutex_);
         (lane.role < 0 ? pageBlocks_[page] : splitBlocks_[lane.role]).push_back(std::move(block));
     } else if (auto o = proto::parseOrientation(frame); o && o->job == id && lane.role == kDecider) {

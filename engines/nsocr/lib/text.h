@@ -9,8 +9,9 @@ namespace nsocr {
 
 // A block of recognised or read text.
 struct Block {
-    std::u16string text;  // lines joined by CR LF
+    std::u16string text;  // as its kind has it (NSOCR_BLOCK_* of nsocr.h); text: lines joined by CR LF
     int heading = 0;      // 0: body text; 1 (largest) to 3: a heading of that level
+    int kind = 0;         // NSOCR_BLOCK_*
 };
 
 // The blocks' texts alone.

@@ -5,20 +5,12 @@
 #pragma once
 
 #include "common/protocol.h"
+#include "page_layout.h"
 
 #include <string>
 #include <vector>
 
 namespace nsocr::worker {
-
-// A line of text as the page lays it out.
-struct LayoutLine {
-    std::string text;    // UTF-8
-    double size = 0;     // the line's text size: font size, or height of its letters (any unit,
-                         // the same for the whole page)
-    bool bold = false;   // every word bold (known in a text layer only)
-    int block = 0;       // the block the layout put it in; blocks come in reading order
-};
 
 // The page's blocks, their lines joined by CR LF, each with its heading level (0 for body
 // text). A block whose first line or two are set larger than the rest is split there: the
