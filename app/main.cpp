@@ -212,8 +212,9 @@ bool TMainFM::StartEngine()
         engine_.NSOCR->Scan_Create(engine_.CfgObj, engine_.ScanObj);
         feed_ = new PageFeed(*engine_.NSOCR, engine_.ImgObj, this);
         connect(feed_, &PageFeed::pageDone, this,
-                [this](int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable) {
-            RunSlot([&] { session_->takePage(page, blocks, headings, unreadable); });
+                [this](int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable,
+                       const QVector<int>& kinds) {
+            RunSlot([&] { session_->takePage(page, blocks, headings, unreadable, kinds); });
         });
         connect(feed_, &PageFeed::finished, this,
                 [this](int result) { RunSlot([&] { session_->sourceEnded(PageFeed::EndOf(result)); }); });

@@ -1,6 +1,7 @@
 #include "page_feed.h"
 
 #include "TNSOCR.h"
+#include "block_kind.h"
 #include "document_messages.h"
 #include "line_joiner.h"
 
@@ -94,6 +95,28 @@ void PageFeed::poll()
     emit finished(result);
 }
 
+namespace {
+
+static_assert(int(BlockKind::Table) == NSOCR_BLOCK_TABLE && int(BlockKind::Letter) == NSOCR_BLOCK_LETTER &&
+              int(BlockKind::Transfer) == NSOCR_BLOCK_TRANSFER && int(BlockKind::Figure) == NSOCR_BLOCK_FIGURE);
+
+// A block's kind as the engine tells it; text where it cannot tell.
+int KindOf(int kind)
+{
+    return kind >= NSOCR_BLOCK_TEXT && kind <= NSOCR_BLOCK_FIGURE ? kind : NSOCR_BLOCK_TEXT;
+}
+
+// A text block's lines joined as one paragraph, others as the engine wrote them; false for a
+// block that holds nothing (a figure holds no text and is kept).
+bool TakeBlock(QString& text, int kind)
+{
+    if (kind == NSOCR_BLOCK_TEXT)
+        text = JoinLines(text);
+    return kind == NSOCR_BLOCK_FIGURE || !text.trimmed().isEmpty();
+}
+
+}  // namespace
+
 // Takes a page that is done; false while it is still being recognised.
 bool PageFeed::takePage(int page)
 {
@@ -101,21 +124,22 @@ bool PageFeed::takePage(int page)
     if (state != NSOCR_PAGE_READ && state != NSOCR_PAGE_UNREADABLE)
         return false;
     QStringList blocks;
-    QVector<int> headings;
+    QVector<int> headings, kinds;
     const int count = engine_.Img_GetPageBlockCnt(img_, page - 1);
     for (int i = 0; !IsEngineError(count) && i < count; ++i) {
         QString text;
         if (IsEngineError(engine_.Img_GetPageBlockText(img_, page - 1, i, text)))
             continue;
-        text = JoinLines(text);
-        if (text.trimmed().isEmpty())
+        const int kind = KindOf(engine_.Img_GetPageBlockKind(img_, page - 1, i));
+        if (!TakeBlock(text, kind))
             continue;
         const int heading = engine_.Img_GetPageBlockHeading(img_, page - 1, i);
         blocks << text;
         headings << (IsEngineError(heading) ? 0 : heading);
+        kinds << kind;
     }
     pending_[page - 1] = false;
-    emit pageDone(page, blocks, headings, state == NSOCR_PAGE_UNREADABLE);
+    emit pageDone(page, blocks, headings, state == NSOCR_PAGE_UNREADABLE, kinds);
     return true;
 }
 
@@ -166,12 +190,13 @@ void PageFeed::takeScannedPages()
         return;
     int page = 1;
     QStringList blocks;
-    QVector<int> headings;
+    QVector<int> headings, kinds;
     const auto handOver = [&] {
         if (!blocks.isEmpty())
-            emit pageDone(page, blocks, headings, false);
+            emit pageDone(page, blocks, headings, false, kinds);
         blocks.clear();
         headings.clear();
+        kinds.clear();
     };
     for (int i = 0; i < count; ++i) {
         int block = 0;
@@ -179,8 +204,8 @@ void PageFeed::takeScannedPages()
             continue;
         QString text;
         engine_.Blk_GetText(block, text, 0);
-        text = JoinLines(text);
-        if (text.trimmed().isEmpty())
+        const int kind = KindOf(engine_.Blk_GetKind(block));
+        if (!TakeBlock(text, kind))
             continue;
         const int found = engine_.Blk_GetPage(block);
         const int heading = engine_.Blk_GetHeading(block);
@@ -190,6 +215,7 @@ void PageFeed::takeScannedPages()
         page = blockPage;
         blocks << text;
         headings << (IsEngineError(heading) ? 0 : heading);
+        kinds << kind;
     }
     handOver();
 }

@@ -49,7 +49,9 @@ public:
 signals:
     // A page (from 1) is done: its blocks, lines joined, empty ones left out; `unreadable`: the
     // page could not be read.
-    void pageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
+    // `kinds[i]`: what blocks[i] is (BlockKind; its text's form, see reading/block_kind.h).
+    void pageDone(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable,
+                  const QVector<int>& kinds);
     // Every page is done (0), or the job failed with that error; not after cancel().
     void finished(int result);
     // The scan's recognition: how far it is (0 to 100), told when it changed.

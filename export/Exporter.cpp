@@ -73,7 +73,8 @@ void Exporter::start(const ExportRequest& request)
     auto result = std::make_shared<std::atomic<int>>(0);
     const int generation = ++generation_;
     const QString path = textTemp_;
-    const QByteArray bytes = ExportText(request.blocks, request.pages).toUtf8();
+    const QByteArray bytes =
+        ExportText(request.printed.isEmpty() ? request.blocks : request.printed, request.pages).toUtf8();
     writer_.reset(QThread::create([result, path, bytes] { result->store(WriteDurably(path, bytes)); }));
     connect(writer_.get(), &QThread::finished, this, [this, result, generation] {
         if (generation == generation_)  // not the writer of an export that was aborted

@@ -18,6 +18,8 @@ class QTimer;
 
 struct ExportRequest {
     QStringList blocks;     // as read aloud
+    QStringList printed;    // as printed, for the text file (a table's cells parted by TAB); empty:
+                            // as read aloud
     QVector<int> pages;     // 1-based page of each block
     QVector<int> headings;  // heading level of each block, 0 for text (the DAISY book's sections)
     QString folder;         // created when missing

@@ -112,6 +112,7 @@ bool ExportCommands::PrepareExport(ExportRequest& request)
     const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velbrook"),
                              QStringLiteral("Pagevox"));
     request.blocks = document_.texts();  // running heads included: the text as printed
+    request.printed = document_.printedTexts();
     request.pages = document_.pages();
     request.headings = document_.headings();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");

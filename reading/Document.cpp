@@ -10,16 +10,51 @@
 
 namespace {
 
-DocumentBlock MakeBlock(const QString& text, int page, int heading)
+void SetSpoken(DocumentBlock& block, const SpokenBlock& spoken)
+{
+    block.text = spoken.text;
+    block.sentences = spoken.sentences;
+    block.sentenceRows = spoken.sentenceRows;
+}
+
+DocumentBlock MakeBlock(const QString& text, int page, int heading, BlockKind kind = BlockKind::Text)
 {
     DocumentBlock block;
     block.text = text;
+    block.source = text;
     block.page = page;
+    block.kind = kind;
+    switch (kind) {
+    case BlockKind::Table:
+        block.cells = TableOf(text);
+        SetSpoken(block, SpokenTable(block.cells, 0, 0, static_cast<int>(block.cells.size()), true));
+        return block;
+    case BlockKind::Letter:
+        SetSpoken(block, SpokenLetter(LetterHeadOf(text)));
+        return block;
+    case BlockKind::Figure:
+        SetSpoken(block, SpokenFigure());
+        return block;
+    default:
+        break;
+    }
     block.heading = std::clamp(heading, 0, 3);
     block.sentences = SplitSentences(text);
     if (block.sentences.isEmpty())  // no sentence found: the whole block is one
         block.sentences.append(SentenceSpan{0, text.size()});
     return block;
+}
+
+BlockKind KindAt(const QVector<int>& kinds, qsizetype i)
+{
+    const int kind = kinds.value(i, 0);
+    return kind >= 0 && kind <= int(BlockKind::Figure) ? BlockKind(kind) : BlockKind::Text;
+}
+
+// Whether a block holds something to read: text, or a figure.
+bool Holds(const QString& text, BlockKind kind)
+{
+    return kind == BlockKind::Figure || !text.trimmed().isEmpty();
 }
 
 }  // namespace
@@ -46,7 +81,8 @@ void Document::setPendingPages(int pages)
     pending_.fill(true, std::max(pages, 0));
 }
 
-int Document::addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings)
+int Document::addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings,
+                      const QVector<int>& kinds)
 {
     page = std::max(page, 1);
     if (page <= pending_.size())
@@ -55,10 +91,63 @@ int Document::addPage(int page, const QStringList& texts, int& added, const QVec
     int index = static_cast<int>(at - blocks_.cbegin());
     const int first = index;
     for (qsizetype i = 0; i < texts.size(); ++i)
-        if (!texts.at(i).trimmed().isEmpty())
-            blocks_.insert(index++, MakeBlock(texts.at(i), page, headings.value(i, 0)));
+        if (Holds(texts.at(i), KindAt(kinds, i)))
+            blocks_.insert(index++, MakeBlock(texts.at(i), page, headings.value(i, 0), KindAt(kinds, i)));
     added = index - first;
+    const QStringList before = textsBesides(first, added);
+    joinTables();
+    changedOthers_ = textsBesides(first, added) != before;
     return first;
+}
+
+// The texts of every block but those of [from, from + count).
+QStringList Document::textsBesides(int from, int count) const
+{
+    QStringList list;
+    for (int i = 0; i < blockCount(); ++i)
+        if (i < from || i >= from + count)
+            list.append(blocks_.at(i).text);
+    return list;
+}
+
+// A table whose first row repeats the header of a table ending the page before (running heads
+// between them aside) goes on from there: its parts are read as one table, its rows numbered on.
+void Document::joinTables()
+{
+    int start = -1;      // the first block of the table being followed
+    int rows = 0;        // its rows so far, the header included
+    int previous = -1;   // the last text block seen
+    QVector<int> parts;  // the blocks of the table being followed
+    const auto finish = [&] {
+        for (int i = 0; i < parts.size(); ++i) {
+            DocumentBlock& b = blocks_[parts.at(i)];
+            const int firstRow = i == 0 ? 0 : 1;
+            SetSpoken(b, SpokenTable(b.cells, firstRow, b.rowOffset, rows, i + 1 == parts.size()));
+        }
+        parts.clear();
+    };
+    for (int i = 0; i < blockCount(); ++i) {
+        DocumentBlock& b = blocks_[i];
+        if (b.runningHead)
+            continue;
+        const bool goesOn = b.kind == BlockKind::Table && previous >= 0 && !parts.isEmpty() &&
+                            parts.last() == previous && blocks_.at(previous).page + 1 == b.page &&
+                            !b.cells.isEmpty() && b.cells.first() == blocks_.at(start).cells.first();
+        if (!goesOn)
+            finish();
+        if (b.kind == BlockKind::Table) {
+            if (!goesOn) {
+                start = i;
+                rows = 0;
+            }
+            b.tableStart = start;
+            b.rowOffset = goesOn ? rows : 0;
+            rows += static_cast<int>(b.cells.size()) - (goesOn ? 1 : 0);
+            parts.append(i);
+        }
+        previous = i;
+    }
+    finish();
 }
 
 bool Document::isPending(int page) const
@@ -99,7 +188,7 @@ void Document::findRunningHeads()
     bool anyChanged = false;
     for (const DocumentBlock& b : blocks_)
         if (headCounts_[b.page - 1] != counts[b.page - 1]) {
-            changed[b.page - 1].append(b.text);
+            changed[b.page - 1].append(b.kind == BlockKind::Text ? b.text : QString());
             anyChanged = true;
         }
     for (int p = 0; p < pages && anyChanged; ++p)
@@ -167,6 +256,31 @@ QStringList Document::texts() const
     for (const DocumentBlock& b : blocks_)
         list.append(b.text);
     return list;
+}
+
+QStringList Document::printedTexts() const
+{
+    QStringList list;
+    list.reserve(blocks_.size());
+    for (const DocumentBlock& b : blocks_)
+        list.append(PrintedBlock(b.kind, b.source, b.text));
+    return list;
+}
+
+int Document::nextHeading(int after) const
+{
+    for (int i = std::max(after + 1, 0); i < blockCount(); ++i)
+        if (blocks_.at(i).heading > 0 && !blocks_.at(i).runningHead)
+            return i;
+    return -1;
+}
+
+int Document::previousHeading(int before) const
+{
+    for (int i = std::min(before, blockCount()) - 1; i >= 0; --i)
+        if (blocks_.at(i).heading > 0 && !blocks_.at(i).runningHead)
+            return i;
+    return -1;
 }
 
 QVector<int> Document::pages() const

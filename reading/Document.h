@@ -5,6 +5,8 @@
 // reading view and the text export keep them.
 #pragma once
 
+#include "block_forms.h"
+#include "block_kind.h"
 #include "running_heads.h"
 #include "sentence_splitter.h"
 
@@ -13,11 +15,20 @@
 #include <QVector>
 
 struct DocumentBlock {
-    QString text;
+    QString text;                     // as it is read
     int page = 1;                     // 1-based
     QVector<SentenceSpan> sentences;  // never empty
     bool runningHead = false;         // a running head or page number (see FindRunningHeads)
     int heading = 0;                  // 0: text; 1 to 3: a heading of that level, as the page shows it
+    BlockKind kind = BlockKind::Text;
+    QString source;                   // the text as the page gave it (see block_kind.h)
+    // A table's part on this page: its cells (the header row first, repeated on a later page),
+    // the row of the whole table each sentence reads (-1: none), and where the part stands in
+    // its table: the row number its first row after the header has, and the table's first block.
+    TableCells cells;
+    QVector<int> sentenceRows;
+    int rowOffset = 0;
+    int tableStart = -1;
 };
 
 class Document {
@@ -46,7 +57,14 @@ public:
     // longer pending. Returns the index of its first block; the blocks from there on moved
     // by the number added (`added`). `headings[i]` is the heading level of texts[i] (0 where
     // missing).
-    int addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings = {});
+    // `kinds[i]` the BlockKind of texts[i] (text where missing). A table that begins a page with
+    // the header of the table that ends the page before goes on from there: one table, read on
+    // (see changedBefore).
+    int addPage(int page, const QStringList& texts, int& added, const QVector<int>& headings = {},
+                const QVector<int>& kinds = {});
+    // Whether the last addPage also changed blocks before the ones it added or after them (a table
+    // joined across a page break is read anew).
+    bool changedOthers() const { return changedOthers_; }
     bool isPending(int page) const;
     int pendingCount() const;
     // The pending page nearest to `from` in the direction of `to`, strictly between the two
@@ -74,6 +92,13 @@ public:
 
     // Every block's text and page, running heads included: what is shown and exported.
     QStringList texts() const;
+    // Every block as printed: a table's rows with their cells parted by TAB, a letter's head as
+    // its lines; the rest as texts() has it.
+    QStringList printedTexts() const;
+    // The headings, in order: the index of the next one after block `after` (-1: from the start),
+    // of the one before block `before`; -1 when there is none.
+    int nextHeading(int after) const;
+    int previousHeading(int before) const;
     QVector<int> pages() const;
     // Every block's heading level, running heads 0: a line repeated on every page heads none.
     QVector<int> headings() const;
@@ -88,7 +113,11 @@ public:
     static QString NewScanId();
 
 private:
+    void joinTables();
+    QStringList textsBesides(int from, int count) const;
+
     QString id_;
+    bool changedOthers_ = false;
     QVector<DocumentBlock> blocks_;
     int declaredPages_ = 0;
     QVector<bool> pending_;  // by page - 1

@@ -230,17 +230,20 @@ void ReadingSession::RefreshBlockList()
 
 // ---- pages arriving ----
 
-void ReadingSession::takePage(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable)
+void ReadingSession::takePage(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable,
+                              const QVector<int>& kinds)
 {
     if (closing_)
         return;
     if (unreadable)
         Interject(UnreadablePageSentence(page));
     int added = 0;
-    const int at = document_.addPage(page, blocks, added, headings);
+    const int at = document_.addPage(page, blocks, added, headings, kinds);
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
     emit pageArrived(at, added, page);
+    if (document_.changedOthers())
+        emit blocksChanged();
     KeepLastText();
     if (holdReading_)
         return;  // the document's opening sentences are still being said

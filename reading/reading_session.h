@@ -63,7 +63,9 @@ public:
     void ReleaseOpening();
 
     // From the page source: a page (from 1) is done; the source's job has ended.
-    void takePage(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable);
+    // `kinds[i]`: the BlockKind of blocks[i] (text where missing).
+    void takePage(int page, const QStringList& blocks, const QVector<int>& headings, bool unreadable,
+                  const QVector<int>& kinds = {});
     void sourceEnded(const SourceEnd& end);
 
     // The reading keys.
@@ -97,6 +99,8 @@ signals:
     void textReplaced();
     // A page's blocks were put in at `at`.
     void pageArrived(int at, int added, int page);
+    // Blocks that were there before changed their text (a table went on on the page that came).
+    void blocksChanged();
     // The voice reached the reader's sentence, or a page's name.
     void sentenceHeard(ReadingPosition position);
     void pageNameHeard(const QString& name);

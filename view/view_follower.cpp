@@ -17,6 +17,9 @@ void FollowSession(ReadingView& view, const ReadingSession& session)
             texts.append(session.document().block(i).text);
         view.insertPage(at, texts, page);
     });
+    QObject::connect(&session, &ReadingSession::blocksChanged, &view, [&view, &session] {
+        view.setPages(session.document().texts(), session.document().pages());
+    });
     QObject::connect(&session, &ReadingSession::sentenceHeard, &view, [&view, &session](ReadingPosition at) {
         const Document& document = session.document();
         if (at.block < 0 || at.block >= document.blockCount() || at.sentence < 0 ||

@@ -77,7 +77,7 @@ private:
             const double h = std::max(lastBottom_ - lastTop_, 1.0);
             if (!lines_.empty() && (top_ < lastTop_ || top_ - lastBottom_ > kBlockGap * h))
                 ++block_;
-            lines_.push_back({std::move(text_), size_, bold_, block_});
+            lines_.push_back({std::move(text_), size_, bold_, block_, {}, {}});
             lastTop_ = top_;
             lastBottom_ = bottom_;
         }

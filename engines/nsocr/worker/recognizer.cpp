@@ -226,7 +226,7 @@ void Recognizer::collect(int ppi, Reading& out)
                 // ascenders), which does not depend on whether a line has descenders.
                 float rowHeight = 0, descenders = 0, ascenders = 0;
                 it->RowAttributes(&rowHeight, &descenders, &ascenders);
-                lines.push_back({std::move(t), rowHeight + descenders, false, block});
+                lines.push_back({std::move(t), rowHeight + descenders, false, block, {}, {}});
             }
             if (it->IsAtFinalElement(RIL_BLOCK, RIL_TEXTLINE) || !it->Next(RIL_TEXTLINE))
                 break;
