@@ -110,6 +110,25 @@ QList<TMainFM::Command> TMainFM::CommandTable()
          [this] { viewCommands_->Larger(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Asterisk)}},
         {"acViewSmaller", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Minus), "acViewSmaller",
          [this] { viewCommands_->Smaller(); }, false, nullptr, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Underscore)}},
+        // Structure: headings, tables, what is known about the document.
+        {"acNextHeading", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down), "acNextHeading",
+         [this] { session_->MoveToHeading(true); }, true,
+         "Drücken Sie STRG + Umschalt + Pfeil nach unten oder oben, um zur nächsten oder vorigen Überschrift zu "
+         "springen."},
+        {"acPreviousHeading", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up), "acPreviousHeading",
+         [this] { session_->MoveToHeading(false); }, true, nullptr},
+        {"acCellRight", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right), "acCellRight",
+         [this] { session_->MoveInTable(CellMove::Right); }, true,
+         "Drücken Sie Alt + Umschalt + Pfeiltasten, um sich in einer Tabelle von Zelle zu Zelle zu bewegen."},
+        {"acCellLeft", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left), "acCellLeft",
+         [this] { session_->MoveInTable(CellMove::Left); }, true, nullptr},
+        {"acCellBelow", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down), "acCellBelow",
+         [this] { session_->MoveInTable(CellMove::Down); }, true, nullptr},
+        {"acCellAbove", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Up), "acCellAbove",
+         [this] { session_->MoveInTable(CellMove::Up); }, true, nullptr},
+        {"acAboutDocument", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), "acAboutDocument",
+         [this] { Interject(session_->AboutDocument()); }, false,
+         "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören."},
         {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", run(&TMainFM::acHelpExecute), true, nullptr},
     };
 }

@@ -437,11 +437,86 @@ void ReadingSession::GoToPage(int page)
 
 QString ReadingSession::WhereAmI() const
 {
-    const QString where = reader_.whereAmI();
+    QString where = reader_.whereAmI();
+    if (const auto cell = CellAt(document_, reader_.position(), cell_))
+        where = QStringLiteral("Tabelle, Zeile %1 von %2, Spalte %3 von %4.")
+                    .arg(TableRow(document_, *cell) + 1)
+                    .arg(TableRowCount(document_, cell->block))
+                    .arg(cell->column + 1)
+                    .arg(TableColumnCount(document_, cell->block));
     const QString left = recognitionLeft();
     if (where.isEmpty() && left.isEmpty())
         return kNoText;
     return where.isEmpty() ? left : left.isEmpty() ? where : where + QLatin1Char(' ') + left;
+}
+
+void ReadingSession::MoveToHeading(bool forward)
+{
+    if (document_.isEmpty()) {
+        Interject(kNoText);
+        return;
+    }
+    const int at = reader_.position().block;
+    const int to = forward ? document_.nextHeading(at) : document_.previousHeading(at);
+    if (to < 0) {
+        Interject(forward ? QStringLiteral("Keine weitere Überschrift.") : QStringLiteral("Keine vorige Überschrift."));
+        return;
+    }
+    host_.StopSpeech();
+    reader_.setPosition({to, 0});
+    ReadFromPosition(false, true);
+}
+
+// The cell is the document's own text: spoken, not logged; the edges and the lack of a table
+// are messages.
+void ReadingSession::MoveInTable(CellMove move)
+{
+    if (document_.isEmpty()) {
+        Interject(kNoText);
+        return;
+    }
+    const std::optional<TableCell> from = CellAt(document_, reader_.position(), cell_);
+    if (!from) {
+        Interject(QStringLiteral("Hier ist keine Tabelle."));
+        return;
+    }
+    const std::optional<TableCell> to = MovedCell(document_, *from, move);
+    if (!to) {
+        Interject(QStringLiteral("Rand der Tabelle."));
+        return;
+    }
+    host_.StopSpeech();
+    reader_.stopReading();
+    reader_.setPosition({to->block, SentenceOfCell(document_, *to)});
+    cell_ = to;
+    SavePosition();
+    QString text = SpokenCell(document_.block(to->block).cells, to->row, to->column) + QLatin1Char('.');
+    if (TableRow(document_, *to) != TableRow(document_, *from))
+        text = QStringLiteral("Zeile %1, ").arg(TableRow(document_, *to) + 1) + text;
+    try {
+        voice_.speak(text);
+    } catch (const std::exception& e) {
+        host_.Log(QStringLiteral("Speak Error: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QString ReadingSession::AboutDocument() const
+{
+    if (document_.isEmpty())
+        return recognising() ? recognitionLeft() : kNoText;
+    QStringList about;
+    bool letter = false, transfer = false;
+    for (int i = 0; i < document_.blockCount(); ++i) {
+        const DocumentBlock& b = document_.block(i);
+        if (b.kind == BlockKind::Letter && !letter) {
+            about << LetterAbout(LetterHeadOf(b.source));
+            letter = true;
+        } else if (b.kind == BlockKind::Transfer && !transfer) {
+            about << b.text;
+            transfer = true;
+        }
+    }
+    return about.isEmpty() ? QStringLiteral("Zu diesem Dokument sind keine Angaben bekannt.") : about.join(QLatin1Char(' '));
 }
 
 void ReadingSession::ReadBlock(int n)

@@ -10,6 +10,7 @@
 #include "PositionStore.h"
 #include "Reader.h"
 #include "page_source.h"
+#include "table_cursor.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -75,8 +76,17 @@ public:
     bool CanGoToPage();
     // Ctrl+G's answer: the page (0 and 1: the first) is read, or waited for.
     void GoToPage(int page);
-    // Ctrl+I: where the reader is, and how many pages are still recognised.
+    // Ctrl+I: where the reader is (in a table: its row and column), and how many pages are
+    // still recognised.
     QString WhereAmI() const;
+    // Ctrl+Shift+Down and Up: reading goes on from the next or previous heading.
+    void MoveToHeading(bool forward);
+    // Alt+Shift+arrows: the cell beside, below or above is said, and reading goes on from its row
+    // when asked to.
+    void MoveInTable(CellMove move);
+    // Ctrl+Shift+I: what is known about the document: a letter's head with its recipient, a
+    // transfer code.
+    QString AboutDocument() const;
     // Block n of the block list (from 1), or with 0 the whole text.
     void ReadBlock(int n);
     // Ctrl+F and F3: reading goes to the next match of the term. False when there is no text.
@@ -140,6 +150,7 @@ private:
                                       // the document's opening sentences are being said
     std::optional<SourceEnd> endedWhileHeld_;  // the recognition's end, if it came meanwhile
     std::optional<StoredPosition> resume_;     // where the document was left, for its first reading
+    std::optional<TableCell> cell_;            // the cell moved to last
     QElapsedTimer lastSpell_;                  // the last Ctrl+Z
     QString lastSpelled_;                      // and the word it spelled
     bool closing_ = false;

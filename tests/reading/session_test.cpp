@@ -158,3 +158,76 @@ TEST_F(SessionTest, AFailedEndIsSaidAndAnEmptyDocumentIsSaidSo)
 }
 
 }  // namespace
+
+namespace {
+
+// A bill of two pages, its table going on over the page break: cell moves run through both
+// parts, say the row where it changes and stop at the edges; Ctrl+I names row and column.
+TEST_F(SessionTest, CellMovesRunThroughATableOverItsPageBreak)
+{
+    session.ReadWhileRecognising(QStringLiteral("bill"), 2, std::nullopt);
+    session.ReleaseOpening();
+    const int table = int(BlockKind::Table);
+    session.takePage(1, {QStringLiteral("Ihre Rechnung."), QStringLiteral("Leistung\tBetrag\r\nGrundpreis\t114,00 €")}, {},
+                     false, {0, table});
+    session.takePage(2, {QStringLiteral("Leistung\tBetrag\r\nArbeitspreis\t512,30 €"), QStringLiteral("Danke.")}, {},
+                     false, {table, 0});
+    source.pending = 0;
+    source.running_ = false;
+    host.said.clear();
+    session.MoveInTable(CellMove::Right);
+    EXPECT_EQ(host.said, QStringList{QStringLiteral("Hier ist keine Tabelle.")});
+
+    session.MoveAndRead(&Reader::nextParagraph, false);  // to the table's opening
+    const auto moves = {std::pair{CellMove::Down, "Zeile 2, Leistung: Grundpreis."},
+                        std::pair{CellMove::Right, "Betrag: 114,00 Euro."},
+                        std::pair{CellMove::Down, "Zeile 3, Betrag: 512,30 Euro."}};
+    for (const auto& [move, said] : moves) {
+        session.MoveInTable(move);
+        EXPECT_EQ(voice.streams.rbegin()->second, QString::fromUtf8(said));
+    }
+    EXPECT_EQ(session.reader().position().block, 2);  // the second part, on page 2
+    EXPECT_EQ(session.WhereAmI().toStdString(), "Tabelle, Zeile 3 von 3, Spalte 2 von 2.");
+    host.said.clear();
+    session.MoveInTable(CellMove::Right);
+    session.MoveInTable(CellMove::Down);
+    EXPECT_EQ(host.said, (QStringList{QStringLiteral("Rand der Tabelle."), QStringLiteral("Rand der Tabelle.")}));
+    session.MoveInTable(CellMove::Up);
+    EXPECT_EQ(voice.streams.rbegin()->second, QStringLiteral("Zeile 2, Betrag: 114,00 Euro."));
+    EXPECT_EQ(session.reader().position().block, 1);
+}
+
+TEST_F(SessionTest, HeadingMovesReadOnFromTheHeadingAndSayWhenThereIsNone)
+{
+    session.NewDocument(QStringLiteral("doc"), 1);
+    session.takePage(1, {QStringLiteral("Satzung"), QStringLiteral("Vorwort."), QStringLiteral("§ 1 Name"),
+                         QStringLiteral("Der Verein heißt Lesefreunde.")},
+                     {1, 0, 3, 0}, false);
+    host.said.clear();
+    const int before = static_cast<int>(voice.streams.size());
+    session.MoveToHeading(true);
+    EXPECT_EQ(session.reader().position().block, 2);
+    ASSERT_GT(static_cast<int>(voice.streams.size()), before);
+    EXPECT_EQ(voice.streams[before + 1], QStringLiteral("§ 1 Name"));
+    session.MoveToHeading(true);
+    EXPECT_EQ(host.said, QStringList{QStringLiteral("Keine weitere Überschrift.")});
+    session.MoveToHeading(false);
+    EXPECT_EQ(session.reader().position().block, 0);
+    session.MoveToHeading(false);
+    EXPECT_EQ(host.said.last(), QStringLiteral("Keine vorige Überschrift."));
+}
+
+TEST_F(SessionTest, TheDocumentsHeadIsToldOnAsking)
+{
+    session.NewDocument(QStringLiteral("text"), 1);
+    session.takePage(1, {QStringLiteral("Nur Text.")}, {}, false);
+    EXPECT_EQ(session.AboutDocument(), QStringLiteral("Zu diesem Dokument sind keine Angaben bekannt."));
+    session.NewDocument(QStringLiteral("letter"), 1);
+    session.takePage(1, {QStringLiteral("Stadtwerke\tFrau\nEva Roth\t1. März 2026\tAbrechnung\tStadtwerke"),
+                         QStringLiteral("Sehr geehrte Frau Roth,")},
+                     {}, false, {int(BlockKind::Letter), 0});
+    EXPECT_EQ(session.AboutDocument(),
+              QStringLiteral("Brief von Stadtwerke, vom 1. März 2026. An Frau, Eva Roth. Betreff: Abrechnung."));
+}
+
+}  // namespace
