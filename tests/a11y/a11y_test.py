@@ -35,9 +35,8 @@ WELCOME = [
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = ("Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder "
-             "kleinere Schrift.")
-HELP_LINES = 24
+HELP_LAST = "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören."
+HELP_LINES = 27
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"

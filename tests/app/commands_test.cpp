@@ -45,6 +45,10 @@ const QStringList kHelp = {
     // Keeping it as a talking book.
     "Drücken Sie STRG + Umschalt + E, um den Text als DAISY-Hörbuch zu speichern.",
     "Drücken Sie STRG + K für andere Farben und STRG + Umschalt + Plus oder Minus für eine größere oder kleinere Schrift.",
+    // Structure.
+    "Drücken Sie STRG + Umschalt + Pfeil nach unten oder oben, um zur nächsten oder vorigen Überschrift zu springen.",
+    "Drücken Sie Alt + Umschalt + Pfeiltasten, um sich in einer Tabelle von Zelle zu Zelle zu bewegen.",
+    "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören.",
 };
 const int kHelpLines = int(kHelp.size());
 

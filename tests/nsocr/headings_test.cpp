@@ -13,6 +13,17 @@ namespace {
 const std::string kBody = "Der Antrag ist bis zum Ende des Monats beim Amt einzureichen, mit allen";
 const std::string kBody2 = "Unterlagen, die das Schreiben vom Mai nennt, und einer Kopie des Ausweises.";
 
+// A line of the given size, bold or not, in the layout's block `block`.
+LayoutLine L(const std::string& text, double size, bool bold, int block)
+{
+    LayoutLine line;
+    line.text = text;
+    line.size = size;
+    line.bold = bold;
+    line.block = block;
+    return line;
+}
+
 }  // namespace
 
 TEST(Headings, LevelsFollowHowMuchLargerAShortBlockIsSet)
@@ -23,30 +34,36 @@ TEST(Headings, LevelsFollowHowMuchLargerAShortBlockIsSet)
         std::vector<TextBlock> blocks;
     } cases[] = {
         {"a title, a section and a subsection above their paragraphs",
-         {{"Bericht 2026", 24, false, 0}, {kBody, 11, false, 1}, {kBody2, 11, false, 1},
-          {"1. Anlass", 16, false, 2}, {kBody, 11, false, 3}, {"1.1 Vorgeschichte", 13.5, false, 4},
-          {kBody2, 11, false, 5}},
+         {L("Bericht 2026", 24, false, 0), L(kBody, 11, false, 1), L(kBody2, 11, false, 1),
+          L("1. Anlass", 16, false, 2), L(kBody, 11, false, 3), L("1.1 Vorgeschichte", 13.5, false, 4),
+          L(kBody2, 11, false, 5)},
          {{"Bericht 2026", 1}, {kBody + "\r\n" + kBody2, 0}, {"1. Anlass", 2}, {kBody, 0},
           {"1.1 Vorgeschichte", 3}, {kBody2, 0}}},
         {"a heading the layout joined with its paragraph is set apart",
-         {{"Kündigung", 20, false, 0}, {kBody, 10, false, 0}, {kBody2, 10, false, 0}},
+         {L("Kündigung", 20, false, 0), L(kBody, 10, false, 0), L(kBody2, 10, false, 0)},
          {{"Kündigung", 1}, {kBody + "\r\n" + kBody2, 0}}},
         {"bold and not ending as a sentence: the smallest heading",
-         {{"Fristen", 11, true, 0}, {kBody, 11, false, 1}, {"Wichtig ist das Datum.", 11, true, 2},
-          {kBody2, 11, false, 3}},
+         {L("Fristen", 11, true, 0), L(kBody, 11, false, 1), L("Wichtig ist das Datum.", 11, true, 2),
+          L(kBody2, 11, false, 3)},
          {{"Fristen", 3}, {kBody, 0}, {"Wichtig ist das Datum.", 0}, {kBody2, 0}}},
+        {"a bold line the layout joined with its paragraph is set apart",
+         {L("§ 3 Gemeinnützigkeit", 11, true, 0), L(kBody, 11, false, 0), L(kBody2, 11, false, 0)},
+         {{"§ 3 Gemeinnützigkeit", 3}, {kBody + "\r\n" + kBody2, 0}}},
+        {"a paragraph whose first line is bold to its end stays whole",
+         {L(kBody, 11, true, 0), L(kBody2, 11, false, 0)},
+         {{kBody + "\r\n" + kBody2, 0}}},
         {"bold text throughout has no bold headings",
-         {{"Fristen", 11, true, 0}, {kBody, 11, true, 1}, {kBody2, 11, true, 2}},
+         {L("Fristen", 11, true, 0), L(kBody, 11, true, 1), L(kBody2, 11, true, 2)},
          {{"Fristen", 0}, {kBody, 0}, {kBody2, 0}}},
         {"large but long: a paragraph in large print, not a heading",
-         {{kBody, 18, false, 0}, {kBody2, 18, false, 0}, {kBody, 18, false, 0}, {kBody, 11, false, 1},
-          {kBody2, 11, false, 1}, {kBody, 11, false, 1}, {kBody2, 11, false, 1}},
+         {L(kBody, 18, false, 0), L(kBody2, 18, false, 0), L(kBody, 18, false, 0), L(kBody, 11, false, 1),
+          L(kBody2, 11, false, 1), L(kBody, 11, false, 1), L(kBody2, 11, false, 1)},
          {{kBody + "\r\n" + kBody2 + "\r\n" + kBody, 0}, {kBody + "\r\n" + kBody2 + "\r\n" + kBody + "\r\n" + kBody2, 0}}},
         {"a large line with nothing below it on the page is text",
-         {{kBody, 11, false, 0}, {kBody2, 11, false, 0}, {"Ende", 20, false, 1}},
+         {L(kBody, 11, false, 0), L(kBody2, 11, false, 0), L("Ende", 20, false, 1)},
          {{kBody + "\r\n" + kBody2, 0}, {"Ende", 0}}},
         {"slightly larger is not larger",
-         {{"Anlage", 12, false, 0}, {kBody, 11, false, 1}},
+         {L("Anlage", 12, false, 0), L(kBody, 11, false, 1)},
          {{"Anlage", 0}, {kBody, 0}}},
         {"no lines", {}, {}},
     };

@@ -55,9 +55,31 @@ bool boldBody(const std::vector<LayoutLine>& lines, double body)
     return bold * 2 > all;
 }
 
+// A bold first line above lines that are not, in a text that is not bold, ends as a heading does
+// (not as a sentence or a clause) and leaves room on its line: a heading at the body's size that
+// the layout joined with the paragraph below it ("§ 3 Gemeinnützigkeit"). A paragraph whose first
+// line happens to be bold throughout runs on to the line's end.
+constexpr double kHeadingShare = 0.75;  // of the widest line after it, in characters
+
+bool boldHeadingLine(const std::vector<LayoutLine>& lines, std::size_t first, std::size_t end, bool bodyIsBold)
+{
+    if (bodyIsBold || end - first < 2 || !lines[first].bold || lines[first].text.empty())
+        return false;
+    const char last = lines[first].text.back();
+    if (last == '.' || last == ',' || last == ';' || last == ':' || last == '-')
+        return false;
+    std::size_t widest = 0;
+    for (std::size_t k = first + 1; k < end; ++k) {
+        if (lines[k].bold)
+            return false;
+        widest = std::max(widest, chars(lines[k].text));
+    }
+    return static_cast<double>(chars(lines[first].text)) <= kHeadingShare * static_cast<double>(widest);
+}
+
 // The layout's blocks, each split after its first line or two where those are set larger than
-// every line after them.
-std::vector<Group> groups(const std::vector<LayoutLine>& lines, double body)
+// every line after them, or after a bold first line that heads the lines after it.
+std::vector<Group> groups(const std::vector<LayoutLine>& lines, double body, bool bodyIsBold)
 {
     auto large = [&](std::size_t k) { return lines[k].size >= body * kLarger; };
     std::vector<Group> out;
@@ -71,6 +93,10 @@ std::vector<Group> groups(const std::vector<LayoutLine>& lines, double body)
         bool restSmaller = cut > i && cut < end;
         for (std::size_t k = cut; restSmaller && k < end; ++k)
             restSmaller = !large(k);
+        if (!restSmaller && cut == i && boldHeadingLine(lines, i, end, bodyIsBold)) {
+            cut = i + 1;
+            restSmaller = true;
+        }
         if (restSmaller)
             out.push_back({i, cut});
         out.push_back({restSmaller ? cut : i, end});
@@ -124,7 +150,7 @@ std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& 
 {
     const double body = bodySize(lines);
     const bool bodyIsBold = boldBody(lines, body);
-    const std::vector<Group> all = groups(lines, body);
+    const std::vector<Group> all = groups(lines, body, bodyIsBold);
     std::vector<proto::TextBlock> blocks(all.size());
     // A heading stands above a paragraph: one with nothing but headings after it on the page
     // (a title page, a line at the foot) is taken as text.
