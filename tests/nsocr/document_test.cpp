@@ -452,3 +452,28 @@ TEST_F(Documents, HeadingsAreFoundInATextLayerAndOnAScannedPage)
     }
     EXPECT_EQ(Blk_GetHeading(s.img), NSOCR_ERROR_INVALID_HANDLE);
 }
+
+// A manual typeset by XeLaTeX with an outline: its headings are the outline's entries, in the
+// document's order, with the outline's depths; nothing else on its pages is a heading, nor a
+// line of its table of contents. Section 3's number stands apart in the margin.
+TEST_F(Documents, AManualsOutlineNamesItsHeadings)
+{
+    ASSERT_EQ(open(s.img, QStringLiteral(PAGEVOX_TEST_DATA "/quran-de-doc.pdf")), 3);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const QStringList texts = blockTexts(s.img);
+    QStringList headings;
+    std::vector<int> levels;
+    for (int i = 0; i < Img_GetBlockCnt(s.img); ++i) {
+        int blk = 0;
+        ASSERT_EQ(Img_GetBlock(s.img, i, &blk), 0);
+        if (const int level = Blk_GetHeading(blk); level > 0) {
+            headings << normalised(texts.at(i));
+            levels.push_back(level);
+        }
+    }
+    EXPECT_EQ(utf8(headings.join('|')),
+              "Contents|1 Introduction|2 Loading The Package|Options of The Package|"
+              "4 Differences between quran and quran-de|4.1 How to Change the Current German Translation|"
+              "4.2 How to Get the Name of Current German Translation|4.3 How to Typeset the German Translation");
+    EXPECT_EQ(levels, std::vector<int>({1, 1, 1, 1, 1, 2, 2, 2}));
+}

@@ -1,6 +1,7 @@
 // Headings from the sizes of a page's lines: what is a heading, of which level, and where the
 // layout's blocks are split to set a heading apart from the paragraph it was joined with.
 #include "worker/headings.h"
+#include "worker/outline.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,34 @@ TEST(Headings, LevelsFollowHowMuchLargerAShortBlockIsSet)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BlocksWithHeadings(c.lines), c.blocks);
     }
+}
+
+// Where the file has an outline, its entries are the headings, found by their titles (also after
+// a section number the entry leaves out), and a large or bold line that is no entry is text.
+TEST(Headings, TheDocumentsOutlineNamesTheHeadings)
+{
+    using nsocr::worker::Outline;
+    const Outline outline({{"Einleitung", 1}, {"2.1 Aufbau", 2}, {"Kleinteile", 3}, {"Tiefer", 5}});
+    // The entry "2.1 Aufbau" printed without its number ("Aufbau" beside a number in the margin).
+    const struct {
+        const char* line;
+        int level;
+    } lines[] = {{"Einleitung", 1},       {"1  EINLEITUNG", 1},      {"2.1 Aufbau", 2},   {"2.1   aufbau", 2},
+                 {"Aufbau", 2},           {"Kleinteile", 3},         {"Tiefer", 3},       {"Die Einleitung", 0},
+                 {"1 Einleitung . . . 3", 0}, {"", 0}};
+    for (const auto& l : lines)
+        EXPECT_EQ(outline.levelOf(l.line), l.level) << l.line;
+
+    std::vector<LayoutLine> page = {L("Einleitung", 11, false, 0), L(kBody, 11, false, 0), L("Groß gesetzt", 20, false, 1),
+                                    L(kBody2, 11, false, 2), L("Inhalt", 11, false, 3), L("Einleitung . . . . 3", 11, false, 3),
+                                    L("Kleinteile", 11, false, 3)};
+    outline.mark(page);
+    EXPECT_EQ(BlocksWithHeadings(page),
+              (std::vector<TextBlock>{{"Einleitung", 1},
+                                      {kBody, 0},
+                                      {"Groß gesetzt", 0},
+                                      {kBody2, 0},
+                                      {"Inhalt\r\nEinleitung . . . . 3\r\nKleinteile", 0}}));
+    Outline().mark(page);  // no outline: the sizes decide again
+    EXPECT_EQ(BlocksWithHeadings(page)[1], (TextBlock{"Groß gesetzt", 1}));
 }

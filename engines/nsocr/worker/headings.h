@@ -14,7 +14,8 @@ namespace nsocr::worker {
 
 // The page's blocks, their lines joined by CR LF, each with its heading level (0 for body
 // text). A block whose first line or two are set larger than the rest is split there: the
-// layout often joins a heading with the paragraph below it.
+// layout often joins a heading with the paragraph below it. Lines marked by the document's
+// outline (LayoutLine::outline) decide alone: those with a level are the headings.
 std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines);
 
 }  // namespace nsocr::worker

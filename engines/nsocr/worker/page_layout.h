@@ -24,6 +24,8 @@ struct LayoutLine {
     int block = 0;       // the block the layout put it in; blocks come in reading order
     Box box{};           // where it stands; all zero where unknown
     std::vector<PageWord> words;  // its words; empty where unknown
+    int outline = -1;    // its heading level by the document's outline (0: text); -1: the
+                         // document has none, its sizes decide
 };
 
 // A page's lines in reading order. Boxes are in points for a text layer, in pixels for a

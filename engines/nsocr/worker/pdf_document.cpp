@@ -2,6 +2,7 @@
 
 #include "headings.h"
 #include "nsocr.h"
+#include "outline.h"
 #include "text_layer_check.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -9,6 +10,7 @@
 #include <poppler/cpp/poppler-image.h>
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
+#include <poppler/cpp/poppler-toc.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +32,8 @@ void quiet(const std::string&, void*) {}
 // a new block. Each line keeps its largest font size and whether all its words are bold, for
 // finding the headings.
 constexpr double kBlockGap = 0.7;
+// Words this far apart (of a line's height) are parted by a space where the file has none.
+constexpr double kWordGap = 0.25;
 
 // A word of a bold face: the font's name says so ("Helvetica-Bold", "Arial,Black", ...).
 bool boldFont(std::string name)
@@ -51,6 +55,8 @@ public:
             endLine();
             top_ = box.top();
             bottom_ = box.bottom();
+        } else if (!text_.empty() && text_.back() != ' ' && box.left() - right_ > kWordGap * h) {
+            text_ += ' ';  // set apart by the page, without a space character ("1   Einleitung")
         }
         text_ += word;
         if (spaceAfter)
@@ -111,8 +117,9 @@ struct LayerWords {
     std::vector<Box> boxes;
 };
 
-// `index`: the page's number in its document (-1 for the warm-up page).
-LayerWords readLayer(const poppler::page& page, int index)
+// `index`: the page's number in its document (-1 for the warm-up page). Where the document has
+// an outline, it names the headings.
+LayerWords readLayer(const poppler::page& page, int index, const Outline& outline = {})
 {
     endIfTestPage(index);
     BlockBuilder builder;
@@ -129,8 +136,41 @@ LayerWords readLayer(const poppler::page& page, int index)
         layer.boxes.push_back({r.left(), r.top(), r.right(), r.bottom()});
         layer.words.push_back(std::move(word));
     }
-    layer.blocks = BlocksWithHeadings(builder.finish());
+    std::vector<LayoutLine> lines = builder.finish();
+    outline.mark(lines);
+    layer.blocks = BlocksWithHeadings(lines);
     return layer;
+}
+
+// A hostile file's outline is read only this far.
+constexpr std::size_t kMaxOutlineEntries = 20000;
+constexpr int kMaxOutlineDepth = 32;
+
+std::string utf8Of(const poppler::ustring& text)
+{
+    const poppler::byte_array bytes = text.to_utf8();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void collectOutline(const poppler::toc_item& item, int depth, std::vector<OutlineEntry>& out)
+{
+    for (const poppler::toc_item* child : item.children()) {
+        if (!child || out.size() >= kMaxOutlineEntries)
+            return;
+        out.push_back({utf8Of(child->title()), depth});
+        if (depth < kMaxOutlineDepth)
+            collectOutline(*child, depth + 1, out);
+    }
+}
+
+// The document's outline (its bookmarks) in document order; empty when it has none.
+Outline outlineOf(const poppler::document& doc)
+{
+    std::unique_ptr<poppler::toc> toc(doc.create_toc());
+    std::vector<OutlineEntry> entries;
+    if (toc && toc->root())
+        collectOutline(*toc->root(), 1, entries);
+    return Outline(entries);
 }
 
 // Resolution of the small rendering that tells how much of the page's ink the words cover.
@@ -193,6 +233,7 @@ public:
         for (int i = 0; i < count; ++i)
             if (const int rc = addPage(i); rc != 0)
                 return rc;
+        outline_ = outlineOf(*doc_);
         return 0;
     }
 
@@ -205,7 +246,7 @@ public:
         std::unique_ptr<poppler::page> page(doc_->create_page(index));
         if (!page)
             return {};
-        LayerWords layer = readLayer(*page, index);
+        LayerWords layer = readLayer(*page, index, outline_);
         TextLayer out{std::move(layer.blocks), true};
         if (!judge || out.blocks.empty())
             return out;
@@ -270,6 +311,7 @@ private:
 
     std::unique_ptr<poppler::document> doc_;
     std::vector<double> dpi_;  // each page's rendering resolution
+    Outline outline_;
 };
 
 // One page with a line in Helvetica, a font PDFs name without embedding it.
