@@ -101,7 +101,10 @@ std::vector<Section> PlanSections(const std::vector<Sentence>& sentences)
     std::vector<Section> sections;
     const bool headings =
         std::any_of(sentences.begin(), sentences.end(), [](const Sentence& s) { return s.heading > 0; });
-    int previousLevel = 0;
+    // The printed levels of the headings still open: a heading's level in the book is one below
+    // the open ones printed larger, so that headings of one printed level stand at one depth
+    // however many levels the print skips ("§ 1" and "§ 2" under a title both at the second).
+    std::vector<int> open;
     for (std::size_t i = 0; i < sentences.size(); ++i) {
         const Sentence& s = sentences[i];
         const bool blockBegins = i == 0 || s.block != sentences[i - 1].block;
@@ -109,17 +112,18 @@ std::vector<Section> PlanSections(const std::vector<Sentence>& sentences)
         if (headingBegins) {
             Section section;
             section.first = i;
-            section.level = std::clamp(s.heading, 1, std::min(3, previousLevel + 1));
+            while (!open.empty() && open.back() >= s.heading)
+                open.pop_back();
+            section.level = std::min(3, static_cast<int>(open.size()) + 1);
+            open.push_back(s.heading);
             for (std::size_t j = i; j < sentences.size() && sentences[j].block == s.block; ++j)
                 section.title += (j > i ? " " : "") + sentences[j].text;
-            previousLevel = section.level;
             sections.push_back(section);
         } else if (i == 0 || (!headings && pageBegins(sentences, i))) {
             Section section;
             section.first = i;
             section.level = 1;
             section.title = pageTitle(s.page);
-            previousLevel = 1;
             sections.push_back(section);
         }
         ++sections.back().count;

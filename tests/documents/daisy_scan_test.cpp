@@ -197,3 +197,29 @@ TEST_F(DaisyScan, AThreePageTextDocumentGivesABookOfEveryPageAndHeading)
     EXPECT_EQ(check(book, "1,2,3", "1:Jahresbericht der Bibliothek|2:Die Räume|3:Der Lesesaal|2:Die Gebühren"), "ok");
     expectTrueToThePrint(printed.join("\r\n"), textFile, book);
 }
+
+// A club's statutes as an office program sets them: each § line bold at the text's size, right
+// above its paragraph. Each § is a section of the book.
+TEST_F(DaisyScan, AStatutesBoldParagraphLinesAreSectionsOfItsBook)
+{
+    const QStringList sample = pagerender::sampleParagraphs();
+    const int bold = docfiles::kBoldLine;
+    const QList<docfiles::PdfPage> pdfPages = {
+        docfiles::textPageWithHeadings({"Satzung des Vereins Lesefreunde", "§ 1 Name und Sitz", sample.at(0),
+                                        "§ 2 Zweck des Vereins", sample.at(1)},
+                                       {1, bold, 0, bold, 0}),
+        docfiles::textPageWithHeadings({"§ 3 Gemeinnützigkeit", sample.at(2)}, {bold, 0}),
+    };
+    QStringList printed;
+    for (const docfiles::PdfPage& page : pdfPages)
+        printed << page.paragraphs;
+    ASSERT_TRUE(docfiles::writePdf(docs + "/satzung.pdf", pdfPages));
+    start(Engine::Real);
+    QString textFile, book;
+    ASSERT_NO_FATAL_FAILURE(openAndSave(2, textFile, book));
+    ASSERT_FALSE(book.isEmpty());
+    EXPECT_EQ(check(book, "1,2", "1:Satzung des Vereins Lesefreunde|2:§ 1 Name und Sitz|2:§ 2 Zweck des Vereins|"
+                                 "2:§ 3 Gemeinnützigkeit"),
+              "ok");
+    expectTrueToThePrint(printed.join("\r\n"), textFile, book);
+}

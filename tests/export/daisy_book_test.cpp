@@ -109,19 +109,19 @@ TEST_F(DaisyBook, ThreePagesGiveABookWhoseLinksResolveAndWhoseClipsCoverTheAudio
 }
 
 // Headings make the sections; a heading two levels below the one before is brought up to
-// one below, text before the first heading gets its page's section (under the book's title,
-// the ncc's first heading), and every page is still listed where it begins, within a
-// section too.
+// one below, and the next of its printed level stands beside it; text before the first heading
+// gets its page's section (under the book's title, the ncc's first heading), and every page is
+// still listed where it begins, within a section too.
 TEST_F(DaisyBook, HeadingsMakeTheSectionsAndPagesAreListedWithin)
 {
     const QStringList blocks = {"Vorwort des Verlags.", "Einleitung", "Der erste Absatz. Er hat zwei Sätze.",
-                                "Ein Teil", "Text auf Seite zwei.", "Text auf Seite drei."};
-    const QVector<int> pages = {1, 1, 1, 1, 2, 3};
-    const QVector<int> headings = {0, 1, 0, 3, 0, 0};
+                                "Ein Teil", "Text auf Seite zwei.", "Noch ein Teil", "Text auf Seite drei."};
+    const QVector<int> pages = {1, 1, 1, 1, 2, 3, 3};
+    const QVector<int> headings = {0, 1, 0, 3, 0, 3, 0};
     const QString folder = testenv::makeDir("daisy-headings");
     const HelperRun run = renderBook(BookSentences(blocks, pages, headings), folder);
     ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
-    EXPECT_EQ(check(folder, "1,2,3", "1:" + kTitle + "|1:Einleitung|2:Ein Teil"), "ok");
+    EXPECT_EQ(check(folder, "1,2,3", "1:" + kTitle + "|1:Einleitung|2:Ein Teil|2:Noch ein Teil"), "ok");
     QFile content(folder + "/content.html");
     ASSERT_TRUE(content.open(QIODevice::ReadOnly));
     const QString html = QString::fromUtf8(content.readAll());

@@ -35,12 +35,13 @@ QStringList wrap(const QString& text, const QFontMetrics& fm, int width)
     return lines;
 }
 
-// Text in 12 pt; a heading (level 1 to 3) in bold, the larger the higher its level.
+// Text in 12 pt; a heading (level 1 to 3) in bold, the larger the higher its level; a bold line
+// (4) at the text's size.
 void useTextFont(QPainter& p, int heading = 0)
 {
-    constexpr double kHeadingPoints[] = {12, 22, 17, 15};
+    constexpr double kHeadingPoints[] = {12, 22, 17, 15, 12};
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSizeF(kHeadingPoints[std::clamp(heading, 0, 3)]);
+    font.setPointSizeF(kHeadingPoints[std::clamp(heading, 0, 4)]);
     font.setBold(heading > 0);
     p.setFont(font);
     p.setPen(Qt::black);
@@ -56,7 +57,8 @@ void drawText(QPainter& p, const PdfPage& page, const QSize& size)
             p.drawText(kMargin, y + fm.ascent(), line);
             y += fm.lineSpacing();
         }
-        y += fm.lineSpacing();
+        if (page.headings.value(i, 0) != kBoldLine)
+            y += fm.lineSpacing();
     }
     useTextFont(p);
 }

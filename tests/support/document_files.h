@@ -16,12 +16,16 @@ namespace docfiles {
 // an A4 page (no text layer). Either may have a running head above its text and a line at its
 // foot (a page number), as real text, each a block of its own: a picture with such a line is a
 // scan whose page number or "scanned by" line is text.
+inline constexpr int kBoldLine = 4;
+
 struct PdfPage {
     QStringList paragraphs;
     QImage image;
     QString head = QString();
     QString foot = QString();
-    // Per paragraph: 0 for text, 1 to 3 for a heading set in bold 22, 17 or 15 pt (missing: 0).
+    // Per paragraph: 0 for text, 1 to 3 for a heading set in bold 22, 17 or 15 pt, kBoldLine for
+    // a line in bold 12 pt right above the next paragraph, without the space between paragraphs
+    // (missing: 0).
     QVector<int> headings = {};
 };
 
