@@ -16,12 +16,23 @@ class HelperProcess;
 class QThread;
 class QTimer;
 
+// A block's sentences as the reader counts them, where they are not found in its text anew (a
+// table reads a sentence a row, whatever full stops its cells hold): their places in the text,
+// and for a table's rows the row's cells as printed (empty for a sentence that reads no row),
+// the header row marked.
+struct BlockSentences {
+    QVector<QPair<qsizetype, qsizetype>> spans;  // start, length
+    QVector<QStringList> cells;
+    QVector<bool> header;
+};
+
 struct ExportRequest {
     QStringList blocks;     // as read aloud
     QStringList printed;    // as printed, for the text file (a table's cells parted by TAB); empty:
                             // as read aloud
     QVector<int> pages;     // 1-based page of each block
     QVector<int> headings;  // heading level of each block, 0 for text (the DAISY book's sections)
+    QVector<BlockSentences> structure;  // per block; missing or empty: its sentences found anew
     QString folder;         // created when missing
     QString helperProgram;  // path of pagevox-export
     QString voice;          // espeak-ng voice identifier; empty: German

@@ -93,6 +93,30 @@ bool ExportCommands::AnnounceRunning()
     return true;
 }
 
+namespace {
+
+// The sentences of the blocks that are not plain text, as the reader counts them, and a table's
+// rows as printed.
+QVector<BlockSentences> BookStructure(const Document& document)
+{
+    QVector<BlockSentences> structure(document.blockCount());
+    for (int b = 0; b < document.blockCount(); ++b) {
+        const DocumentBlock& block = document.block(b);
+        if (block.kind == BlockKind::Text)
+            continue;
+        BlockSentences& out = structure[b];
+        for (int k = 0; k < block.sentences.size(); ++k) {
+            out.spans.append({block.sentences.at(k).start, block.sentences.at(k).length});
+            const int row = block.sentenceRows.value(k, -1);
+            out.cells.append(row >= 0 ? block.cells.value(row) : QStringList());
+            out.header.append(row == 0);
+        }
+    }
+    return structure;
+}
+
+}  // namespace
+
 // What both exports save and how: the text last recognised, spoken at the rate and with the
 // voice the user hears. False, after saying why, while an export runs, while the document is
 // still being recognised, or when there is nothing to save.
@@ -113,6 +137,7 @@ bool ExportCommands::PrepareExport(ExportRequest& request)
                              QStringLiteral("Pagevox"));
     request.blocks = document_.texts();  // running heads included: the text as printed
     request.printed = document_.printedTexts();
+    request.structure = BookStructure(document_);
     request.pages = document_.pages();
     request.headings = document_.headings();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");

@@ -31,17 +31,25 @@ QString createTempFolder(const QString& parent, int& error)
 }  // namespace
 
 std::vector<daisy::Sentence> BookSentences(const QStringList& blocks, const QVector<int>& pages,
-                                           const QVector<int>& headings)
+                                           const QVector<int>& headings, const QVector<BlockSentences>& structure)
 {
     std::vector<daisy::Sentence> sentences;
     for (qsizetype b = 0; b < blocks.size(); ++b) {
         const QString& block = blocks.at(b);
-        for (const SentenceSpan& span : SplitSentences(block)) {
+        const BlockSentences given = structure.value(b);
+        QVector<QPair<qsizetype, qsizetype>> spans = given.spans;
+        if (spans.isEmpty())
+            for (const SentenceSpan& span : SplitSentences(block))
+                spans.append({span.start, span.length});
+        for (qsizetype k = 0; k < spans.size(); ++k) {
             daisy::Sentence s;
-            s.text = block.mid(span.start, span.length).simplified().toStdString();
+            s.text = block.mid(spans.at(k).first, spans.at(k).second).simplified().toStdString();
             s.page = qMax(1, pages.value(b, 1));
             s.block = int(b);
             s.heading = qBound(0, headings.value(b, 0), 3);
+            for (const QString& cell : given.cells.value(k))
+                s.cells.push_back(cell.simplified().toStdString());
+            s.headerRow = given.header.value(k, false);
             if (!s.text.empty())
                 sentences.push_back(std::move(s));
         }
@@ -96,7 +104,7 @@ void DaisyExporter::start(const ExportRequest& request)
     running_ = true;
     progressTimer_->start();
     helper_->start(request, arguments, temp_,
-                   daisy::EncodeSentences(BookSentences(request.blocks, request.pages, request.headings)));
+                   daisy::EncodeSentences(BookSentences(request.blocks, request.pages, request.headings, request.structure)));
 }
 
 // The name is chosen when the book is committed, so that a folder that appeared in the

@@ -15,8 +15,10 @@ class QTimer;
 
 // The sentences of the blocks, as the reader counts them (text/sentence_splitter.h), each
 // with its paragraph and page; headings[i], where given, is block i's heading level (0: none).
+// structure[i], where given with spans, names block i's sentences and a table's rows instead.
 std::vector<daisy::Sentence> BookSentences(const QStringList& blocks, const QVector<int>& pages,
-                                           const QVector<int>& headings = {});
+                                           const QVector<int>& headings = {},
+                                           const QVector<BlockSentences>& structure = {});
 
 class DaisyExporter : public QObject {
     Q_OBJECT

@@ -153,6 +153,20 @@ std::string ClockTime(double seconds)
     return text;
 }
 
+namespace {
+
+// A table's row as printed, its cells as header cells in the header row.
+std::string TableRow(const Sentence& s, const std::string& id)
+{
+    const char* cell = s.headerRow ? "th" : "td";
+    std::string row = "<tr id=\"" + id + "\">";
+    for (const std::string& text : s.cells)
+        row += std::string("<") + cell + ">" + escaped(text) + "</" + cell + ">";
+    return row + "</tr>\n";
+}
+
+}  // namespace
+
 std::string ContentHtml(const BookInfo& info, const std::vector<Sentence>& sentences,
                         const std::vector<Section>& sections)
 {
@@ -164,25 +178,41 @@ std::string ContentHtml(const BookInfo& info, const std::vector<Sentence>& sente
             for (std::size_t i = section.first;
                  i < sentences.size() && sentences[i].block == sentences[section.first].block; ++i)
                 headingLevel[i] = section.level;
+    // What element the sentence before stands in, closed when the next one needs another.
+    std::string closing;
+    const auto close = [&] {
+        out += closing;
+        closing.clear();
+    };
     for (std::size_t i = 0; i < sentences.size(); ++i) {
         const Sentence& s = sentences[i];
         const bool blockBegins = i == 0 || s.block != sentences[i - 1].block || pageBegins(sentences, i);
         if (pageBegins(sentences, i)) {
-            if (i > 0)
-                out += headingLevel[i - 1] ? "</h" + number(headingLevel[i - 1]) + ">\n" : "</p>\n";
+            close();
             out += "<p><span class=\"page-normal\" id=\"page" + number(s.page) + "\">" + number(s.page) +
                    "</span></p>\n";
-        } else if (blockBegins) {
-            out += headingLevel[i - 1] ? "</h" + number(headingLevel[i - 1]) + ">\n" : "</p>\n";
         }
-        if (blockBegins)
-            out += headingLevel[i] ? "<h" + number(headingLevel[i]) + ">" : "<p>";
-        else
+        if (!s.cells.empty()) {  // a table's row: the row itself is what the clip points at
+            const bool tableGoesOn = !blockBegins && !closing.empty() && closing.rfind("</table>", 0) == 0;
+            if (!tableGoesOn) {
+                close();
+                out += "<table>\n";
+                closing = "</table>\n";
+            }
+            out += TableRow(s, sentenceId(i));
+            continue;
+        }
+        if (blockBegins || closing.rfind("</table>", 0) == 0) {
+            close();
+            const bool heading = headingLevel[i] > 0;
+            out += heading ? "<h" + number(headingLevel[i]) + ">" : "<p>";
+            closing = heading ? "</h" + number(headingLevel[i]) + ">\n" : "</p>\n";
+        } else {
             out += ' ';
+        }
         out += "<span id=\"" + sentenceId(i) + "\">" + escaped(s.text) + "</span>";
     }
-    if (!sentences.empty())
-        out += headingLevel.back() ? "</h" + number(headingLevel.back()) + ">\n" : "</p>\n";
+    close();
     return out + "</body>\n</html>\n";
 }
 

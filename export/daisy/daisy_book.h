@@ -18,6 +18,11 @@ struct Sentence {
     int page = 1;      // 1-based page of the document
     int block = 0;     // paragraph: consecutive sentences with the same block share one
     int heading = 0;   // 0: body text; 1 to 3: the paragraph is a heading of that level
+    // A table's row: its cells as printed (the sentence reads them with their headers); empty for
+    // any other sentence. Rows of one block make one table, the first of them its header row
+    // when `headerRow`.
+    std::vector<std::string> cells;
+    bool headerRow = false;
 };
 
 // A part of the book with its own heading in the ncc, SMIL file and audio file.

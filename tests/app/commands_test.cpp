@@ -101,7 +101,9 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
             ++keys;
             const QString name = key.toString();
             const bool functionKey = key.count() == 1 && (key[0].key() >= Qt::Key_F1 && key[0].key() <= Qt::Key_F35);
-            EXPECT_TRUE(name.startsWith("Ctrl+") || functionKey) << a->objectName().toStdString();
+            // The table's cell moves take the screen reader's table keys.
+            const bool cellMove = a->objectName().startsWith("acCell") && name.startsWith("Alt+Shift+");
+            EXPECT_TRUE(name.startsWith("Ctrl+") || functionKey || cellMove) << a->objectName().toStdString();
             EXPECT_FALSE(owner.contains(key)) << key.toString().toStdString() << " of " << a->objectName().toStdString()
                                               << " is " << owner.value(key).toStdString() << "'s too";
             owner.insert(key, a->objectName());
@@ -110,7 +112,8 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
     for (const char* key : {"Ctrl+Q", "Ctrl+H", "Ctrl+A", "Ctrl+B", "Ctrl+N", "Ctrl+S", "Ctrl+P", "Ctrl+R", "Ctrl+W",
                             "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T", "Ctrl+L",
                             "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3", "Ctrl+Z",
-                            "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-"})
+                            "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-", "Ctrl+Shift+Down", "Ctrl+Shift+Up",
+                            "Alt+Shift+Right", "Alt+Shift+Left", "Alt+Shift+Down", "Alt+Shift+Up", "Ctrl+Shift+I"})
         EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     EXPECT_EQ(owner.size(), keys);
 }

@@ -165,7 +165,15 @@ TEST_F(DaisyBook, EverySentenceIsHeardWhereItsClipBegins)
 
 TEST(DaisyProtocol, SentencesSurviveTheTripAndMalformedInputIsRefused)
 {
-    const std::vector<daisy::Sentence> sentences = {{"Erster Satz.", 1, 0, 0}, {"Kapitel\n2", 3, 1, 2}, {"", 3, 2, 0}};
+    const auto sentence = [](const char* text, int page, int block, int heading,
+                             std::vector<std::string> cells = {}, bool header = false) {
+        return daisy::Sentence{text, page, block, heading, std::move(cells), header};
+    };
+    // A table's rows carry their cells, a cell with a space and an empty one too.
+    const std::vector<daisy::Sentence> sentences = {
+        sentence("Erster Satz.", 1, 0, 0), sentence("Kapitel\n2", 3, 1, 2), sentence("", 3, 2, 0),
+        sentence("Zeile 1: Art, Betrag.", 3, 3, 0, {"Art", "Betrag"}, true),
+        sentence("Zeile 2: Art: Miete.", 3, 3, 0, {"Miete", ""}, false)};
     std::vector<daisy::Sentence> decoded;
     ASSERT_TRUE(daisy::DecodeSentences(daisy::EncodeSentences(sentences), decoded));
     ASSERT_EQ(decoded.size(), sentences.size());
@@ -174,8 +182,10 @@ TEST(DaisyProtocol, SentencesSurviveTheTripAndMalformedInputIsRefused)
         EXPECT_EQ(decoded[i].page, sentences[i].page);
         EXPECT_EQ(decoded[i].block, sentences[i].block);
         EXPECT_EQ(decoded[i].heading, sentences[i].heading);
+        EXPECT_EQ(decoded[i].cells, sentences[i].cells);
+        EXPECT_EQ(decoded[i].headerRow, sentences[i].headerRow);
     }
-    for (const char* bad : {"X 0 1 0 1\na", "S 0 1 0 5\nkurz", "S 0 0 0 1\na", "S 0 1 4 1\na", "S 0 1 0\na",
+    for (const char* bad : {"X 0 1 0 1\na", "S 0 1 0 5\nkurz", "S 0 1 0 1\naC 2 1\nb", "S 0 1 0 1\naC 0 5\nb", "S 0 0 0 1\na", "S 0 1 4 1\na", "S 0 1 0\na",
                             "S -1 1 0 1\na", "S 0 1 0 1a\nb"})
         EXPECT_FALSE(daisy::DecodeSentences(bad, decoded)) << bad;
 }
@@ -293,3 +303,40 @@ TEST_F(DaisyBook, WhenEveryNameIsTakenTheUserHearsSo)
     EXPECT_EQ(exportBook(folder), QStringList({"failed Alle Dateinamen für diesen Text sind schon vergeben."}));
     EXPECT_EQ(dir.entryList(kEverything).size(), kMaxNumberedNames) << "no book left under a hidden name";
 }
+
+namespace {
+
+// A table of the book: its row sentences, read as the reader reads them, stand in content.html
+// as the table's rows with their cells as printed, the header row as header cells; the clips
+// point at the rows; the sentences before and after the table stay paragraphs.
+TEST_F(DaisyBook, ATablesRowsAreTheRowsOfAnHtmlTable)
+{
+    const QString table = QStringLiteral(
+        "Tabelle mit 2 Spalten und 2 Zeilen. Zeile 1: Leistung, Betrag. Zeile 2: Leistung: Grundpreis, Betrag: "
+        "114,00 Euro. Ende der Tabelle.");
+    BlockSentences rows;
+    const QStringList sentences = {"Tabelle mit 2 Spalten und 2 Zeilen.", "Zeile 1: Leistung, Betrag.",
+                                   "Zeile 2: Leistung: Grundpreis, Betrag: 114,00 Euro.", "Ende der Tabelle."};
+    for (const QString& sentence : sentences)
+        rows.spans.append({table.indexOf(sentence), sentence.size()});
+    rows.cells = {{}, {"Leistung", "Betrag"}, {"Grundpreis", "114,00 € & mehr"}, {}};
+    rows.header = {false, true, false, false};
+    const QString folder = testenv::makeDir("daisy-table");
+    const HelperRun run =
+        renderBook(BookSentences({"Ihre Rechnung.", table, "Danke."}, {1, 1, 1}, {}, {{}, rows, {}}), folder);
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(check(folder, "1", "1:" + kTitle), "ok");
+    QFile content(folder + "/content.html");
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(content.readAll());
+    EXPECT_TRUE(html.contains(R"(<p><span id="s2">Tabelle mit 2 Spalten und 2 Zeilen.</span></p>
+<table>
+<tr id="s3"><th>Leistung</th><th>Betrag</th></tr>
+<tr id="s4"><td>Grundpreis</td><td>114,00 € &amp; mehr</td></tr>
+</table>
+<p><span id="s5">Ende der Tabelle.</span></p>
+<p><span id="s6">Danke.</span></p>)"))
+        << html.toStdString();
+}
+
+}  // namespace

@@ -185,7 +185,9 @@ def main():
                   f"after a page entry at the same place")
     content = document("content.html")
     if content is not None:
-        sentences = [e.get("id") for e in content.iter(XHTML + "span") if e.get("id") and e.get("class") != "page-normal"]
+        # A sentence is a span of text, or a table's row read as one sentence.
+        sentences = [e.get("id") for e in content.iter()
+                     if e.tag in (XHTML + "span", XHTML + "tr") and e.get("id") and e.get("class") != "page-normal"]
         if sentences != content_ids:
             fault("the SMIL files do not pair every sentence of content.html once, in order")
     if abs(clock(metas.get("ncc:totalTime", "0:00:00")) - round(sum(audio_seconds.values()))) > 1:
