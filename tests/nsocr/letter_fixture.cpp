@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 namespace nsocr::test {
@@ -156,6 +157,45 @@ worker::PageLayout Letter::layout(double perMm, double degrees) const
         page.lines.push_back(std::move(out));
     }
     return page;
+}
+
+std::vector<LetterFile> letterFiles(const std::string& dir)
+{
+    std::vector<LetterFile> out;
+    std::ifstream in(dir + "/expected.tsv");
+    std::string row;
+    while (std::getline(in, row)) {
+        if (row.empty() || row[0] == '#')
+            continue;
+        std::vector<std::string> fields(1);
+        for (char c : row) {
+            if (c == '\t')
+                fields.emplace_back();
+            else
+                fields.back() += c;
+        }
+        LetterFile f;
+        f.file = dir + "/" + fields[0];
+        f.letter = fields.size() >= 5;
+        if (f.letter) {
+            f.want.sender = fields[1];
+            f.want.date = fields[2];
+            f.want.subject = fields[3];
+            std::string line;
+            for (std::size_t i = 0; i <= fields[4].size(); ++i) {
+                if (i == fields[4].size() || fields[4][i] == '|') {
+                    f.want.recipient.emplace_back(line.substr(line.find_first_not_of(' ') == std::string::npos ? 0 : line.find_first_not_of(' ')));
+                    while (!f.want.recipient.back().empty() && f.want.recipient.back().back() == ' ')
+                        f.want.recipient.back().pop_back();
+                    line.clear();
+                } else {
+                    line += fields[4][i];
+                }
+            }
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 worker::PageLayout pdfLayout(const std::string& path, int index)

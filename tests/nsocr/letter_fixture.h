@@ -52,6 +52,16 @@ private:
     bool landscape_ = false;
 };
 
+// A typeset letter of letters/ and the head it should be found to have (no head: `letter` false).
+struct LetterFile {
+    std::string file;  // its path
+    bool letter = false;
+    Expected want;     // sender, recipient, date and subject
+};
+
+// The letters listed in `dir`/expected.tsv.
+std::vector<LetterFile> letterFiles(const std::string& dir);
+
 // Page `page` of a PDF's text layer: its words as poppler lists them, grouped into lines as the
 // worker's PDF reader groups them, each with its box and its words' boxes, in points.
 worker::PageLayout pdfLayout(const std::string& path, int page = 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -446,4 +447,34 @@ TEST(LetterHead, BlockTextHasFiveFieldsWithoutStrayBreaks)
               "12. März 2026\tEinkommensteuer 2025\t"
               "Finanzamt Musterstadt, Steuerstr. 1, 12345 Musterstadt\nEinschreiben\nHerrn\nPaul Beispiel\n"
               "Gartenweg 12\n80331 München\n12. März 2026\nBetreff: Einkommensteuer 2025");
+}
+
+// Letters typeset by KOMA-Script's scrlttr2 and by hand (letters/README.md), and two pages that
+// are none, read from their PDFs' text layers.
+TEST(LetterHead, TypesetLetters)
+{
+    const std::vector<LetterFile> files = letterFiles(PAGEVOX_LETTERS_DIR);
+    ASSERT_FALSE(files.empty());
+    for (const LetterFile& f : files) {
+        SCOPED_TRACE(f.file);
+        const PageLayout page = pdfLayout(f.file);
+        ASSERT_FALSE(page.lines.empty());
+        const std::optional<LetterHead> head = FindLetterHead(page);
+        EXPECT_EQ(head.has_value(), f.letter);
+        if (!head)
+            continue;
+        EXPECT_EQ(head->sender, f.want.sender);
+        EXPECT_EQ(head->recipient, f.want.recipient);
+        EXPECT_EQ(head->date, f.want.date);
+        EXPECT_EQ(head->subject, f.want.subject);
+        // the head ends before the salutation, and holds the address field's lines
+        for (const std::string& line : head->lineTexts) {
+            EXPECT_EQ(line.find("Sehr geehrt"), std::string::npos);
+            EXPECT_EQ(line.find("Hallo"), std::string::npos);
+            EXPECT_EQ(line.find("Lieber"), std::string::npos);
+            EXPECT_EQ(line.find("Guten Tag"), std::string::npos);
+        }
+        for (const std::string& line : f.want.recipient)
+            EXPECT_NE(std::find(head->lineTexts.begin(), head->lineTexts.end(), line), head->lineTexts.end()) << line;
+    }
 }

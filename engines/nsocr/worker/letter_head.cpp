@@ -943,13 +943,17 @@ std::string findSender(const Page& page, const Field& f, const std::vector<std::
         if (page.pieces[i].size > page.pieces[largest].size)
             largest = i;
     }
-    if (page.pieces[largest].size >= 1.15 * median(sizes))
-        return page.pieces[largest].text;
-    // the first line in print order: the left column's before the right one's
-    const auto column = [&](std::size_t i) { return page.pieces[i].left > page.width * 0.45 ? 1 : 0; };
-    return page.pieces[*std::min_element(top.begin(), top.end(), [&](std::size_t a, std::size_t b) {
-        return std::make_pair(column(a), page.pieces[a].top) < std::make_pair(column(b), page.pieces[b].top);
-    })].text;
+    std::size_t chosen = largest;
+    if (page.pieces[largest].size < 1.15 * median(sizes)) {
+        // the first line in print order: the left column's before the right one's
+        const auto column = [&](std::size_t i) { return page.pieces[i].left > page.width * 0.45 ? 1 : 0; };
+        chosen = *std::min_element(top.begin(), top.end(), [&](std::size_t a, std::size_t b) {
+            return std::make_pair(column(a), page.pieces[a].top) < std::make_pair(column(b), page.pieces[b].top);
+        });
+    }
+    // a letterhead of one line: name, street and place parted as in a return line
+    const Piece& p = page.pieces[chosen];
+    return isReturnLine(p, 0) ? senderInReturnLine(p.text) : p.text;
 }
 
 // The head's layout lines in print order: the letterhead (left column, then right), the address
