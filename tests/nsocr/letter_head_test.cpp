@@ -86,7 +86,8 @@ const Expected kFormA{
      "Gartenweg 12", "80331 München", "12. März 2026", "Betreff: Einkommensteuer 2025"}};
 
 // A reference line: labels in small print above their values, the letter's date under
-// "Datum", another date under "Ihre Nachricht vom"; no return line, the sender in large print.
+// "Datum", others under "Ihre Nachricht vom" and "Lieferung am"; no return line, the sender in
+// large print.
 Letter referenceLine()
 {
     Letter l;
@@ -98,9 +99,11 @@ Letter referenceLine()
     l.text("01067 Dresden", 25, 63.5);
     l.text("Ihr Zeichen, Ihre Nachricht vom", 25, 97, 7);
     l.text("Unser Zeichen", 85, 97, 7);
+    l.text("Lieferung am", 125, 97, 7);
     l.text("Datum", 165, 97, 7);
     l.text("JM 01.03.2026", 25, 100.5, 10);
     l.text("B-17/26", 85, 100.5, 10);
+    l.text("28.02.2026", 125, 100.5, 10);
     l.text("12.03.2026", 165, 100.5, 10);
     l.text("Mietsache Lindenweg 5", 25, 110, 11, true);
     l.text("Sehr geehrter Herr Muster,", 25, 120);
@@ -114,8 +117,8 @@ const Expected kReferenceLine{
     "12.03.2026",
     "Mietsache Lindenweg 5",
     {"Kanzlei Beispiel & Partner", "Rechtsanwälte", "Herrn", "Jan Muster", "Bahnhofstraße 7", "01067 Dresden",
-     "Ihr Zeichen, Ihre Nachricht vom", "Unser Zeichen", "Datum", "JM 01.03.2026", "B-17/26", "12.03.2026",
-     "Mietsache Lindenweg 5"}};
+     "Ihr Zeichen, Ihre Nachricht vom", "Unser Zeichen", "Lieferung am", "Datum", "JM 01.03.2026", "B-17/26",
+     "28.02.2026", "12.03.2026", "Mietsache Lindenweg 5"}};
 
 // A private letter: the sender's block at the top right, no return line, the date after the
 // place, a bold subject.
@@ -324,11 +327,13 @@ TEST(LetterHead, LinesPartedAndMerged)
 
     Letter parted = privateTopRight();
     parted.partLine("Kündigung meines Stromvertrags", 2);
+    parted.partLine("Stadtwerke Musterstadt GmbH", 1);
     Expected partedWant = kPrivateTopRight;
-    partedWant.lines.back() = "Kündigung meines";
-    partedWant.lines.push_back("Stromvertrags");
+    partedWant.lines = {"Erika Mustermann", "Lindenweg 5", "54321 Beispielstadt", "Telefon 0171 2345678",
+                        "Stadtwerke", "Musterstadt GmbH", "Kundenservice", "Postfach 12 34", "12345 Musterstadt",
+                        "Beispielstadt, den 3. Mai 2026", "Kündigung meines", "Stromvertrags"};
     {
-        SCOPED_TRACE("subject parted in two");
+        SCOPED_TRACE("an address line and the subject parted in two");
         expectHead(parted.layout(), partedWant);
     }
     {
@@ -344,16 +349,23 @@ TEST(LetterHead, LinesPartedAndMerged)
 // salutation.
 TEST(LetterHead, OtherPagesHaveNoHead)
 {
-    Letter article;  // two columns; a short paragraph ends with a place and its postcode
-    article.text("Stadtteil feiert das neue Bürgerhaus", 20, 20, 20, true);
-    article.text("Berlin, 3. Mai 2026", 20, 32, 9);
+    // Articles whose short paragraph ends with a place and its postcode, under a dateline: in
+    // three narrow justified columns, and in two wide ragged ones.
     const char* column[] = {"Am Samstag wurde das neue Bürgerhaus",  "im Stadtteil mit einem großen Fest",
                             "eröffnet. Viele Familien kamen, um die",  "Räume zu sehen und die Vereine kennen",
                             "zu lernen. Die Anschrift lautet künftig", "Marktplatz 4 in der Altstadt, dazu",
                             "10115 Berlin wie bisher auch."};
+    Letter article;
+    Letter ragged;
+    for (Letter* a : {&article, &ragged}) {
+        a->text("Stadtteil feiert das neue Bürgerhaus", 20, 20, 20, true);
+        a->text("Berlin, 3. Mai 2026", 20, 32, 9);
+    }
     for (int i = 0; i < 7; ++i) {
-        article.justified(column[i], 20, 45 + 4.5 * i, 85);
-        article.justified(column[(i + 3) % 7], 110, 45 + 4.5 * i, 85);
+        for (int c = 0; c < 3; ++c)
+            article.justified(column[(i + 3 * c) % 7], 20 + 58 * c, 45 + 4.5 * i, 54, 9);
+        ragged.text(column[i], 20, 45 + 5 * i, 12);
+        ragged.text(column[(i + 3) % 7], 110, 45 + 5 * i, 12);
     }
 
     Letter manual;
@@ -399,7 +411,8 @@ TEST(LetterHead, OtherPagesHaveNoHead)
         const char* name;
         PageLayout page;
     } cases[] = {
-        {"article in two columns", article.layout()},
+        {"article in three justified columns", article.layout()},
+        {"article in two ragged columns", ragged.layout()},
         {"manual page with a maker's address and a date", manual.layout()},
         {"invoice continuation page", continuation.layout()},
         {"book page with a letter in it", book.layout()},

@@ -15,7 +15,7 @@ namespace {
 constexpr double kFieldLeftMin = 8, kFieldLeftMax = 55;
 constexpr double kFieldTopMin = 18, kFieldTopMax = 120;
 constexpr double kFieldWidthMax = 100;   // the field is 85 mm wide
-constexpr double kFieldMedianWidthMax = 75;
+constexpr double kFieldMedianWidthMax = 65;  // its lines are mostly short
 constexpr std::size_t kFieldLinesMax = 9;
 constexpr double kFieldAimTop = 50;      // between form A's and form B's first address line
 constexpr double kAlignMm = 5;           // lines of one column start within this of each other
