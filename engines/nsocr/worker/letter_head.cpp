@@ -614,27 +614,29 @@ struct Field {
 };
 
 // Runs of left-aligned, closely set pieces in the page's left part: what an address field is
-// looked for in.
+// looked for in. A piece joins the run whose column it starts in (another column beside it, an
+// information block reaching into the left half, does not part a run).
 std::vector<std::vector<std::size_t>> leftRuns(const std::vector<Piece>& pieces, double widthMm, double lineH)
 {
     std::vector<std::vector<std::size_t>> runs;
-    std::vector<std::size_t> run;
+    std::vector<std::size_t> open;  // indices into runs still taking pieces
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const Piece& p = pieces[i];
         if (p.left > widthMm * 0.45)
             continue;
-        if (!run.empty()) {
-            const Piece& first = pieces[run.front()];
-            const Piece& last = pieces[run.back()];
-            if (std::abs(p.left - first.left) > kAlignMm || p.top - last.bottom > 1.6 * lineH) {
-                runs.push_back(run);
-                run.clear();
-            }
+        // runs that ended above this piece take no more
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::size_t r) { return p.top - pieces[runs[r].back()].bottom > 1.6 * lineH; }),
+                   open.end());
+        const auto run = std::find_if(open.begin(), open.end(),
+                                      [&](std::size_t r) { return std::abs(p.left - pieces[runs[r].front()].left) <= kAlignMm; });
+        if (run != open.end()) {
+            runs[*run].push_back(i);
+        } else {
+            open.push_back(runs.size());
+            runs.push_back({i});
         }
-        run.push_back(i);
     }
-    if (!run.empty())
-        runs.push_back(run);
     return runs;
 }
 
