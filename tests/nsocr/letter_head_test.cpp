@@ -28,8 +28,9 @@ void addBody(Letter& l, double top)
     l.text("Lena Schmidt", 25, top + 32);
 }
 
-// Form B, a company's letterhead, a return line, an information block with "Datum: ...".
-Letter formB()
+// Form B, a company's letterhead, a return line, an information block with "Datum: ..." (at
+// `infoLeft` mm: DIN's 125, or reaching into the page's left half).
+Letter formB(double infoLeft = 125)
 {
     Letter l;
     l.text("Stadtwerke Musterstadt GmbH", 25, 15, 16, true);
@@ -39,10 +40,10 @@ Letter formB()
     l.text("Erika Mustermann", 25, 67.5);
     l.text("Lindenweg 5", 25, 72);
     l.text("54321 Beispielstadt", 25, 76.5);
-    l.text("Ihr Zeichen: EM-2026", 125, 50, 9);
-    l.text("Unser Zeichen: KS/4711", 125, 54, 9);
-    l.text("Telefon: 0800 123456", 125, 58, 9);
-    l.text("Datum: 12.03.2026", 125, 62, 9);
+    l.text("Ihr Zeichen: EM-2026", infoLeft, 50, 9);
+    l.text("Unser Zeichen: KS/4711", infoLeft, 54, 9);
+    l.text("Telefon: 0800 123456", infoLeft, 58, 9);
+    l.text("Datum: 12.03.2026", infoLeft, 62, 9);
     l.text("Ihre Jahresabrechnung 2025", 25, 103.4, 11, true);
     l.text("Sehr geehrte Frau Mustermann,", 25, 115);
     addBody(l, 124);
@@ -257,6 +258,7 @@ TEST(LetterHead, PartsFoundWhereTheyStand)
         Expected want;
     } cases[] = {
         {"form B, return line, information block", formB(), kFormB},
+        {"form B, information block reaching into the left half", formB(88), kFormB},
         {"form A, return line by commas, note, date alone, labelled subject", formA(), kFormA},
         {"reference line: the date under Datum", referenceLine(), kReferenceLine},
         {"private letter, sender top right, date after the place", privateTopRight(), kPrivateTopRight},
