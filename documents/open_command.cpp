@@ -84,9 +84,15 @@ void OpenCommand::OpenDocument(const QString& path)
     QObject::connect(&slow, &QTimer::timeout, [this] { host_.RunSlot([this] { host_.Announce(kOpening, false); }); });
     slow.start(kOpeningAfterMs);
     QString id;  // the hash of the file's bytes: the same document wherever it lies
-    const int pages = RunOnEngineThread([this, path, &id] {
+    QString title, author;
+    const int pages = RunOnEngineThread([this, path, &id, &title, &author] {
         id = Document::FileId(path);
-        return engine_.NSOCR->Img_OpenDocument(engine_.ImgObj, path);
+        const int opened = engine_.NSOCR->Img_OpenDocument(engine_.ImgObj, path);
+        if (!IsEngineError(opened)) {
+            engine_.NSOCR->Img_GetDocumentInfo(engine_.ImgObj, NSOCR_INFO_TITLE, title);
+            engine_.NSOCR->Img_GetDocumentInfo(engine_.ImgObj, NSOCR_INFO_AUTHOR, author);
+        }
+        return opened;
     });
     slow.stop();
     if (IsEngineError(pages) || pages <= 0) {
@@ -97,6 +103,7 @@ void OpenCommand::OpenDocument(const QString& path)
     // Recognition starts at once, behind the sentences; reading waits for their end.
     const std::optional<StoredPosition> stored = session_.storedPosition(id);
     session_.ReadWhileRecognising(id, pages, stored);
+    session_.SetDocumentInfo(title, author);
     host_.Announce(DocumentPagesSentence(pages), true);
     if (stored)
         host_.Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);

@@ -155,6 +155,9 @@ void ReadingSession::NewDocument(const QString& id, int pages)
     reader_.reset();
     document_.reset(id);
     document_.setPageCount(pages);
+    cell_.reset();
+    title_.clear();
+    author_.clear();
     TextBuffer.clear();
     TextBufferPages.clear();
     emit textReplaced();
@@ -516,7 +519,17 @@ QString ReadingSession::AboutDocument() const
             transfer = true;
         }
     }
+    if (!title_.isEmpty())
+        about << QStringLiteral("Titel: ") + title_ + QLatin1Char('.');
+    if (!author_.isEmpty())
+        about << QStringLiteral("Autor: ") + author_ + QLatin1Char('.');
     return about.isEmpty() ? QStringLiteral("Zu diesem Dokument sind keine Angaben bekannt.") : about.join(QLatin1Char(' '));
+}
+
+void ReadingSession::SetDocumentInfo(const QString& title, const QString& author)
+{
+    title_ = title.simplified();
+    author_ = author.simplified();
 }
 
 void ReadingSession::ReadBlock(int n)

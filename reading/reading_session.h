@@ -85,8 +85,10 @@ public:
     // when asked to.
     void MoveInTable(CellMove move);
     // Ctrl+Shift+I: what is known about the document: a letter's head with its recipient, a
-    // transfer code.
+    // transfer code, the title and author its file names.
     QString AboutDocument() const;
+    // The title and author the opened file names (empty where it names none).
+    void SetDocumentInfo(const QString& title, const QString& author);
     // Block n of the block list (from 1), or with 0 the whole text.
     void ReadBlock(int n);
     // Ctrl+F and F3: reading goes to the next match of the term. False when there is no text.
@@ -151,6 +153,7 @@ private:
     std::optional<SourceEnd> endedWhileHeld_;  // the recognition's end, if it came meanwhile
     std::optional<StoredPosition> resume_;     // where the document was left, for its first reading
     std::optional<TableCell> cell_;            // the cell moved to last
+    QString title_, author_;                   // as the opened file names them
     QElapsedTimer lastSpell_;                  // the last Ctrl+Z
     QString lastSpelled_;                      // and the word it spelled
     bool closing_ = false;

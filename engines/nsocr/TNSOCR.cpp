@@ -85,6 +85,7 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_GetPageBlockHeading", api_.Img_GetPageBlockHeading);
     lookup(handle_, "Blk_GetKind", api_.Blk_GetKind);
     lookup(handle_, "Img_GetPageBlockKind", api_.Img_GetPageBlockKind);
+    lookup(handle_, "Img_GetDocumentInfo", api_.Img_GetDocumentInfo);
     lookup(handle_, "Img_GetPageState", api_.Img_GetPageState);
     lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
     lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
@@ -268,6 +269,17 @@ int TNSOCR::Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, QStr
     }
     return fetchText(TextStr, [&](char16_t* buffer, int maxLen) {
         return api_.Img_GetPageBlockText(ImgObj, PageIndex, BlockIndex, buffer, maxLen);
+    });
+}
+
+int TNSOCR::Img_GetDocumentInfo(int ImgObj, int What, QString& TextStr)
+{
+    if (!api_.Img_GetDocumentInfo) {
+        TextStr.clear();
+        return NSOCR_ERROR_NOT_LOADED;
+    }
+    return fetchText(TextStr, [&](char16_t* buffer, int maxLen) {
+        return api_.Img_GetDocumentInfo(ImgObj, What, buffer, maxLen);
     });
 }
 

@@ -55,6 +55,8 @@ public:
     // Kinds of blocks (NSOCR_BLOCK_* of nsocr.h).
     int Blk_GetKind(int BlkObj);
     int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex);
+    // The title or author an opened document's file names (NSOCR_INFO_*).
+    int Img_GetDocumentInfo(int ImgObj, int What, QString& TextStr);
 
 private:
     struct Api {
@@ -89,6 +91,7 @@ private:
         decltype(&::Img_GetPageBlockHeading) Img_GetPageBlockHeading = nullptr;
         decltype(&::Blk_GetKind) Blk_GetKind = nullptr;
         decltype(&::Img_GetPageBlockKind) Img_GetPageBlockKind = nullptr;
+        decltype(&::Img_GetDocumentInfo) Img_GetDocumentInfo = nullptr;
     };
 
     void resolve();

@@ -172,6 +172,13 @@ NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
 #define NSOCR_BLOCK_TRANSFER           3
 #define NSOCR_BLOCK_FIGURE             4
 NSOCR_API int Blk_GetKind(int BlkObj);
+
+/* What an opened document's file names about itself, by the two-call text protocol of
+ * Img_GetPageBlockText: NSOCR_INFO_TITLE, NSOCR_INFO_AUTHOR. An empty text where the file names
+ * none, or for an image of scanned pages. */
+#define NSOCR_INFO_TITLE               1
+#define NSOCR_INFO_AUTHOR              2
+NSOCR_API int Img_GetDocumentInfo(int ImgObj, int What, char16_t* TextStr, int MaxLen);
 NSOCR_API int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex);
 
 #ifdef __cplusplus

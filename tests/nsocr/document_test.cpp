@@ -476,4 +476,11 @@ TEST_F(Documents, AManualsOutlineNamesItsHeadings)
               "4 Differences between quran and quran-de|4.1 How to Change the Current German Translation|"
               "4.2 How to Get the Name of Current German Translation|4.3 How to Typeset the German Translation");
     EXPECT_EQ(levels, std::vector<int>({1, 1, 1, 1, 1, 2, 2, 2}));
+    // The title and author its file names.
+    char16_t text[256];
+    ASSERT_EQ(Img_GetDocumentInfo(s.img, NSOCR_INFO_TITLE, text, 256), 20);
+    EXPECT_EQ(std::u16string(text), u"The quran-de Package");
+    ASSERT_GT(Img_GetDocumentInfo(s.img, NSOCR_INFO_AUTHOR, text, 256), 0);
+    EXPECT_EQ(std::u16string(text), u"Seiied-Mohammad-Javad Razavian");
+    EXPECT_EQ(Img_GetDocumentInfo(s.img, 3, text, 256), NSOCR_ERROR_INVALID_PARAMETER);
 }

@@ -207,22 +207,29 @@ TEST(FrameDecoder, DocumentAnswersOutsideTheLimitsAreRefused)
     auto tooLong = fullLength;
     tooLong[1] = kMaxDocumentPages + 1;
     tooLong.insert(tooLong.end(), {2480, 3508, 0});
+    fullLength.insert(fullLength.end(), {0, 0});  // no title, no author
+    tooLong.insert(tooLong.end(), {0, 0});
 
     const struct {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool accepted;
     } cases[] = {
-        {"one page", info({0, 1, 2480, 3508, kPageHasText}), true},
+        {"one page", info({0, 1, 2480, 3508, kPageHasText, 0, 0}), true},
+        {"a title of four bytes", info({0, 1, 2480, 3508, 0, 4, 0x74736554, 0}), true},
+        {"a title longer than what follows", info({0, 1, 2480, 3508, 0, 9, 0x74736554, 0}), false},
+        {"a title beyond the limit", info({0, 1, 2480, 3508, 0, kMaxMeta + 1, 0}), false},
+        {"without title and author", info({0, 1, 2480, 3508, 0}), false},
+        {"bytes after the author", info({0, 1, 2480, 3508, 0, 0, 0, 7}), false},
         {"the most pages", info(fullLength), true},
         {"encrypted", info({NSOCR_ERROR_ENCRYPTED}), true},
         {"no pages", info({0, 0}), false},
         {"minus one pages", info({0, 0xFFFFFFFFu, 2480, 3508, 0}), false},
         {"one page too many", info(tooLong), false},
-        {"count beyond its pages", info({0, 2, 2480, 3508, 0}), false},
-        {"zero height", info({0, 1, 2480, 0, 0}), false},
-        {"wider than the limit", info({0, 1, kMaxSide + 1, 10, 0}), false},
-        {"unknown page flag", info({0, 1, 2480, 3508, 2}), false},
+        {"count beyond its pages", info({0, 2, 2480, 3508, 0, 0, 0}), false},
+        {"zero height", info({0, 1, 2480, 0, 0, 0, 0}), false},
+        {"wider than the limit", info({0, 1, kMaxSide + 1, 10, 0, 0, 0}), false},
+        {"unknown page flag", info({0, 1, 2480, 3508, 2, 0, 0}), false},
         {"a result that reads as a count", info({5}), false},
         {"a result that is no error of opening", info({NSOCR_ERROR_CANCELLED}), false},
         {"failure with pages", info({NSOCR_ERROR_LOAD_FAILED, 1}), false},
@@ -235,16 +242,30 @@ TEST(FrameDecoder, DocumentAnswersOutsideTheLimitsAreRefused)
         ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
         EXPECT_EQ(parseDocInfo(f).has_value(), c.accepted);
     }
+    // The title and author the worker sends come back as sent, cut at the limit.
+    DocInfoMsg sent{0, {{2480, 3508, 0}}, "Satzung", std::string(kMaxMeta + 10, 'a')};
+    const auto bytes = encodeDocInfo(sent);
+    FrameDecoder d;
+    d.feed(bytes.data(), bytes.size());
+    Frame f;
+    ASSERT_EQ(d.next(f), FrameDecoder::Status::Frame);
+    const auto got = parseDocInfo(f);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->title, "Satzung");
+    EXPECT_EQ(got->author, std::string(kMaxMeta, 'a'));
 }
 
 // A text layer's blocks keep their heading levels across the socket; a level beyond the
 // smallest heading is refused like any other malformed answer.
 TEST(FrameDecoder, TextBlocksKeepTheirHeadingLevels)
 {
-    const DocTextMsg sent{3, {{"Kapitel 1", 1}, {"Der erste Absatz.", 0}, {"1.1 Anfang", 3}}};
+    const DocTextMsg sent{3, {{"Kapitel 1", 1}, {"Der erste Absatz.", 0}, {"1.1 Anfang", 3}, {"A\tB\r\n1\t2", 0, 1}}};
     DocTextMsg tooDeep = sent;
     tooDeep.blocks[2].heading = kMaxHeading + 1;
-    for (const auto& [bytes, accepted] : {std::pair{encodeDocText(sent), true}, std::pair{encodeDocText(tooDeep), false}}) {
+    DocTextMsg unknownKind = sent;
+    unknownKind.blocks[3].kind = kMaxKind + 1;
+    for (const auto& [bytes, accepted] : {std::pair{encodeDocText(sent), true}, std::pair{encodeDocText(tooDeep), false},
+                                          std::pair{encodeDocText(unknownKind), false}}) {
         FrameDecoder d;
         d.feed(bytes.data(), bytes.size());
         Frame f;

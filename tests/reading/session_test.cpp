@@ -222,6 +222,8 @@ TEST_F(SessionTest, TheDocumentsHeadIsToldOnAsking)
     session.NewDocument(QStringLiteral("text"), 1);
     session.takePage(1, {QStringLiteral("Nur Text.")}, {}, false);
     EXPECT_EQ(session.AboutDocument(), QStringLiteral("Zu diesem Dokument sind keine Angaben bekannt."));
+    session.SetDocumentInfo(QStringLiteral(" Satzung  der Lesefreunde"), QStringLiteral("Vorstand"));
+    EXPECT_EQ(session.AboutDocument(), QStringLiteral("Titel: Satzung der Lesefreunde. Autor: Vorstand."));
     session.NewDocument(QStringLiteral("letter"), 1);
     session.takePage(1, {QStringLiteral("Stadtwerke\tFrau\nEva Roth\t1. März 2026\tAbrechnung\tStadtwerke"),
                          QStringLiteral("Sehr geehrte Frau Roth,")},

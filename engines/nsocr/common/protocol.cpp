@@ -256,7 +256,9 @@ std::optional<OrientationMsg> parseOrientation(const Frame& f)
 
 std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info)
 {
-    const std::size_t size = info.result == 0 ? 8 + 12 * info.pages.size() : 4;
+    const std::string_view title = std::string_view(info.title).substr(0, kMaxMeta);
+    const std::string_view author = std::string_view(info.author).substr(0, kMaxMeta);
+    const std::size_t size = info.result == 0 ? 16 + 12 * info.pages.size() + title.size() + author.size() : 4;
     auto out = header(Type::DocInfo, size);
     putU32(out, info.result);
     if (info.result != 0)
@@ -265,6 +267,10 @@ std::vector<std::uint8_t> encodeDocInfo(const DocInfoMsg& info)
     for (const DocPageFacts& p : info.pages)
         for (std::uint32_t v : {p.width, p.height, p.flags})
             putU32(out, v);
+    for (const std::string_view text : {title, author}) {
+        putU32(out, static_cast<std::uint32_t>(text.size()));
+        out.insert(out.end(), text.begin(), text.end());
+    }
     return out;
 }
 
@@ -314,7 +320,21 @@ std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
     if (f.payload.size() < 8)
         return std::nullopt;
     const std::uint32_t count = getU32(p + 4);
-    if (count == 0 || count > kMaxDocumentPages || f.payload.size() != 8 + 12 * std::size_t(count))
+    if (count == 0 || count > kMaxDocumentPages || f.payload.size() < 8 + 12 * std::size_t(count))
+        return std::nullopt;
+    // The title and the author follow the pages, each exactly as long as it says.
+    std::size_t pos = 8 + 12 * std::size_t(count);
+    for (std::string* text : {&m.title, &m.author}) {
+        if (f.payload.size() - pos < 4)
+            return std::nullopt;
+        const std::size_t len = getU32(p + pos);
+        pos += 4;
+        if (len > kMaxMeta || f.payload.size() - pos < len)
+            return std::nullopt;
+        text->assign(reinterpret_cast<const char*>(p + pos), len);
+        pos += len;
+    }
+    if (pos != f.payload.size())
         return std::nullopt;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint8_t* q = p + 8 + 12 * std::size_t(i);

@@ -40,7 +40,8 @@ enum class Type : std::uint8_t {
     DocInfo = 20,     // u32 result (0 or an NSOCR_ERROR_*); on 0: u32 count, then per page
                       // u32 width, u32 height (pixels at the rendering resolution), u32 flags
                       // (kPageHasText only where it is known at once; a text layer is read
-                      // when its page is asked for)
+                      // when its page is asked for); then, where the file names them, the
+                      // title and the author, each a u32 length and UTF-8 (at most kMaxMeta)
     DocRequest = 21,  // u32 page: its text layer (DocText) or its rendered pixels (a Page frame)
     DocText = 22,     // u32 page, u32 block count, per block u32 heading level, u32 kind, u32
                       // length and UTF-8 text
@@ -130,9 +131,13 @@ struct DocPageFacts {
     std::uint32_t flags = 0;
 };
 
+// Bytes of a document's title or author.
+inline constexpr std::size_t kMaxMeta = 1024;
+
 struct DocInfoMsg {
     std::uint32_t result = 0;
     std::vector<DocPageFacts> pages;  // empty unless result is 0
+    std::string title, author;        // as the file names them; empty where it does not
 };
 
 struct DocTextMsg {

@@ -464,6 +464,19 @@ NSOCR_API int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex)
     return withPageBlock(ImgObj, PageIndex, BlockIndex, [](const nsocr::Block& block) { return block.heading; });
 }
 
+NSOCR_API int Img_GetDocumentInfo(int ImgObj, int What, char16_t* TextStr, int MaxLen)
+{
+    if (What != NSOCR_INFO_TITLE && What != NSOCR_INFO_AUTHOR)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    if (TextStr && MaxLen > 0)
+        TextStr[0] = 0;
+    if (TextStr && MaxLen < 0)
+        return NSOCR_ERROR_INVALID_PARAMETER;
+    return withImage(ImgObj, [&](Engine& e) {
+        return nsocr::copyText(nsocr::utf8ToUtf16(e.documentInfo(What)), TextStr, MaxLen);
+    });
+}
+
 NSOCR_API int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex)
 {
     return withPageBlock(ImgObj, PageIndex, BlockIndex, [](const nsocr::Block& block) { return block.kind; });

@@ -52,6 +52,8 @@ int DocumentSource::open(const std::string& path, std::shared_ptr<DocumentSource
     if (const int rc = doc->startWorker(info); rc != 0)
         return rc;
     doc->pages_ = std::move(info.pages);
+    doc->title_ = std::move(info.title);
+    doc->author_ = std::move(info.author);
     for (const proto::DocPageFacts& page : doc->pages_)
         doc->text_.push_back((page.flags & proto::kPageHasText) != 0 ? kHasText : kUnknown);
     out = std::move(doc);

@@ -28,6 +28,9 @@ public:
     DocumentSource& operator=(const DocumentSource&) = delete;
 
     int pageCount() const { return static_cast<int>(pages_.size()); }
+    // The title and the author the file names (UTF-8); empty where it names none.
+    const std::string& title() const { return title_; }
+    const std::string& author() const { return author_; }
     const proto::DocPageFacts& page(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
     // 1 when the page carries a text layer, 0 when it does not, or an error. A page not read
     // yet has its text layer read now.
@@ -49,6 +52,7 @@ private:
 
     const int fileFd_;  // kept open, so the document stays readable if the file is removed
     std::vector<proto::DocPageFacts> pages_;
+    std::string title_, author_;
     std::mutex mutex_;  // one fetch at a time
     std::unique_ptr<WorkerProcess> worker_;
     // What is known of each page's text layer: it is read when its page is asked for.

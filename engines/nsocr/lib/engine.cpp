@@ -96,6 +96,13 @@ void Engine::openDocument(std::shared_ptr<DocumentSource> document)
     blocksOf_ = job_;
 }
 
+std::string Engine::documentInfo(int what) const
+{
+    if (!document_)
+        return {};
+    return what == NSOCR_INFO_TITLE ? document_->title() : what == NSOCR_INFO_AUTHOR ? document_->author() : std::string();
+}
+
 int Engine::pageCount() const
 {
     return document_ ? document_->pageCount() : static_cast<int>(pages_.size());

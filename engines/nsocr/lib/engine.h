@@ -49,6 +49,8 @@ public:
     int pageCount() const;
     bool firstPageSize(int& width, int& height) const;
     int pageHasText(int index) const;
+    // What the opened document's file names (NSOCR_INFO_*): empty for pages, or where it names none.
+    std::string documentInfo(int what) const;
 
     // Workers for the next job (the pool grows or shrinks at once).
     void setWorkerCount(int count) { pool_->resize(count); }

@@ -35,6 +35,9 @@ public:
     virtual TextLayer textLayer(int page, bool judge) = 0;
     // The page as 8-bit grey carrying its resolution; nullptr when it cannot be rendered.
     virtual PixPtr render(int page) = 0;
+    // The title and the author the file names (UTF-8); empty where it names none.
+    virtual std::string title() const { return {}; }
+    virtual std::string author() const { return {}; }
 
 protected:
     std::vector<proto::DocPageFacts> facts_;

@@ -136,9 +136,12 @@ int serveDocument(int socketFd, int fileFd)
     if (rc == 0)
         rc = openDocument(file.data(), file.size(), doc);
     info.result = static_cast<std::uint32_t>(rc);
-    if (doc)
+    if (doc) {
         for (int i = 0; i < doc->pageCount(); ++i)
             info.pages.push_back(doc->facts(i));
+        info.title = doc->title();
+        info.author = doc->author();
+    }
     if (!sendFrame(socketFd, proto::encodeDocInfo(info)) || !doc)
         return 0;
 

@@ -173,6 +173,31 @@ Outline outlineOf(const poppler::document& doc)
     return Outline(entries);
 }
 
+// A title or author as the file gives it, white space collapsed, cut at a character's end within
+// the protocol's limit.
+std::string metaText(const poppler::ustring& text)
+{
+    std::string out;
+    bool space = false;
+    for (const char c : utf8Of(text)) {
+        if (std::isspace(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) < 0x20) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    if (out.size() > proto::kMaxMeta) {
+        std::size_t cut = proto::kMaxMeta;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+            --cut;
+        out.resize(cut);
+    }
+    return out;
+}
+
 // Resolution of the small rendering that tells how much of the page's ink the words cover.
 constexpr double kCheckDpi = 36;
 
@@ -255,6 +280,9 @@ public:
         out.whole = inkCoveredBy(*page, std::move(layer.boxes)) >= kMinCovered;
         return out;
     }
+
+    std::string title() const override { return metaText(doc_->get_title()); }
+    std::string author() const override { return metaText(doc_->get_author()); }
 
     PixPtr render(int index) override
     {
