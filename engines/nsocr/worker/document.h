@@ -35,6 +35,10 @@ public:
     virtual TextLayer textLayer(int page, bool judge) = 0;
     // The page as 8-bit grey carrying its resolution; nullptr when it cannot be rendered.
     virtual PixPtr render(int page) = 0;
+    // A page read from its text layer as 8-bit grey at no more than `dpi`, to look for what
+    // only its picture shows (a transfer code); nullptr when it cannot be rendered, and for
+    // documents whose pages have no text layer.
+    virtual PixPtr renderToLook(int /*page*/, double /*dpi*/) { return nullptr; }
 
 protected:
     std::vector<proto::DocPageFacts> facts_;
