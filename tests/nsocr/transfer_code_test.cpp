@@ -26,21 +26,19 @@ std::string head(const std::string& amount = "EUR12.50")
     return "BCD\n002\n1\nSCT\n\nMax Mustermann\nDE89370400440532013000\n" + amount;
 }
 
-// An 8-bit grey or 32-bit colour image as a Leptonica page.
-PixPtr pixOf(const QImage& image)
+// An 8-bit grey image as a Leptonica page, or as a 32-bit colour one printed on cream paper
+// (made here: Qt converts large pictures on threads of its own).
+PixPtr pixOf(const QImage& grey, bool colour)
 {
-    const bool colour = image.format() != QImage::Format_Grayscale8;
-    const QImage src = colour ? image.convertToFormat(QImage::Format_RGB32) : image;
-    PixPtr pix(pixCreate(src.width(), src.height(), colour ? 32 : 8));
-    for (int y = 0; y < src.height(); ++y) {
+    PixPtr pix(pixCreate(grey.width(), grey.height(), colour ? 32 : 8));
+    for (int y = 0; y < grey.height(); ++y) {
         l_uint32* line = pixGetData(pix.get()) + y * pixGetWpl(pix.get());
-        for (int x = 0; x < src.width(); ++x) {
-            if (colour) {
-                const QRgb c = reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
-                composeRGBPixel(qRed(c), qGreen(c), qBlue(c), line + x);
-            } else {
-                SET_DATA_BYTE(line, x, src.constScanLine(y)[x]);
-            }
+        const uchar* src = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (colour)
+                composeRGBPixel(src[x], src[x] * 250 / 255, src[x] * 220 / 255, line + x);
+            else
+                SET_DATA_BYTE(line, x, src[x]);
         }
     }
     pixSetResolution(pix.get(), 300, 300);
@@ -261,9 +259,7 @@ TEST(TransferCode, IsFoundOnAPageAndDecodedByItsCharacterSet)
             image = qrfixture::withCode(image, code, QPoint(x, 2600));
             x += code.width() + 200;
         }
-        if (c.colour)
-            image = image.convertToFormat(QImage::Format_RGB32);
-        const PixPtr pix = pixOf(image);
+        const PixPtr pix = pixOf(image, c.colour);
         EXPECT_EQ(FindTransferCode(pix.get()), c.payload);
     }
 }
