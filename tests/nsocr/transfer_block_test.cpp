@@ -163,3 +163,22 @@ TEST_F(TransferBlocks, AScannedBillKeepsItsCodeLastBehindTheLayersLines)
     ASSERT_GE(blocks.size(), 3u);
     EXPECT_EQ(blocks[blocks.size() - 2].text, hidden);
 }
+
+// A code that names its character set in an ECI header (ISO-8859-15 here) has zbar convert its
+// text with iconv inside the locked worker: the converter, loaded before the lock, serves it.
+TEST_F(TransferBlocks, ACodeNamingItsCharacterSetIsReadInsideTheSandbox)
+{
+    const QString payload = QStringLiteral("BCD\n002\n8\nSCT\n\nŠebesta & Köhler OHG\nDE89370400440532013000\n"
+                                           "EUR19.99\n\n\nBeitrag 2026 in €");
+    const QImage eci = qrfixture::eciCode(payload, "iso-8859-15", 5);
+    ASSERT_FALSE(eci.isNull()) << "segno (python3-segno) missing?";
+    const pagerender::Page bill = pagerender::renderParagraphs({pagerender::sampleParagraphs().at(1)});
+    const QString png = dir + "/eci.png";
+    ASSERT_TRUE(pagerender::savePng(qrfixture::withCode(bill.image, eci, QPoint(300, 2400)), png));
+    ASSERT_EQ(Img_OpenDocument(s.img, png.toUtf8().constData()), 1);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const std::vector<PageBlock> blocks = pageBlocks(s.img, 0);
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.back().kind, NSOCR_BLOCK_TRANSFER);
+    EXPECT_EQ(blocks.back().text, payload);
+}
