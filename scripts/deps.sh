@@ -15,6 +15,7 @@ PAGEVOX_PACKAGES=(
   libpoppler-cpp-dev poppler-utils qpdf
   libhunspell-dev hunspell-de-de hunspell-en-us
   libseccomp-dev
+  libzbar-dev qrencode python3-segno
   libmp3lame-dev mpg123 python3-mutagen libtag1-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   daisy-player tmux

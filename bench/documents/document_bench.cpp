@@ -9,7 +9,10 @@
 //    recognised to its end: the program's and each worker's peak memory;
 //  - one scanned page (no text layer) as a PDF beside the same page as PNG, opened and
 //    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi;
-//  - a text-layer page's layer read alone and judged whether it holds the page.
+//  - a text-layer page's layer read alone and judged whether it holds the page;
+//  - what looking for a bill's transfer code costs a page: a text-layer page rendered at 150 dpi
+//    and searched, beside its layer judged; a 300-dpi page to recognise searched (with the
+//    argument --transfer-code only this).
 // Speech goes to a sink paced at real time.
 #include "document_files.h"
 #include "main.h"
@@ -18,6 +21,7 @@
 #include "page_renderer.h"
 #include "window_bench.h"
 #include "worker/document.h"
+#include "worker/transfer_code.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,7 +29,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -147,6 +153,87 @@ void textLayerJudgement(const QString& dir, int runs)
         }
     report("text-layer page: its layer alone", plain);
     report("text-layer page: its layer judged", judged);
+}
+
+// Looking for a transfer code, as the workers do: a page read from its text layer is rendered
+// at 150 dpi for it (beside its layer judged, which every such page costs already), a page to
+// recognise is searched as it came (300 dpi). Pages with and without a code; milliseconds.
+void transferCodeCost(const QString& dir, int runs)
+{
+    const QImage code = [] {
+        QProcess qrencode;
+        qrencode.start(QStringLiteral("qrencode"), {"-8", "-l", "M", "-s", "5", "-o", "-"});
+        qrencode.write("BCD\n002\n1\nSCT\n\nStadtwerke M\xC3\xBCllheim GmbH\nDE89370400440532013000\nEUR114.00\n\n\n"
+                       "Rechnung 2026-0815 Kundennummer 4711");
+        qrencode.closeWriteChannel();
+        qrencode.waitForFinished();
+        return QImage::fromData(qrencode.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_Grayscale8);
+    }();
+    if (code.isNull()) {
+        std::fprintf(stderr, "qrencode failed\n");
+        return;
+    }
+    const QStringList paragraphs = pagerender::sampleParagraphs();
+    QImage bill = docfiles::scannedPage(docfiles::textPage(paragraphs.mid(0, 3)));
+    {
+        QPainter p(&bill);
+        p.drawImage(QPoint(250, 2600), code);
+    }
+    const QString pdf = dir + "/bills.pdf";
+    QList<docfiles::PdfPage> pages;
+    for (int i = 0; i < 10; ++i)
+        pages << docfiles::textPage(paragraphs);
+    QFile f(pdf);
+    if (!docfiles::writePdf(pdf, pages) || !f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot write the pages\n");
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    std::unique_ptr<nsocr::worker::Document> doc;
+    if (nsocr::worker::openDocument(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    static_cast<std::size_t>(bytes.size()), doc) != 0)
+        return;
+    std::vector<double> judged, rendered, searched, recognisedPlain, recognisedBill;
+    for (int r = 0; r < runs; ++r)
+        for (int i = 0; i < doc->pageCount(); ++i) {
+            QElapsedTimer t;
+            t.start();
+            doc->textLayer(i, true);
+            judged.push_back(msSince(t));
+            t.restart();
+            nsocr::PixPtr pix = doc->renderToLook(i, 150);
+            rendered.push_back(msSince(t));
+            t.restart();
+            if (!pix || nsocr::worker::FindTransferCode(pix.get()))
+                std::printf("page %d: no rendering, or a code where there is none\n", i + 1);
+            searched.push_back(msSince(t));
+        }
+    auto pixOf = [](const QImage& image) {
+        nsocr::PixPtr pix(pixCreate(image.width(), image.height(), 8));
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                SET_DATA_BYTE(pixGetData(pix.get()) + y * pixGetWpl(pix.get()), x, image.constScanLine(y)[x]);
+        return pix;
+    };
+    const nsocr::PixPtr plainPage = pixOf(docfiles::scannedPage(docfiles::textPage(paragraphs)));
+    const nsocr::PixPtr billPage = pixOf(bill);
+    for (int r = 0; r < runs * 3; ++r) {
+        QElapsedTimer t;
+        t.start();
+        nsocr::worker::FindTransferCode(plainPage.get());
+        recognisedPlain.push_back(msSince(t));
+        t.restart();
+        if (!nsocr::worker::FindTransferCode(billPage.get()))
+            std::printf("the bill's code was not found\n");
+        recognisedBill.push_back(msSince(t));
+    }
+    report("text-layer page: its layer judged (as before)", judged);
+    report("text-layer page: rendered at 150 dpi to look for a code", rendered);
+    report("text-layer page: searched for a code (none there)", searched);
+    std::printf("looking for a code adds %.0f %% to a text-layer page's %.1f ms\n",
+                100.0 * (median(rendered) + median(searched)) / median(judged), median(judged));
+    report("page to recognise, 300 dpi: searched, no code", recognisedPlain);
+    report("page to recognise, 300 dpi: searched, code found", recognisedBill);
 }
 
 // What Ctrl+O, Enter on file 0 led to, in milliseconds from Enter: page 1 recognised, and the
@@ -381,10 +468,15 @@ int main(int argc, char** argv)
         longDocument(home.path(), std::max(1, std::atoi(argv[2])));
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--transfer-code") == 0) {
+        transferCodeCost(home.path(), argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return 0;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     scannedDocument(home.path(), runs);
     scannedPage(home.path(), runs);
     textLayerJudgement(home.path(), runs);
+    transferCodeCost(home.path(), runs);
     textLayerPdf(home.path(), runs);
     return 0;
 }

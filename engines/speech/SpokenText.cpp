@@ -1,5 +1,6 @@
 #include "SpokenText.h"
 
+#include "epc_payload.h"
 #include "language_guess.h"
 #include "sentence_splitter.h"
 
@@ -50,7 +51,87 @@ std::pair<qsizetype, qsizetype> paragraphAround(const QString& text, qsizetype a
     return {first, last};
 }
 
+bool isIbanCharacter(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+// The groups of an IBAN written from `at` on in groups of four, parted by single spaces (the
+// last may be shorter): where each group ends. The longest run of groups that is a valid IBAN
+// (a word after it, a BIC, is not taken for a group); empty when there is none.
+std::vector<qsizetype> ibanGroups(const QString& s, qsizetype at)
+{
+    std::vector<qsizetype> ends;
+    for (qsizetype i = at;;) {
+        qsizetype j = i;
+        while (j < s.size() && j - i < 5 && isIbanCharacter(s.at(j)))
+            ++j;
+        if (j == i || j - i > 4 || (j < s.size() && s.at(j).isLetterOrNumber()))
+            break;
+        ends.push_back(j);
+        if (j - i < 4 || j + 1 >= s.size() || s.at(j) != u' ' || !isIbanCharacter(s.at(j + 1)))
+            break;
+        i = j + 1;
+    }
+    // The country's letters and the check digits first.
+    if (ends.empty() || ends.front() - at != 4 || !s.at(at).isUpper() || !s.at(at + 1).isUpper() ||
+        !s.at(at + 2).isDigit() || !s.at(at + 3).isDigit())
+        return {};
+    for (; !ends.empty(); ends.pop_back()) {
+        std::string iban;
+        for (qsizetype k = at; k < ends.back(); ++k)
+            if (s.at(k) != u' ')
+                iban += static_cast<char>(s.at(k).unicode());
+        if (nsocr::IsValidIban(iban))
+            break;
+    }
+    return ends;
+}
+
+// Spells each IBAN written in groups after the word "IBAN" (see SpeakableSentence).
+QString spelledIbans(const QString& s, std::vector<int>* added)
+{
+    QString out;
+    int codePoint = 0;  // in `out`
+    auto put = [&](QChar c, bool isAdded) {
+        if (isAdded && added)
+            added->push_back(codePoint);
+        out += c;
+        if (!c.isLowSurrogate())
+            ++codePoint;
+    };
+    constexpr QStringView kWord = u"IBAN ";
+    for (qsizetype i = 0; i < s.size();) {
+        const bool word = QStringView(s).mid(i, kWord.size()) == kWord && (i == 0 || !s.at(i - 1).isLetterOrNumber());
+        const std::vector<qsizetype> ends = word ? ibanGroups(s, i + kWord.size()) : std::vector<qsizetype>();
+        if (ends.empty()) {
+            put(s.at(i++), false);
+            continue;
+        }
+        for (qsizetype k = 0; k < kWord.size(); ++k)
+            put(s.at(i++), false);
+        for (std::size_t g = 0; g < ends.size(); ++g) {
+            if (g > 0) {
+                put(u',', true);
+                put(s.at(i++), false);  // the space between the groups
+            }
+            for (; i < ends[g]; ++i) {
+                put(s.at(i), false);
+                if (i + 1 < ends[g])
+                    put(u' ', true);
+            }
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+int TextCodePoint(const SpokenSentence& sentence, int speakable)
+{
+    const auto before = std::lower_bound(sentence.added.begin(), sentence.added.end(), speakable);
+    return sentence.start + speakable - static_cast<int>(before - sentence.added.begin());
+}
 
 std::string EnglishVoice(const std::string& voice)
 {
@@ -58,7 +139,7 @@ std::string EnglishVoice(const std::string& voice)
     return "en" + (variant == std::string::npos ? std::string() : voice.substr(variant));
 }
 
-QString SpeakableSentence(const QString& sentence)
+QString SpeakableSentence(const QString& sentence, std::vector<int>* added)
 {
     QString spoken = sentence;
     qsizetype last = spoken.size();
@@ -87,7 +168,7 @@ QString SpeakableSentence(const QString& sentence)
             spoken[dot] = kOneDotLeader;
         }
     }
-    return spoken;
+    return spelledIbans(spoken, added);
 }
 
 std::vector<SpokenSentence> SpokenSentences(const QString& text, int from)
@@ -107,8 +188,10 @@ std::vector<SpokenSentence> SpokenSentences(const QString& text, int from)
         }
         const qsizetype start = std::max(span.start, begin);
         const QString sentence = text.mid(start, end - start);
-        pieces.push_back({codePoints(text, start), codePoints(text, end),
-                          (start == span.start ? SpeakableSentence(sentence) : sentence).toStdString(), english});
+        std::vector<int> added;
+        const QString speakable = start == span.start ? SpeakableSentence(sentence, &added) : sentence;
+        pieces.push_back({codePoints(text, start), codePoints(text, end), speakable.toStdString(), english,
+                          std::move(added)});
     }
     return pieces;
 }

@@ -18,7 +18,15 @@ struct SpokenSentence {
     int end = 0;
     std::string speakable;
     bool english = false;  // its paragraph is English (text/language_guess.h)
+    // Code points of `speakable` that stand for nothing in the text (the spaces and commas
+    // that have an IBAN spelled), in rising order; empty when it is as long as its piece.
+    std::vector<int> added;
 };
+
+// Where code point `speakable` of the sentence's speakable text (counted from its start, up to
+// its end) stands in the text: the word marks espeak-ng gives for the speakable text, put back
+// on the text.
+int TextCodePoint(const SpokenSentence& sentence, int speakable);
 
 // The sentences of `text` from the code point `from` on: the first one from `from` to the
 // end of the sentence `from` lies in, then every later sentence. A paragraph is a line of
@@ -33,7 +41,11 @@ std::vector<SpokenSentence> SpokenSentences(const QString& text, int from);
 //   - after an ordinal number ("am 3. Oktober"): kept, and the next word's first letter
 //     written small, which makes espeak-ng read the ordinal ("dritte");
 //   - after the number that labels a list's item ("2. Die Kaution"): a colon, a short pause.
-QString SpeakableSentence(const QString& sentence);
+// An IBAN written in groups after the word "IBAN" ("IBAN DE89 3704 0044 0532 0130 00", as a
+// transfer code is read out) is spelled, so that it can be written down: a space between its
+// characters, a comma between its groups ("IBAN D E 8 9, 3 7 0 4, ..."). Only a valid IBAN is.
+// `added`, when given, gets the code points of the result that were put in for that.
+QString SpeakableSentence(const QString& sentence, std::vector<int>* added = nullptr);
 
 // The espeak-ng voice that reads English in place of the German voice `voice` ("de", "de+f3";
 // empty: the German voice): espeak-ng's English voice with the same variant.

@@ -34,7 +34,7 @@ struct Current {
     bool aborted = false;
     std::size_t samples = 0;  // delivered so far for the text
     std::size_t sentenceSample = 0;  // where the sentence being synthesised starts
-    int sentenceStart = 0;           // and its first code point in the text
+    const SpokenSentence* sentence = nullptr;  // that sentence: its words' place in the text
     std::vector<WordMark> words;     // scratch for a callback's word events
 };
 
@@ -236,7 +236,7 @@ void Synthesizer::synthesise(Job& job)
     std::vector<SpokenSentence> sentences =
         SpokenSentences(QString::fromStdString(job.request.text), job.request.from);
     if (sentences.empty())  // nothing but blanks: one silent piece, as espeak-ng makes of it
-        sentences.push_back({job.request.from, job.request.from, {}});
+        sentences.push_back({job.request.from, job.request.from, {}, false, {}});
     std::string error;
     g_current = &current;
     for (std::size_t i = 0; i < sentences.size(); ++i) {
@@ -248,7 +248,7 @@ void Synthesizer::synthesise(Job& job)
         applySettings(settings);
         const SentenceMark mark{current.samples, sentence.start};
         current.sentenceSample = current.samples;
-        current.sentenceStart = sentence.start;
+        current.sentence = &sentence;
         if (!job.target->deliver({}, {&mark, 1})) {
             current.aborted = true;
             break;
@@ -282,7 +282,17 @@ int synthCallback(short* wav, int count, espeak_EVENT* events)
     if (current->aborted)
         return 1;
     current->words.clear();
-    TakeWords(events, current->words, current->sentenceSample, current->sentenceStart);
+    TakeWords(events, current->words, current->sentenceSample);
+    // From the speakable text, which may be longer (a spelled IBAN), back to the text; a mark
+    // on nothing but characters put in (espeak-ng marks the comma between an IBAN's groups at
+    // times) marks nothing of the text.
+    for (WordMark& word : current->words) {
+        const int end = TextCodePoint(*current->sentence, word.codePoint + word.length);
+        word.codePoint = TextCodePoint(*current->sentence, word.codePoint);
+        word.length = end - word.codePoint;
+    }
+    if (!current->sentence->added.empty())
+        std::erase_if(current->words, [](const WordMark& word) { return word.length <= 0; });
     const std::span<const std::int16_t> audio(wav, wav ? std::size_t(std::max(count, 0)) : 0);
     current->samples += audio.size();
     if (!current->target->deliver(audio, {}, current->words)) {

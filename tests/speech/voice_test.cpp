@@ -343,6 +343,27 @@ TEST(Voice, WordEventsNameTheWordsAsTheyAreHeard)
     EXPECT_EQ(heard, want) << heard.join(' ').toStdString();
 }
 
+// A transfer code's IBAN is heard character by character, so that it can be written down;
+// the words after it are marked where they stand in the text, not in the longer text espeak-ng
+// was given.
+TEST(Voice, AnIbanIsHeardCharacterByCharacterAndTheWordsAfterItKeepTheirPlace)
+{
+    TSpVoice voice;
+    const QString text = QStringLiteral("Überweisungscode: an Energie AG, IBAN DE89 3704 0044 0532 0130 00, "
+                                        "Verwendungszweck Abschlag Mai.");
+    QStringList heard;
+    QObject::connect(&voice, &TSpVoice::Word, [&](int, int character, int length) {
+        heard.append(text.mid(character, length));
+    });
+    voice.Speak(text, 1);
+    EXPECT_TRUE(voice.WaitUntilDone(-1));
+    QCoreApplication::processEvents();
+    const QStringList want = {"Überweisungscode", "an", "Energie", "AG", "IBAN", "D", "E", "8", "9", "3", "7", "0",
+                              "4", "0", "0", "4", "4", "0", "5", "3", "2", "0", "1", "3", "0", "0", "0",
+                              "Verwendungszweck", "Abschlag", "Mai"};
+    EXPECT_EQ(heard, want) << heard.join(' ').toStdString();
+}
+
 // The longest stretch of silence (10 ms windows quieter than 300) between the first and the
 // last sound of a recording, in ms.
 int longestInnerSilenceMs(const testenv::Wav& wav)

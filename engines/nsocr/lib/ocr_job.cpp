@@ -483,13 +483,20 @@ void OcrJob::keepLayerLines(std::size_t page)
     const auto it = layers_.find(page);
     if (it == layers_.end())
         return;
-    std::vector<std::u16string> kept = layerLinesNotRecognised(textsOf(pageBlocks_[page]), it->second);
+    std::vector<Block>& blocks = pageBlocks_[page];
+    // A transfer code found on the page stays its last block, and its payload is no text read.
+    const bool code = !blocks.empty() && blocks.back().kind == NSOCR_BLOCK_TRANSFER;
+    std::vector<std::u16string> recognised = textsOf(blocks);
+    if (code)
+        recognised.pop_back();
+    std::vector<std::u16string> kept = layerLinesNotRecognised(recognised, it->second);
     layers_.erase(it);
     if (kept.empty() || (facts_[page].flags & kFactUnreadable))
         return;
     facts_[page].flags &= ~static_cast<std::uint32_t>(NSOCR_PAGE_NO_TEXT);
+    auto at = code ? std::prev(blocks.end()) : blocks.end();
     for (auto& line : kept)
-        pageBlocks_[page].push_back({std::move(line)});
+        at = std::next(blocks.insert(at, Block{std::move(line)}));
 }
 
 // Each page keeps its own blocks (its text, never its picture), so a page's result can be

@@ -38,6 +38,10 @@ public:
     // The title and the author the file names (UTF-8); empty where it names none.
     virtual std::string title() const { return {}; }
     virtual std::string author() const { return {}; }
+    // A page read from its text layer as 8-bit grey at no more than `dpi`, to look for what
+    // only its picture shows (a transfer code); nullptr when it cannot be rendered, and for
+    // documents whose pages have no text layer.
+    virtual PixPtr renderToLook(int /*page*/, double /*dpi*/) { return nullptr; }
 
 protected:
     std::vector<proto::DocPageFacts> facts_;

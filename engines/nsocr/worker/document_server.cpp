@@ -4,6 +4,7 @@
 #include "nsocr.h"
 #include "pdf_document.h"
 #include "sandbox.h"
+#include "transfer_code.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -89,9 +90,23 @@ bool sendRendering(int fd, std::uint32_t index, std::uint32_t count, PIX* pix)
     return true;
 }
 
+// Resolution a page read from its text layer is rendered at to look for a transfer code:
+// enough for the codes printed on bills, a quarter of the pixels of a page to recognise.
+constexpr double kLookDpi = 150;
+
+// The transfer code of a page read from its text layer, after the layer's blocks: that page
+// is not rendered for recognition, so it is rendered here for the code alone.
+void addTransferCode(Document& doc, int index, std::vector<proto::TextBlock>& blocks)
+{
+    if (PixPtr pix = doc.renderToLook(index, kLookDpi))
+        if (std::optional<std::string> code = FindTransferCode(pix.get()))
+            blocks.push_back({std::move(*code), 0, NSOCR_BLOCK_TRANSFER});
+}
+
 // A page's text layer (DocText), or for a page without one its rendering; a page whose text
-// layer does not hold its text gets the layer's lines (DocLayer) and its rendering. A text
-// request (`textOnly`) is answered with the text layer alone, none for a page without one.
+// layer does not hold its text gets the layer's lines (DocLayer) and its rendering (the
+// recognition worker looks for its transfer code). A text request (`textOnly`) is answered
+// with the text layer alone, none for a page without one.
 bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
 {
     const auto count = static_cast<std::uint32_t>(doc.pageCount());
@@ -99,6 +114,8 @@ bool answer(int fd, Document& doc, std::uint32_t page, bool textOnly)
         return sendFrame(fd, proto::encodeDocFailed(page, NSOCR_ERROR_INVALID_PARAMETER));
     const int index = static_cast<int>(page);
     Document::TextLayer layer = doc.textLayer(index, !textOnly);
+    if (!textOnly && !layer.blocks.empty() && layer.whole)
+        addTransferCode(doc, index, layer.blocks);
     if ((!layer.blocks.empty() && layer.whole) || textOnly)
         return sendFrame(fd, proto::encodeDocText({page, std::move(layer.blocks)}));
     if (!layer.blocks.empty() && !sendFrame(fd, proto::encodeDocLayer({page, std::move(layer.blocks)})))
@@ -118,6 +135,7 @@ int enterSandbox(int fileFd, Mapping& file, std::shared_ptr<void>& pdfReady)
     file.map(fileFd);
     ::close(fileFd);
     pdfReady = preparePdfForSandbox();
+    PrepareTransferCodeScan();
     if (!sandbox::lockDown())
         return NSOCR_ERROR_INTERNAL;  // no parsing without the sandbox
     sandbox::probe("document");

@@ -3,6 +3,7 @@
 #include "lib/image_io.h"
 #include "lib/page.h"
 #include "nsocr.h"
+#include "transfer_code.h"
 
 #include <leptonica/allheaders.h>
 #include <unistd.h>
@@ -111,6 +112,10 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     case Recognizer::Outcome::Done:
         break;
     }
+    // A bill's transfer code, after the page's text; found on the page as it came (a QR code
+    // reads in any orientation).
+    if (std::optional<std::string> code = FindTransferCode(pix.get()))
+        blocks.push_back({std::move(*code), 0, NSOCR_BLOCK_TRANSFER});
     for (const proto::TextBlock& b : blocks)
         if (!channel_.send(proto::encodeBlock(job, page.index, b)))
             return false;

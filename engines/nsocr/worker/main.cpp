@@ -10,6 +10,7 @@
 #include "job_runner.h"
 #include "recognizer.h"
 #include "sandbox.h"
+#include "transfer_code.h"
 
 #include "nsocr.h"
 
@@ -51,6 +52,7 @@ int serveRecognition(int fd)
         channel.send(nsocr::proto::encodeInitFailed(static_cast<std::uint32_t>(rc)));
         return 1;
     }
+    nsocr::worker::PrepareTransferCodeScan();
 #ifndef NSOCR_BENCH_UNFILTERED  // a build for bench/ocr's comparison only
     if (!nsocr::worker::sandbox::lockDown()) {
         channel.send(nsocr::proto::encodeInitFailed(NSOCR_ERROR_INTERNAL));  // no pages without the sandbox

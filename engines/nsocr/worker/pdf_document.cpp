@@ -284,7 +284,15 @@ public:
     std::string title() const override { return metaText(doc_->get_title()); }
     std::string author() const override { return metaText(doc_->get_author()); }
 
-    PixPtr render(int index) override
+    PixPtr render(int index) override { return renderAt(index, dpi_.at(static_cast<std::size_t>(index))); }
+
+    PixPtr renderToLook(int index, double dpi) override
+    {
+        return renderAt(index, std::min(dpi, dpi_.at(static_cast<std::size_t>(index))));
+    }
+
+private:
+    PixPtr renderAt(int index, double dpi)
     {
         std::unique_ptr<poppler::page> page(doc_->create_page(index));
         if (!page)
@@ -294,7 +302,6 @@ public:
         renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
         renderer.set_image_format(poppler::image::format_gray8);
         renderer.set_paper_color(0xFFFFFFFF);
-        const double dpi = dpi_.at(static_cast<std::size_t>(index));
         const poppler::image image = renderer.render_page(page.get(), dpi, dpi);
         if (!image.is_valid() || image.format() != poppler::image::format_gray8 ||
             !pageFits(static_cast<std::uint64_t>(image.width()), static_cast<std::uint64_t>(image.height())))
@@ -315,7 +322,6 @@ public:
         return pix;
     }
 
-private:
     int addPage(int index)
     {
         std::unique_ptr<poppler::page> page(doc_->create_page(index));
