@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include "running_heads.h"
+#include "transfer_code.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -35,6 +36,10 @@ DocumentBlock MakeBlock(const QString& text, int page, int heading, BlockKind ki
     case BlockKind::Figure:
         SetSpoken(block, SpokenFigure());
         return block;
+    case BlockKind::Transfer:
+        block.text = TransferSentence(text);
+        block.sentences = {SentenceSpan{0, block.text.size()}};
+        return block;
     default:
         break;
     }
@@ -51,9 +56,11 @@ BlockKind KindAt(const QVector<int>& kinds, qsizetype i)
     return kind >= 0 && kind <= int(BlockKind::Figure) ? BlockKind(kind) : BlockKind::Text;
 }
 
-// Whether a block holds something to read: text, or a figure.
+// Whether a block holds something to read: text, a figure, a transfer code that is one.
 bool Holds(const QString& text, BlockKind kind)
 {
+    if (kind == BlockKind::Transfer)
+        return !TransferSentence(text).isEmpty();
     return kind == BlockKind::Figure || !text.trimmed().isEmpty();
 }
 

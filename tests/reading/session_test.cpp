@@ -225,11 +225,18 @@ TEST_F(SessionTest, TheDocumentsHeadIsToldOnAsking)
     session.SetDocumentInfo(QStringLiteral(" Satzung  der Lesefreunde"), QStringLiteral("Vorstand"));
     EXPECT_EQ(session.AboutDocument(), QStringLiteral("Titel: Satzung der Lesefreunde. Autor: Vorstand."));
     session.NewDocument(QStringLiteral("letter"), 1);
+    // A bill's transfer code is read where it stands and told again on asking; a code that is
+    // no transfer is left out.
+    const QString code = QStringLiteral("BCD\n002\n1\nSCT\n\nStadtwerke\nDE89370400440532013000\nEUR114\n\n\nKunde 7");
     session.takePage(1, {QStringLiteral("Stadtwerke\tFrau\nEva Roth\t1. März 2026\tAbrechnung\tStadtwerke"),
-                         QStringLiteral("Sehr geehrte Frau Roth,")},
-                     {}, false, {int(BlockKind::Letter), 0});
+                         QStringLiteral("Sehr geehrte Frau Roth,"), code, QStringLiteral("BCD\n002\nKaputt")},
+                     {}, false, {int(BlockKind::Letter), 0, int(BlockKind::Transfer), int(BlockKind::Transfer)});
+    const QString transfer = QStringLiteral(
+        "Überweisungscode: an Stadtwerke, IBAN DE89 3704 0044 0532 0130 00, 114,00 Euro, Verwendungszweck Kunde 7.");
+    ASSERT_EQ(session.document().blockCount(), 3);
+    EXPECT_EQ(session.document().block(2).text, transfer);
     EXPECT_EQ(session.AboutDocument(),
-              QStringLiteral("Brief von Stadtwerke, vom 1. März 2026. An Frau, Eva Roth. Betreff: Abrechnung."));
+              QStringLiteral("Brief von Stadtwerke, vom 1. März 2026. An Frau, Eva Roth. Betreff: Abrechnung. ") + transfer);
 }
 
 }  // namespace
