@@ -122,6 +122,13 @@ std::uint32_t levelOf(const std::vector<LayoutLine>& lines, const Group& g, doub
 
 std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines)
 {
+    std::vector<std::size_t> firstLines;
+    return BlocksWithHeadings(lines, firstLines);
+}
+
+std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines,
+                                                 std::vector<std::size_t>& firstLines)
+{
     const double body = bodySize(lines);
     const bool bodyIsBold = boldBody(lines, body);
     const std::vector<Group> all = groups(lines, body);
@@ -134,6 +141,9 @@ std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& 
         blocks[i] = {joined(lines, all[i]), textBelow ? level : 0};
         textBelow = textBelow || level == 0;
     }
+    firstLines.clear();
+    for (const Group& g : all)
+        firstLines.push_back(g.first);
     return blocks;
 }
 

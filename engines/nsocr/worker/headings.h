@@ -7,6 +7,7 @@
 #include "common/protocol.h"
 #include "page_layout.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,8 @@ namespace nsocr::worker {
 // text). A block whose first line or two are set larger than the rest is split there: the
 // layout often joins a heading with the paragraph below it.
 std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines);
+// As above; `firstLines` gets each block's first line (an index into `lines`).
+std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines,
+                                                 std::vector<std::size_t>& firstLines);
 
 }  // namespace nsocr::worker
