@@ -246,10 +246,20 @@ TEST(Tables, NoTableInProseListsOrALettersHead)
     for (std::size_t i = 0; i < std::size(right); ++i)
         columns.push_back(row(double(i), {{310, right[i]}}, false, 1));
 
+    // A frame around a notice: a rule under its title, a narrow column of dates beside it.
+    std::vector<LayoutLine> framed = {row(0, {{80, "Wichtiger Hinweis"}, {400, "Termine"}})};
+    for (std::size_t i = 0; i < 9; ++i)
+        framed.push_back(row(double(i + 1), {{80, kProse[i % std::size(kProse)].substr(0, 50)},
+                                             {400, std::to_string(i + 1) + ". April"}}));
+    const std::vector<Ruling> frame = {hRule(98, 75, 520), hRule(113, 75, 520), hRule(240, 75, 520),
+                                       vRule(75, 98, 240), vRule(390, 98, 240), vRule(520, 98, 240)};
+
     const struct {
         const char* name;
         std::vector<LayoutLine> lines;
+        std::vector<Ruling> rulings = {};
     } cases[] = {
+        {"a frame around a paragraph", framed, frame},
         {"a paragraph", paragraph},
         {"a justified paragraph", flush},
         {"a narrow justified column", narrow},
@@ -269,13 +279,22 @@ TEST(Tables, NoTableInProseListsOrALettersHead)
         {"an address with the date on a line of its own",
          {text(0, "Frau"), text(1, "Erika Musterfrau"), text(2, "Hauptstraße 5"), text(3, "12345 Berlin"),
           row(5, {{kRight, "3. März 2026", true}}), text(7, kProse[0])}},
+        {"an address beside the letter's references",
+         {text(0, "Frau"), row(1, {{kLeft, "Erika Musterfrau"}, {360, "Ihr Zeichen: ab-12"}}),
+          row(2, {{kLeft, "Hauptstraße 5"}, {360, "Unser Zeichen: cd-34"}}),
+          row(3, {{kLeft, "12345 Berlin"}, {360, "Telefon: 030 123456"}}), row(4, {{360, "Datum: 3. März 2026"}})}},
+        {"an address beside references set in columns",
+         {text(0, "Frau"), row(1, {{kLeft, "Erika Musterfrau"}, {360, "Ihr Zeichen:"}, {450, "ab-12"}}),
+          row(2, {{kLeft, "Hauptstraße 5"}, {360, "Unser Zeichen:"}, {450, "cd-34"}}),
+          row(3, {{kLeft, "12345 Berlin"}, {360, "Telefon:"}, {450, "030 123456"}}),
+          row(4, {{360, "Datum:"}, {450, "3. März 2026"}})}},
         {"two signatures side by side",
          {text(0, "Mit freundlichen Grüßen"), row(3, {{kLeft, "Max Mustermann"}, {330, "Erika Musterfrau"}}),
           row(4, {{kLeft, "Geschäftsführer"}, {330, "Sachbearbeiterin"}})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Table> found = FindTables(page(c.lines), {});
+        const std::vector<Table> found = FindTables(page(c.lines), c.rulings);
         EXPECT_TRUE(found.empty()) << shown(found);
     }
 }

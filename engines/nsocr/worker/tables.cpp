@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -27,8 +28,11 @@ constexpr std::size_t kMinRows = 3;
 constexpr double kProseWords = 4;
 constexpr double kRunningWords = 2.5;
 constexpr double kFullLine = 0.7;
-// Pages of more lines than this are not searched (hostile files); a page holds some hundred.
-constexpr std::size_t kMaxLines = 2000;
+// A ruled table's cell of more lines than this is a frame around text, not a table's cell.
+constexpr std::size_t kMaxCellLines = 8;
+// Bounds for hostile files: a page holds some hundred lines and a table on it some dozen rows.
+constexpr std::size_t kMaxLines = 1000;
+constexpr std::size_t kMaxRows = 200;
 constexpr std::size_t kMaxRulings = 1000;
 
 bool usable(const Box& b)
@@ -247,7 +251,7 @@ std::vector<Segment> segmentsOf(const std::vector<Word>& words, double gap)
 
 struct Column {
     double left = 0, right = 0;
-    std::vector<std::size_t> rows;  // rows with a cell in it, ascending
+    std::vector<std::size_t> rows;  // rows with a cell in it, in the order they came
 };
 
 // The columns a run of rows makes: where their cells stand, each row with one cell in a
@@ -255,30 +259,31 @@ struct Column {
 class Columns {
 public:
     // Fits the row's segments in, first parting a segment that reaches over columns where it
-    // has a gap of kCellGap at their edge. False (nothing changed) when they do not fit.
-    bool add(std::size_t row, std::vector<Segment>& segments, double height)
+    // has a gap of kCellGap at their edge. False (nothing changed) when they do not fit, or
+    // make fewer than `least` cells.
+    bool add(std::size_t row, std::vector<Segment>& segments, double height, std::size_t least = 0)
     {
         std::vector<Segment> parts;
         for (const Segment& s : segments)
             split(s, height, parts);
-        std::vector<Column> next = columns_;
-        for (const Segment& p : parts)
-            next.push_back({p.left, p.right, {row}});
-        std::sort(next.begin(), next.end(), [](const Column& a, const Column& b) { return a.left < b.left; });
-        std::vector<Column> joined;
-        for (Column& c : next) {
-            if (joined.empty() || c.left >= joined.back().right) {
-                joined.push_back(std::move(c));
-                continue;
-            }
-            Column& j = joined.back();
-            std::vector<std::size_t> both;
-            std::merge(j.rows.begin(), j.rows.end(), c.rows.begin(), c.rows.end(), std::back_inserter(both));
-            if (std::adjacent_find(both.begin(), both.end()) != both.end())
+        std::sort(parts.begin(), parts.end(), [](const Segment& a, const Segment& b) { return a.left < b.left; });
+        if (parts.size() < least)
+            return false;
+        // Each part with the columns it reaches, [from, to); neighbouring parts may not share one.
+        std::vector<std::pair<std::size_t, std::size_t>> reach;
+        for (const Segment& p : parts) {
+            auto [from, to] = reached(p.left, p.right);
+            if (!reach.empty() && from < reach.back().second)
                 return false;
-            j = {j.left, std::max(j.right, c.right), std::move(both)};
+            if (to - from >= 2 && !disjoint(from, to))
+                return false;
+            reach.emplace_back(from, to);
         }
-        columns_ = std::move(joined);
+        // Parts joining columns make them one; a part reaching none is a new column. Right to
+        // left, so that the indices of those not yet done stay.
+        // The columns stay apart: what a part reaches lies between the columns it does not.
+        for (std::size_t k = parts.size(); k-- > 0;)
+            place(row, parts[k], reach[k].first, reach[k].second);
         segments = std::move(parts);
         return true;
     }
@@ -286,9 +291,50 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
 
 private:
+    // The columns [from, to) that a stretch from `left` to `right` overlaps.
+    std::pair<std::size_t, std::size_t> reached(double left, double right) const
+    {
+        std::size_t from = 0;
+        while (from < columns_.size() && columns_[from].right <= left)
+            ++from;
+        std::size_t to = from;
+        while (to < columns_.size() && columns_[to].left < right)
+            ++to;
+        return {from, to};
+    }
+
+    // No row has cells in two of the columns [from, to).
+    bool disjoint(std::size_t from, std::size_t to) const
+    {
+        std::vector<std::size_t> rows;
+        for (std::size_t c = from; c < to; ++c)
+            rows.insert(rows.end(), columns_[c].rows.begin(), columns_[c].rows.end());
+        std::sort(rows.begin(), rows.end());
+        return std::adjacent_find(rows.begin(), rows.end()) == rows.end();
+    }
+
+    void place(std::size_t row, const Segment& p, std::size_t from, std::size_t to)
+    {
+        const auto at = columns_.begin() + static_cast<std::ptrdiff_t>(from);
+        if (from == to) {
+            columns_.insert(at, {p.left, p.right, {row}});
+            return;
+        }
+        Column& c = *at;
+        for (std::size_t k = from + 1; k < to; ++k) {
+            c.right = std::max(c.right, columns_[k].right);
+            c.rows.insert(c.rows.end(), columns_[k].rows.begin(), columns_[k].rows.end());
+        }
+        columns_.erase(at + 1, columns_.begin() + static_cast<std::ptrdiff_t>(to));
+        c.left = std::min(c.left, p.left);
+        c.right = std::max(c.right, p.right);
+        c.rows.push_back(row);
+    }
+
     void split(const Segment& s, double height, std::vector<Segment>& out) const
     {
-        if (reached(s) < 2) {
+        const auto [from, to] = reached(s.left, s.right);
+        if (to - from < 2) {
             out.push_back(s);
             return;
         }
@@ -301,13 +347,6 @@ private:
             }
         }
         out.push_back(segmentOf(first, s.words.end()));
-    }
-
-    std::size_t reached(const Segment& s) const
-    {
-        return static_cast<std::size_t>(std::count_if(columns_.begin(), columns_.end(), [&](const Column& c) {
-            return overlap(s.left, s.right, c.left, c.right) > 0;
-        }));
     }
 
     // A gap from `left` to `right` between two neighbouring columns: the word before it does
@@ -477,6 +516,31 @@ bool looksLikeTable(const SegmentGrid& grid, const Page& page, double height)
     return prose < 2 && !listColumns(grid, page);
 }
 
+// Most (two thirds, two at least) of the column's filled cells answer `test`.
+template <class Test>
+bool mostly(const Table& t, std::size_t col, Test test)
+{
+    std::size_t filled = 0, yes = 0;
+    for (const auto& row : t.cells)
+        if (!row[col].empty()) {
+            ++filled;
+            yes += test(row[col]);
+        }
+    return yes >= 2 && 3 * yes >= 2 * filled;
+}
+
+// Columns that hold what a table holds, not two blocks side by side (a letter's address beside
+// its references: "Ihr Zeichen: ab-12"): names ending in a colon stand in the first column
+// only, and two columns need a header, names or numbers to be a table.
+bool standsAlone(const Table& t)
+{
+    const std::size_t width = t.cells.empty() ? 0 : t.cells[0].size();
+    for (std::size_t c = 1; c < width; ++c)
+        if (mostly(t, c, endsWithColon))
+            return false;
+    return width > 2 || t.header || mostly(t, 0, endsWithColon) || (width == 2 && mostly(t, 1, numeric));
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -487,7 +551,7 @@ double median(std::vector<double> v)
 
 class UnruledFinder {
 public:
-    UnruledFinder(Page& page) : page_(page), rows_(rowsOf(page))
+    explicit UnruledFinder(const Page& page) : page_(page), rows_(rowsOf(page))
     {
         for (const Row& r : rows_)
             segments_.push_back(segmentsOf(r.words, kColumnGap * r.height));
@@ -523,39 +587,41 @@ private:
     std::optional<Table> tryFrom(std::size_t start, std::size_t& first, std::size_t& end)
     {
         Columns columns;
-        std::vector<std::vector<Segment>> parts(rows_.size());
-        parts[start] = segments_[start];
-        columns.add(start, parts[start], rows_[start].height);
-        end = start + 1;
-        for (; end < rows_.size() && !used_[end] && near(end - 1, end); ++end) {
-            parts[end] = segments_[end];
-            if (!columns.add(end, parts[end], rows_[end].height))
+        std::deque<std::vector<Segment>> parts{segments_[start]};  // of rows [first, end)
+        columns.add(start, parts.back(), rows_[start].height);
+        for (end = start + 1; end < rows_.size() && end - start < kMaxRows && !used_[end] && near(end - 1, end);
+             ++end) {
+            parts.push_back(segments_[end]);
+            if (!columns.add(end, parts.back(), rows_[end].height)) {
+                parts.pop_back();
                 break;
+            }
         }
-        while (end > start + 1 && parts[end - 1].size() < 2)
+        while (parts.size() > 1 && parts.back().size() < 2) {
+            parts.pop_back();
             --end;
-        first = start;
-        while (first > 0 && !used_[first - 1] && near(first - 1, first)) {
-            std::vector<Segment> above = segments_[first - 1];
-            Columns tried = columns;
-            if (!tried.add(first - 1, above, rows_[first - 1].height) || above.size() < 2)
-                break;
-            columns = std::move(tried);
-            parts[--first] = std::move(above);
         }
-        return tableAt(columns, parts, first, end);
+        for (first = start; first > 0 && !used_[first - 1] && near(first - 1, first); --first) {
+            std::vector<Segment> above = segments_[first - 1];
+            if (!columns.add(first - 1, above, rows_[first - 1].height, 2))
+                break;
+            parts.push_front(std::move(above));
+        }
+        return tableAt(columns, parts, first);
     }
 
-    std::optional<Table> tableAt(const Columns& columns, const std::vector<std::vector<Segment>>& parts,
-                                 std::size_t first, std::size_t end) const
+    // The table of rows [first, first + parts.size()), each parted into `parts`, when it is one.
+    std::optional<Table> tableAt(const Columns& columns, const std::deque<std::vector<Segment>>& parts,
+                                 std::size_t first) const
     {
         const auto& cols = columns.columns();
+        const std::size_t end = first + parts.size();
         SegmentGrid grid;
         std::vector<double> heights;
         for (std::size_t r = first; r < end; ++r) {
             grid.emplace_back(cols.size(), nullptr);
             heights.push_back(rows_[r].height);
-            for (const Segment& s : parts[r]) {
+            for (const Segment& s : parts[r - first]) {
                 const auto col = std::find_if(cols.begin(), cols.end(),
                                               [&](const Column& c) { return s.left >= c.left && s.right <= c.right; });
                 if (col != cols.end())
@@ -574,10 +640,13 @@ private:
             bold.push_back(rows_[r].bold);
             lines.insert(lines.end(), rows_[r].lines.begin(), rows_[r].lines.end());
         }
-        return finishTable(std::move(cells), std::move(bold), std::move(lines));
+        Table table = finishTable(std::move(cells), std::move(bold), std::move(lines));
+        if (!standsAlone(table))
+            return std::nullopt;
+        return table;
     }
 
-    Page& page_;
+    const Page& page_;
     std::vector<Row> rows_;
     std::vector<std::vector<Segment>> segments_;
     std::vector<bool> used_;
@@ -664,8 +733,18 @@ bool rulingArtefact(const PageWord& w, const std::vector<Ruling>& rulings, doubl
     });
 }
 
+std::size_t linesIn(const std::vector<Word>& cell)
+{
+    std::vector<std::size_t> lines;
+    for (const Word& w : cell)
+        lines.push_back(w.line);
+    std::sort(lines.begin(), lines.end());
+    return static_cast<std::size_t>(std::unique(lines.begin(), lines.end()) - lines.begin());
+}
+
 // The table a grid rules: the lines standing in it (by most of their words), each word in the
-// cell its middle lies in. Nothing when it rules fewer than two rows and columns with text.
+// cell its middle lies in. Nothing when it rules fewer than two rows and columns with text, or
+// frames a text (a cell of a paragraph's lines).
 std::optional<Table> ruledTable(Page& page, const RuledGrid& grid, const std::vector<Ruling>& rulings, double tol)
 {
     const auto& lines = page.layout.lines;
@@ -701,8 +780,11 @@ std::optional<Table> ruledTable(Page& page, const RuledGrid& grid, const std::ve
     std::vector<std::vector<std::string>> texts;
     for (const auto& row : cells) {
         texts.emplace_back();
-        for (const auto& cell : row)
+        for (const auto& cell : row) {
+            if (linesIn(cell) > kMaxCellLines)
+                return std::nullopt;
             texts.back().push_back(cellText(cell, page));
+        }
     }
     Table table = finishTable(std::move(texts), std::move(bold), taken);
     if (table.cells.size() < 2 || table.cells[0].size() < 2)
