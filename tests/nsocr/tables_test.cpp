@@ -224,16 +224,17 @@ TEST(Tables, FoundFromWordsInColumnsCellByCell)
 
 TEST(Tables, NoTableInProseListsOrALettersHead)
 {
-    std::vector<LayoutLine> paragraph, flush, narrow, columns;
+    std::vector<LayoutLine> paragraph, flush, narrow, columns, threeColumns;
     for (std::size_t i = 0; i < std::size(kProse); ++i) {
         paragraph.push_back(text(double(i), kProse[i]));
         flush.push_back(i + 1 < std::size(kProse) ? justified(double(i), kProse[i]) : text(double(i), kProse[i]));
     }
     // A narrow justified column stretches its spaces to a line's height and more.
-    const std::string narrowText[] = {"Die Bescheinigung", "Ihres Arbeitgebers", "über Einkünfte aus",
-                                      "nichtselbständiger", "Arbeit liegt uns vor."};
+    const std::string narrowText[] = {"Die neue Bescheinigung", "Ihres Arbeitgebers über", "alle Einkünfte aus",
+                                      "einer Tätigkeit liegt"};
     for (std::size_t i = 0; i < std::size(narrowText); ++i)
-        narrow.push_back(justified(double(i), narrowText[i], kLeft, 190));
+        narrow.push_back(justified(double(i), narrowText[i], kLeft, 230));
+    narrow.push_back(text(4, "uns vor."));
     // Two columns of prose side by side, a few words a line (as recognition read them off a
     // page: German starts many lines with a capital).
     const std::string left[] = {"Die Gebühren bleiben unverändert.", "Wer seinen Ausweis verloren hat,",
@@ -245,6 +246,18 @@ TEST(Tables, NoTableInProseListsOrALettersHead)
         columns.push_back(row(double(i), {{kLeft, left[i]}}, false, 0));
     for (std::size_t i = 0; i < std::size(right); ++i)
         columns.push_back(row(double(i), {{310, right[i]}}, false, 1));
+    // Three narrow columns, as a newsletter sets them: lines of three or four words that fill
+    // their column.
+    const std::string prose3[3][5] = {
+        {"Die Stadtbibliothek hat", "ab Montag wieder offen", "und bietet am Abend", "eine neue Lesung an.",
+         "Der Eintritt ist frei."},
+        {"Karten gibt es vorab", "an der Information im", "ersten Stock, auch per", "Telefon und über die",
+         "Internetseite."},
+        {"Kinder unter acht", "Jahren kommen bitte", "mit einem Erwachsenen.", "Gruppen melden sich",
+         "vorher telefonisch an."}};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 5; ++i)
+            threeColumns.push_back(row(i, {{kLeft + 158 * c, prose3[c][i]}}, false, c));
 
     // A frame around a notice: a rule under its title, a narrow column of dates beside it.
     std::vector<LayoutLine> framed = {row(0, {{80, "Wichtiger Hinweis"}, {400, "Termine"}})};
@@ -264,6 +277,10 @@ TEST(Tables, NoTableInProseListsOrALettersHead)
         {"a justified paragraph", flush},
         {"a narrow justified column", narrow},
         {"two columns of prose", columns},
+        {"three columns of prose", threeColumns},
+        {"a page's foot in three columns, two lines",
+         {row(0, {{kLeft, "Musterfirma GmbH"}, {230, "Sparkasse Musterstadt"}, {400, "Amtsgericht Berlin"}}),
+          row(1, {{kLeft, "Musterweg 1, Musterstadt"}, {230, "IBAN DE12 3456 7890"}, {400, "HRB 12345"}})}},
         {"a bulleted list",
          {row(0, {{kLeft, "•"}, {90, "Kopie des Ausweises"}}), row(1, {{kLeft, "•"}, {90, "Lohnbescheinigung"}}),
           row(2, {{kLeft, "•"}, {90, "Mietvertrag mit Anlagen"}}), row(3, {{kLeft, "•"}, {90, "Kontoauszüge"}})}},
@@ -288,6 +305,9 @@ TEST(Tables, NoTableInProseListsOrALettersHead)
           row(2, {{kLeft, "Hauptstraße 5"}, {360, "Unser Zeichen:"}, {450, "cd-34"}}),
           row(3, {{kLeft, "12345 Berlin"}, {360, "Telefon:"}, {450, "030 123456"}}),
           row(4, {{360, "Datum:"}, {450, "3. März 2026"}})}},
+        {"specks of a picture read as words: overlapping, not lined up",
+         {row(0, {{62, "Wwwwwww"}, {250, "Mm"}, {420, "ee"}}), row(1, {{60, "ii"}, {250, "~~"}, {420, "Nw"}}),
+          row(2, {{75, "Fe;e"}, {250, "o."}, {420, "x;"}}), row(3, {{90, "a:.uR="}, {250, "u:"}, {420, "°°"}})}},
         {"two signatures side by side",
          {text(0, "Mit freundlichen Grüßen"), row(3, {{kLeft, "Max Mustermann"}, {330, "Erika Musterfrau"}}),
           row(4, {{kLeft, "Geschäftsführer"}, {330, "Sachbearbeiterin"}})}},
@@ -508,33 +528,37 @@ const QString kInvoiceTable = QStringLiteral(
     "2\tFahrtkosten\t1\t35,50 €\t35,50 €\r\n3\tPrüfbericht erstellen\t1\t80,00 €\t80,00 €\r\n"
     "\tSumme\t\t\t229,50 €");
 
-// A table ruled as a grid, one cell left empty.
+// A table ruled as a grid: its text close to the rulings, a cell of two lines, one empty.
 Sheet ruledSheet()
 {
     Sheet s;
-    s.texts << Print{QStringLiteral("Ihre Ansprechpartner erreichen Sie unter diesen Nummern:"), 250, 560};
-    const int xs[] = {250, 750, 1250, 1750, 2100};
-    const int ys[] = {700, 800, 900, 1000, 1100};
+    s.texts << Print{QStringLiteral("Die Veranstaltungen im März:"), 250, 560};
+    const int xs[] = {250, 760, 980, 1780, 2230};
+    const int ys[] = {700, 800, 960, 1060, 1160};
     for (int y : ys)
         s.rules << QLine(xs[0], y, xs[4], y);
     for (int x : xs)
         s.rules << QLine(x, ys[0], x, ys[4]);
     const QStringList rows[] = {
-        {"Name", "Abteilung", "Telefon", "Raum"},
-        {"Anna Meier", "Einkauf", "030 1234", "112"},
-        {"Jan Roth", "Vertrieb", "030 5678", ""},
-        {"Eva Schulz", "Personal", "030 9012", "305"},
+        {"Termin", "Beginn", "Veranstaltung", "Ort"},
+        {"Montag, 3. März", "19:00", "Lesung mit Autorinnen\naus der Region", "Stadtbibliothek"},
+        {"Dienstag, 4. März", "18:30", "Vortrag über die Flößerei", ""},
+        {"Freitag, 7. März", "11:00", "Führung durch das Rathaus", "Rathaus"},
     };
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            s.texts << Print{rows[r][c], xs[c] + 30, ys[r] + 68};
+        for (int c = 0; c < 4; ++c) {
+            const QStringList lines = rows[r][c].split('\n');
+            for (int k = 0; k < lines.size(); ++k)
+                s.texts << Print{lines[k], xs[c] + 20, ys[r] + 65 + 60 * k};
+        }
     s.texts << Print{kClosing, 250, 1300};
     return s;
 }
 
 const QString kRuledTable = QStringLiteral(
-    "Name\tAbteilung\tTelefon\tRaum\r\nAnna Meier\tEinkauf\t030 1234\t112\r\n"
-    "Jan Roth\tVertrieb\t030 5678\t\r\nEva Schulz\tPersonal\t030 9012\t305");
+    "Termin\tBeginn\tVeranstaltung\tOrt\r\nMontag, 3. März\t19:00\tLesung mit Autorinnen aus der "
+    "Region\tStadtbibliothek\r\nDienstag, 4. März\t18:30\tVortrag über die Flößerei\t\r\n"
+    "Freitag, 7. März\t11:00\tFührung durch das Rathaus\tRathaus");
 
 struct PageBlock {
     QString text;
@@ -617,7 +641,7 @@ TEST_F(TablePages, AnInvoiceInATextLayer)
 
 TEST_F(TablePages, ARuledTableRecognised)
 {
-    const QString png = dir + "/ansprechpartner.png";
+    const QString png = dir + "/termine.png";
     ASSERT_TRUE(scanned(ruledSheet()).save(png));
     ASSERT_EQ(Img_LoadFile(s.img, png.toUtf8().constData()), 0);
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);

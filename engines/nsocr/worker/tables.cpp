@@ -28,6 +28,8 @@ constexpr std::size_t kMinRows = 3;
 constexpr double kProseWords = 4;
 constexpr double kRunningWords = 2.5;
 constexpr double kFullLine = 0.7;
+// Gaps alike within this much: words spread by justification.
+constexpr double kEvenGaps = 0.15;
 // A ruled table's cell of more lines than this is a frame around text, not a table's cell.
 constexpr std::size_t kMaxCellLines = 8;
 // Bounds for hostile files: a page holds some hundred lines and a table on it some dozen rows.
@@ -137,36 +139,6 @@ bool numeric(const std::string& cell)
             return false;
     }
     return digit;
-}
-
-bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::size_t codePoints(const std::string& s)
-{
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// What stands before a list's items: a bullet or dash (any single sign but a digit), or a
-// number or letter with a point or parenthesis ("3.", "b)", "(iv)").
-bool listMarker(const std::string& cell)
-{
-    if (codePoints(cell) == 1)
-        return !(cell[0] >= '0' && cell[0] <= '9');
-    std::string_view s = cell;
-    if (s.size() > 6 || s.empty())
-        return false;
-    const bool open = s.front() == '(';
-    if (open)
-        s.remove_prefix(1);
-    if (s.empty() || (s.back() != '.' && s.back() != ')'))
-        return false;
-    s.remove_suffix(1);
-    if (s.empty())
-        return false;
-    const bool digits = std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-    const bool letters = s.size() <= 4 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return isLetter(c); });
-    return digits || letters || open;
 }
 
 // ---- rows and their segments ----
@@ -482,23 +454,45 @@ bool proseColumn(const SegmentGrid& grid, std::size_t col)
     return perCell > kProseWords || (perCell >= kRunningWords && 5 * full >= 3 * cells.size());
 }
 
-// Two columns whose first holds a list's bullets or numbers.
-bool listColumns(const SegmentGrid& grid, const Page& page)
+// A row set as justified text is: three words or more (not all numbers, which a table's
+// columns of equal width set alike too) at gaps alike.
+bool evenlySpread(const std::vector<const Segment*>& row, double height)
 {
-    if (grid[0].size() != 2)
-        return false;
-    std::size_t filled = 0, markers = 0;
-    for (const auto& row : grid)
-        if (const Segment* s = row[0]) {
-            ++filled;
-            markers += listMarker(cellText(s->words, page));
+    std::vector<const Segment*> cells;
+    bool numbers = true;
+    for (const Segment* s : row)
+        if (s) {
+            cells.push_back(s);
+            for (const Word& w : s->words)
+                numbers = numbers && numeric(w.word->text);
         }
-    return 5 * markers >= 4 * filled;
+    if (cells.size() < 3 || numbers)
+        return false;
+    double narrowest = cells[1]->left - cells[0]->right, widest = narrowest;
+    for (std::size_t k = 2; k < cells.size(); ++k) {
+        narrowest = std::min(narrowest, cells[k]->left - cells[k - 1]->right);
+        widest = std::max(widest, cells[k]->left - cells[k - 1]->right);
+    }
+    return widest - narrowest <= kEvenGaps * height;
+}
+
+// Lines of justified text stretched so far that their words stand apart as cells do: most
+// rows of three cells or more spread evenly.
+bool justified(const SegmentGrid& grid, double height)
+{
+    std::size_t wide = 0, even = 0;
+    for (const auto& row : grid) {
+        wide += std::count_if(row.begin(), row.end(), [](const Segment* s) { return s != nullptr; }) >= 3;
+        even += evenlySpread(row, height);
+    }
+    return even >= 2 && 3 * even >= 2 * wide;
 }
 
 // Whether words standing in these rows and columns are a table: three rows of two cells or
-// more, each column's cells lined up, not two columns of prose side by side, not a list.
-bool looksLikeTable(const SegmentGrid& grid, const Page& page, double height)
+// more, each column's cells lined up, not columns of prose side by side nor justified text.
+// (A list's bullets or numbers beside its items are two columns without a header, names or
+// numbers: no table either, see standsAlone.)
+bool looksLikeTable(const SegmentGrid& grid, double height)
 {
     if (grid.empty() || grid[0].size() < 2)
         return false;
@@ -513,7 +507,7 @@ bool looksLikeTable(const SegmentGrid& grid, const Page& page, double height)
             return false;
         prose += proseColumn(grid, c);
     }
-    return prose < 2 && !listColumns(grid, page);
+    return prose < 2 && !justified(grid, height);
 }
 
 // Most (two thirds, two at least) of the column's filled cells answer `test`.
@@ -628,7 +622,7 @@ private:
                     grid.back()[static_cast<std::size_t>(col - cols.begin())] = &s;
             }
         }
-        if (!looksLikeTable(grid, page_, median(heights)))
+        if (!looksLikeTable(grid, median(heights)))
             return std::nullopt;
         std::vector<std::vector<std::string>> cells;
         std::vector<bool> bold;
