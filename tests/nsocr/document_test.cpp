@@ -2,6 +2,7 @@
 // single pictures opened into the image object, read in page order with each block's page;
 // files that cannot be read answer with their own error and leave the image as it was.
 #include "document_files.h"
+#include "letter_fixture.h"
 #include "nsocr_test_util.h"
 #include "page_renderer.h"
 #include "test_env.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
@@ -483,4 +485,60 @@ TEST_F(Documents, AManualsOutlineNamesItsHeadings)
     ASSERT_GT(Img_GetDocumentInfo(s.img, NSOCR_INFO_AUTHOR, text, 256), 0);
     EXPECT_EQ(std::u16string(text), u"Seiied-Mohammad-Javad Razavian");
     EXPECT_EQ(Img_GetDocumentInfo(s.img, 3, text, 256), NSOCR_ERROR_INVALID_PARAMETER);
+}
+
+namespace {
+
+// The head fields of an opened document's first letter block, TAB-parted as the engine gives
+// them; empty when its first page has none.
+QStringList firstLetterHead(int img)
+{
+    for (int i = 0; i < Img_GetBlockCnt(img); ++i) {
+        int blk = 0;
+        if (Img_GetBlock(img, i, &blk) == 0 && Blk_GetKind(blk) == NSOCR_BLOCK_LETTER)
+            return blockTexts(img).at(i).split('\t');
+    }
+    return {};
+}
+
+}  // namespace
+
+// Letters typeset by KOMA-Script and by hand, and pages that are none, read through the real
+// worker: a letter's head comes first as one block (sender, recipient, date, subject), the text
+// goes on with the salutation; a page that is no letter has no head. The same letter scanned at
+// 300 dpi and recognised gives the same head.
+TEST_F(Documents, ALettersHeadComesFirstFromItsTextLayerAndFromItsScan)
+{
+    for (const nsocr::test::LetterFile& letter : nsocr::test::letterFiles(PAGEVOX_LETTERS_DIR)) {
+        SCOPED_TRACE(letter.file);
+        ASSERT_GE(open(s.img, QString::fromStdString(letter.file)), 1);
+        ASSERT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RUN_SYNC), 0);
+        const QStringList head = firstLetterHead(s.img);
+        if (!letter.letter) {
+            EXPECT_TRUE(head.isEmpty()) << utf8(head.join('|'));
+            continue;
+        }
+        ASSERT_EQ(head.size(), 5);
+        EXPECT_EQ(utf8(head.at(0)), letter.want.sender);
+        EXPECT_EQ(utf8(head.at(2)), letter.want.date);
+        EXPECT_EQ(utf8(head.at(3)), letter.want.subject);
+        int first = 0;
+        ASSERT_EQ(Img_GetBlock(s.img, 0, &first), 0);
+        EXPECT_EQ(Blk_GetKind(first), NSOCR_BLOCK_LETTER);
+    }
+
+    // The first letter as a scan: its page rendered and opened as a picture.
+    const std::string pdf = std::string(PAGEVOX_LETTERS_DIR) + "/koma_din5008b.pdf";
+    const QString png = path("brief.png");
+    ASSERT_EQ(QProcess::execute("pdftoppm", {"-r", "300", "-gray", "-png", "-singlefile", QString::fromStdString(pdf),
+                                             path("brief")}),
+              0);
+    ASSERT_EQ(open(s.img, png), 1);
+    ASSERT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RUN_SYNC), 0);
+    const QStringList head = firstLetterHead(s.img);
+    ASSERT_EQ(head.size(), 5) << utf8(blockTexts(s.img).join('|'));
+    EXPECT_EQ(utf8(head.at(0)), "Stadtwerke Musterstadt GmbH");
+    EXPECT_EQ(utf8(head.at(2)), "12. März 2026");
+    EXPECT_EQ(utf8(head.at(3)), "Ihre Jahresabrechnung 2025");
+    EXPECT_TRUE(blockTexts(s.img).at(1).startsWith("Sehr geehrte")) << utf8(blockTexts(s.img).at(1));
 }

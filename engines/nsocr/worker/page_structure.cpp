@@ -1,17 +1,20 @@
 #include "page_structure.h"
 
 #include "headings.h"
+#include "letter_head.h"
 #include "nsocr.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 
 namespace nsocr::worker {
+namespace {
 
 // A table's lines stand together, where its first line stands, as a block of their own (a
 // block number no line has), among the other lines: the page's text size and its headings are
 // judged as on the page without tables, and the table's block is then put in for them.
-std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings)
+std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std::vector<Ruling>& rulings)
 {
     const std::vector<Table> tables = FindTables(layout, rulings);
     if (tables.empty())
@@ -52,6 +55,25 @@ std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::ve
             blocks.push_back({TableText(tables[static_cast<std::size_t>(t)]), 0, NSOCR_BLOCK_TABLE});
         placed = t;
     }
+    return blocks;
+}
+
+}  // namespace
+
+// A letter's head, where the page begins a letter, is read first as one block: its lines leave
+// the text, which goes on with the salutation.
+std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings)
+{
+    const std::optional<LetterHead> head = FindLetterHead(layout);
+    if (!head)
+        return tablesAndText(layout, rulings);
+    PageLayout rest = layout;
+    rest.lines.clear();
+    for (std::size_t i = 0; i < layout.lines.size(); ++i)
+        if (std::find(head->lines.begin(), head->lines.end(), i) == head->lines.end())
+            rest.lines.push_back(layout.lines[i]);
+    std::vector<proto::TextBlock> blocks = tablesAndText(rest, rulings);
+    blocks.insert(blocks.begin(), {LetterHeadText(*head), 0, NSOCR_BLOCK_LETTER});
     return blocks;
 }
 

@@ -10,8 +10,9 @@
 
 namespace nsocr::worker {
 
-// The page's blocks in reading order: each table as one table block where its first line
-// stands, the other lines as text blocks with their heading levels (BlocksWithHeadings).
+// The page's blocks in reading order: a letter's head first as one letter block where the page
+// begins a letter, each table as one table block where its first line stands, the other lines
+// as text blocks with their heading levels (BlocksWithHeadings).
 // `rulings`: the page's ruled lines, in the layout's units (none where they are not known).
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings);
 
