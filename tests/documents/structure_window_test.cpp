@@ -1,0 +1,105 @@
+// A bill through the real window: its table, set in columns by an office program and going on
+// over a page break with its header repeated, is read row by row under its headers as one
+// table; the cell keys move through it and say where they are.
+#include "app_fixture.h"
+
+#include <QDir>
+#include <QFont>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+constexpr int kWait = 60000;
+
+// Two A4 pages: a sentence, then a table of three columns (the amounts right-aligned) whose
+// rows go on on the second page under the header again, then a closing sentence.
+bool writeBill(const QString& path)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(300);
+    QPainter p;
+    if (!p.begin(&writer))
+        return false;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(11);
+    const auto row = [&](int y, const QString& a, const QString& b, const QString& c, bool bold = false) {
+        font.setBold(bold);
+        p.setFont(font);
+        p.drawText(250, y, a);
+        p.drawText(1100, y, b);
+        const int width = p.fontMetrics().horizontalAdvance(c);
+        p.drawText(2200 - width, y, c);
+    };
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(250, 400, QStringLiteral("Ihre Rechnung für das Jahr 2025."));
+    row(600, "Leistung", "Zeitraum", "Betrag", true);
+    const QStringList items = {"Grundpreis", "Arbeitspreis", "Messstelle", "Abschlag Januar", "Abschlag Februar"};
+    for (int i = 0; i < items.size(); ++i)
+        row(700 + 90 * i, items.at(i), QStringLiteral("01.01.–31.12."), QStringLiteral("%1,00 €").arg(100 + i));
+    if (!writer.newPage())
+        return false;
+    row(400, "Leistung", "Zeitraum", "Betrag", true);
+    row(500, "Abschlag März", "01.03.–31.03.", "105,00 €");
+    row(590, "Gutschrift", "2025", "12,50 €");
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(250, 800, QStringLiteral("Bitte überweisen Sie den Betrag bis zum 15. Januar."));
+    return p.end();
+}
+
+}  // namespace
+
+TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
+{
+    const QString docs = testenv::makeDir("Documents");
+    testenv::makeDir("Downloads");
+    ASSERT_TRUE(writeBill(docs + "/rechnung.pdf"));
+    start(Engine::Real);
+    QStringList heard;
+    QObject::connect(&window->session(), &ReadingSession::sentenceHeard, window.get(), [&](ReadingPosition at) {
+        const DocumentBlock& b = window->session().document().block(at.block);
+        heard << b.text.mid(b.sentences.at(at.sentence).start, b.sentences.at(at.sentence).length);
+    });
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(waitFor([&] { return heard.contains("Ende der Tabelle."); }, kWait)) << heard.join('\n').toStdString();
+    const int start = static_cast<int>(heard.indexOf("Tabelle mit 3 Spalten und 8 Zeilen."));
+    ASSERT_GE(start, 0) << heard.join('\n').toStdString();
+    EXPECT_EQ(heard.mid(start, 4),
+              (QStringList{"Tabelle mit 3 Spalten und 8 Zeilen.", "Zeile 1: Leistung, Zeitraum, Betrag.",
+                           "Zeile 2: Leistung: Grundpreis, Zeitraum: 01.01.–31.12., Betrag: 100,00 Euro.",
+                           "Zeile 3: Leistung: Arbeitspreis, Zeitraum: 01.01.–31.12., Betrag: 101,00 Euro."}));
+    // The rows on the second page go on from the first: no second table, no repeated header.
+    EXPECT_TRUE(heard.contains("Zeile 7: Leistung: Abschlag März, Zeitraum: 01.03.–31.03., Betrag: 105,00 Euro."))
+        << heard.join('\n').toStdString();
+    EXPECT_EQ(heard.count(QStringLiteral("Ende der Tabelle.")), 1);
+    EXPECT_FALSE(heard.contains(QStringLiteral("Tabelle mit 3 Spalten und 3 Zeilen.")));
+
+    // Back into the table; down to the last row of the first page, over the break, to the edge.
+    press(Qt::Key_S);
+    answerPrompt("1");
+    press(Qt::Key_G);
+    ASSERT_TRUE(waitFor([&] { return window->session().reader().position().block == 0; }, kWait));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return window->session().reader().position().block == 1; }, kWait));
+    clearLog();
+    press(Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    press(Qt::Key_I);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Tabelle, Zeile 7 von 8, Spalte 2 von 3."); }, kWait))
+        << log().join('\n').toStdString();
+    EXPECT_EQ(window->session().document().block(window->session().reader().position().block).page, 2);
+    press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    press(Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Rand der Tabelle."); }, kWait)) << log().join('\n').toStdString();
+    // Outside the table the keys say so.
+    press(Qt::Key_Down);
+    press(Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return log().contains("Hier ist keine Tabelle."); }, kWait)) << log().join('\n').toStdString();
+}
