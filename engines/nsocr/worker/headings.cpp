@@ -146,15 +146,17 @@ std::uint32_t levelOf(const std::vector<LayoutLine>& lines, const Group& g, doub
 
 // Headings by the document's outline: every line that carries an entry's title is a block of
 // its own at the entry's level; the lines between keep the layout's blocks, as text.
-std::vector<proto::TextBlock> blocksByOutline(const std::vector<LayoutLine>& lines)
+std::vector<proto::TextBlock> blocksByOutline(const std::vector<LayoutLine>& lines, std::vector<std::size_t>& firstLines)
 {
     std::vector<proto::TextBlock> blocks;
+    firstLines.clear();
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i + 1;
         if (lines[i].outline <= 0)
             while (end < lines.size() && lines[end].block == lines[i].block && lines[end].outline <= 0)
                 ++end;
         blocks.push_back({joined(lines, {i, end}), static_cast<std::uint32_t>(std::max(lines[i].outline, 0))});
+        firstLines.push_back(i);
         i = end;
     }
     return blocks;
@@ -164,8 +166,15 @@ std::vector<proto::TextBlock> blocksByOutline(const std::vector<LayoutLine>& lin
 
 std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines)
 {
+    std::vector<std::size_t> firstLines;
+    return BlocksWithHeadings(lines, firstLines);
+}
+
+std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines,
+                                                 std::vector<std::size_t>& firstLines)
+{
     if (std::any_of(lines.begin(), lines.end(), [](const LayoutLine& l) { return l.outline >= 0; }))
-        return blocksByOutline(lines);
+        return blocksByOutline(lines, firstLines);
     const double body = bodySize(lines);
     const bool bodyIsBold = boldBody(lines, body);
     const std::vector<Group> all = groups(lines, body, bodyIsBold);
@@ -178,6 +187,9 @@ std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& 
         blocks[i] = {joined(lines, all[i]), textBelow ? level : 0};
         textBelow = textBelow || level == 0;
     }
+    firstLines.clear();
+    for (const Group& g : all)
+        firstLines.push_back(g.first);
     return blocks;
 }
 

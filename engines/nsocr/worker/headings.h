@@ -7,6 +7,7 @@
 #include "common/protocol.h"
 #include "page_layout.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,8 @@ namespace nsocr::worker {
 // layout often joins a heading with the paragraph below it. Lines marked by the document's
 // outline (LayoutLine::outline) decide alone: those with a level are the headings.
 std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines);
+// As above; `firstLines` gets each block's first line (an index into `lines`).
+std::vector<proto::TextBlock> BlocksWithHeadings(const std::vector<LayoutLine>& lines,
+                                                 std::vector<std::size_t>& firstLines);
 
 }  // namespace nsocr::worker

@@ -1,6 +1,6 @@
 #include "pdf_document.h"
 
-#include "headings.h"
+#include "page_structure.h"
 #include "nsocr.h"
 #include "outline.h"
 #include "text_layer_check.h"
@@ -29,11 +29,12 @@ void quiet(const std::string&, void*) {}
 // The page's words in poppler's reading order, grouped by their positions: a word left of
 // where the previous one ended, or off its line, starts a new line; a line that starts above
 // the previous one (a new column) or further below it than kBlockGap of a line's height starts
-// a new block. Each line keeps its largest font size and whether all its words are bold, for
-// finding the headings.
+// a new block. Each line keeps its words where they stand (for finding tables), its largest
+// font size and whether all its words are bold (for finding the headings).
 constexpr double kBlockGap = 0.7;
-// Words this far apart (of a line's height) are parted by a space where the file has none.
-constexpr double kWordGap = 0.25;
+// Boxes of one line this far apart (of a line's height) are two words, with or without a
+// space between them in the file; a word's parts in two fonts touch.
+constexpr double kWordGap = 0.15;
 
 // A word of a bold face: the font's name says so ("Helvetica-Bold", "Arial,Black", ...).
 bool boldFont(std::string name)
@@ -45,7 +46,9 @@ bool boldFont(std::string name)
 
 class BlockBuilder {
 public:
-    // `size`: the word's font size (its box's height where the file gives none).
+    // `size`: the word's font size (its box's height where the file gives none). A word
+    // without a space after it goes on in the next box (poppler parts a word where its font
+    // changes).
     void add(const poppler::rectf& box, const std::string& word, bool spaceAfter, double size, bool bold)
     {
         const double h = std::max(box.height(), 1.0);
@@ -56,7 +59,10 @@ public:
             top_ = box.top();
             bottom_ = box.bottom();
         } else if (!text_.empty() && text_.back() != ' ' && box.left() - right_ > kWordGap * h) {
-            text_ += ' ';  // set apart by the page, without a space character ("1   Einleitung")
+            // poppler ends its line without a space where a wide gap follows (a table's
+            // next column): the words stay apart.
+            text_ += ' ';
+            endWord();
         }
         text_ += word;
         if (spaceAfter)
@@ -66,6 +72,15 @@ public:
         right_ = box.right();
         top_ = std::min(top_, box.top());
         bottom_ = std::max(bottom_, box.bottom());
+        const Box b{box.left(), box.top(), box.right(), box.bottom()};
+        if (word_.text.empty())
+            word_.box = b;
+        else
+            word_.box = {std::min(word_.box.left, b.left), std::min(word_.box.top, b.top),
+                         std::max(word_.box.right, b.right), std::max(word_.box.bottom, b.bottom)};
+        word_.text += word;
+        if (spaceAfter)
+            endWord();
     }
 
     std::vector<LayoutLine> finish()
@@ -75,19 +90,32 @@ public:
     }
 
 private:
+    void endWord()
+    {
+        if (!word_.text.empty())
+            words_.push_back(std::move(word_));
+        word_ = {};
+    }
+
     void endLine()
     {
+        endWord();
         while (!text_.empty() && text_.back() == ' ')
             text_.pop_back();
         if (!text_.empty()) {
             const double h = std::max(lastBottom_ - lastTop_, 1.0);
             if (!lines_.empty() && (top_ < lastTop_ || top_ - lastBottom_ > kBlockGap * h))
                 ++block_;
-            lines_.push_back({std::move(text_), size_, bold_, block_, {}, {}});
+            Box box = words_.empty() ? Box{0, 0, 0, 0} : words_.front().box;
+            for (const PageWord& w : words_)
+                box = {std::min(box.left, w.box.left), std::min(box.top, w.box.top), std::max(box.right, w.box.right),
+                       std::max(box.bottom, w.box.bottom)};
+            lines_.push_back({std::move(text_), size_, bold_, block_, box, std::move(words_)});
             lastTop_ = top_;
             lastBottom_ = bottom_;
         }
         text_.clear();
+        words_.clear();
         size_ = 0;
         bold_ = true;
     }
@@ -95,6 +123,8 @@ private:
     std::vector<LayoutLine> lines_;
     int block_ = 0;
     std::string text_;                         // the line being built
+    std::vector<PageWord> words_;              // its words
+    PageWord word_;                            // the word being built
     double size_ = 0;
     bool bold_ = true;
     double top_ = 0, bottom_ = 0, right_ = 0;
@@ -136,9 +166,12 @@ LayerWords readLayer(const poppler::page& page, int index, const Outline& outlin
         layer.boxes.push_back({r.left(), r.top(), r.right(), r.bottom()});
         layer.words.push_back(std::move(word));
     }
-    std::vector<LayoutLine> lines = builder.finish();
-    outline.mark(lines);
-    layer.blocks = BlocksWithHeadings(lines);
+    // A text layer has no rulings to give: poppler does not tell a page's paths. Its tables are
+    // found from where their words stand.
+    const poppler::rectf size = page.page_rect(poppler::crop_box);
+    PageLayout layout{size.width(), size.height(), 72 / 25.4, builder.finish()};
+    outline.mark(layout.lines);
+    layer.blocks = PageBlocks(layout, {});
     return layer;
 }
 

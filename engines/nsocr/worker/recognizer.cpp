@@ -1,6 +1,7 @@
 #include "recognizer.h"
 
-#include "headings.h"
+#include "page_structure.h"
+#include "rulings.h"
 #include "lib/page.h"
 #include "nsocr.h"
 #include "orientation.h"
@@ -67,6 +68,22 @@ bool isTextLine(const std::string& utf8)
         if (std::isalnum(c) || c == 0xC3)  // ASCII letters and digits; 0xC3 leads ä, ö, ü, ß and others
             ++alnum;
     return alnum >= 2;
+}
+
+// The words of the line the iterator stands at, with their boxes and confidences.
+std::vector<PageWord> wordsOfLine(const tesseract::ResultIterator& line)
+{
+    using tesseract::RIL_TEXTLINE;
+    using tesseract::RIL_WORD;
+    std::vector<PageWord> words;
+    tesseract::ResultIterator it(line);
+    do {
+        std::unique_ptr<char[]> text(it.GetUTF8Text(RIL_WORD));
+        int l = 0, t = 0, r = 0, b = 0;
+        if (text && *text.get() && it.BoundingBox(RIL_WORD, &l, &t, &r, &b))
+            words.push_back({text.get(), {double(l), double(t), double(r), double(b)}, it.Confidence(RIL_WORD)});
+    } while (!it.IsAtFinalElement(RIL_TEXTLINE, RIL_WORD) && it.Next(RIL_WORD));
+    return words;
 }
 
 }  // namespace
@@ -189,23 +206,25 @@ float Recognizer::quickLook(PIX* page, int ppi, const CancelFn& cancel)
 }
 
 // The blocks of the page just recognised with their heading levels (from the heights of their
-// lines), its mean word confidence, and the image edges its text lines run into (within a
-// quarter millimetre).
+// lines) and its tables (from where its words stand and its rulings), its mean word confidence,
+// and the image edges its text lines run into (within a quarter millimetre).
 void Recognizer::collect(int ppi, Reading& out)
 {
     out.confidence = static_cast<float>(ocr_.MeanTextConf());
-    int width = 0, height = 0;
-    if (PIX* img = ocr_.GetInputImage()) {
-        width = pixGetWidth(img);
-        height = pixGetHeight(img);
+    PIX* img = ocr_.GetInputImage();
+    PageLayout layout;
+    if (img) {
+        layout.width = pixGetWidth(img);
+        layout.height = pixGetHeight(img);
     }
+    layout.perMm = ppi > 0 ? ppi / 25.4 : 0;
+    const int width = static_cast<int>(layout.width), height = static_cast<int>(layout.height);
     const int margin = std::max(2, ppi / 100);
     std::unique_ptr<tesseract::ResultIterator> it(ocr_.GetIterator());
     if (!it)
         return;
     using tesseract::RIL_BLOCK;
     using tesseract::RIL_TEXTLINE;
-    std::vector<LayoutLine> lines;
     int block = 0;
     do {
         if (it->Empty(RIL_BLOCK) || !PTIsTextType(it->BlockType()))
@@ -215,7 +234,8 @@ void Recognizer::collect(int ppi, Reading& out)
             std::unique_ptr<char[]> line(it->GetUTF8Text(RIL_TEXTLINE));
             std::string t = trimRight(line.get());
             int l = 0, top = 0, r = 0, b = 0;
-            if (isTextLine(t) && it->BoundingBox(RIL_TEXTLINE, &l, &top, &r, &b)) {
+            const bool boxed = it->BoundingBox(RIL_TEXTLINE, &l, &top, &r, &b);
+            if (isTextLine(t) && boxed) {
                 out.edges |= (l <= margin ? NSOCR_PAGE_TEXT_AT_LEFT : 0) |
                              (top <= margin ? NSOCR_PAGE_TEXT_AT_TOP : 0) |
                              (r >= width - margin ? NSOCR_PAGE_TEXT_AT_RIGHT : 0) |
@@ -226,13 +246,14 @@ void Recognizer::collect(int ppi, Reading& out)
                 // ascenders), which does not depend on whether a line has descenders.
                 float rowHeight = 0, descenders = 0, ascenders = 0;
                 it->RowAttributes(&rowHeight, &descenders, &ascenders);
-                lines.push_back({std::move(t), rowHeight + descenders, false, block, {}, {}});
+                const Box box = boxed ? Box{double(l), double(top), double(r), double(b)} : Box{0, 0, 0, 0};
+                layout.lines.push_back({std::move(t), rowHeight + descenders, false, block, box, wordsOfLine(*it)});
             }
             if (it->IsAtFinalElement(RIL_BLOCK, RIL_TEXTLINE) || !it->Next(RIL_TEXTLINE))
                 break;
         }
     } while (it->Next(RIL_BLOCK));
-    out.blocks = BlocksWithHeadings(lines);
+    out.blocks = PageBlocks(layout, img ? FindRulings(img) : std::vector<Ruling>());
 }
 
 }  // namespace nsocr::worker
