@@ -138,7 +138,8 @@ fuzz() {
   cmake --build "$dir" -j"$jobs" --target pagevox_fuzz
   # The targets run $jobs at a time, each for its fixed time; their reports follow in order.
   local targets=(fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder
-    fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file fuzz_letter_head fuzz_epc_payload)
+    fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file fuzz_letter_head fuzz_epc_payload
+    fuzz_page_structure)
   local t i rc=0 pids=()
   for ((i = 0; i < ${#targets[@]}; i += jobs)); do
     pids=()
