@@ -103,11 +103,12 @@ tsan() {
   # die_after_fork=0: the tests start helper processes (pulseaudio, the worker) from threaded
   # processes; each child execs at once.
   # Suites that draw their large test pages in the test process (page facts, shared pages,
-  # documents, transfer codes in documents, the workers' sandbox while a scan is recognised) set
-  # Qt's image work on Qt's own thread pool, whose threading TSan cannot see and reports in ever
-  # new places; the engine's threads they use run in the other suites.
+  # documents, transfer codes in documents, the workers' sandbox while a scan is recognised,
+  # rulings and table pages) set Qt's image work on Qt's own thread pool, whose threading TSan
+  # cannot see and reports in ever new places; the engine's threads they use run in the other
+  # suites.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan:suppressions=$root/sanitize/tsan.supp" \
-    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
+    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^(Rulings|TablePages)[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
   step_end tsan
 }
 
@@ -138,7 +139,8 @@ fuzz() {
   cmake --build "$dir" -j"$jobs" --target pagevox_fuzz
   # The targets run $jobs at a time, each for its fixed time; their reports follow in order.
   local targets=(fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder
-    fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file fuzz_letter_head fuzz_epc_payload)
+    fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file fuzz_letter_head fuzz_epc_payload
+    fuzz_page_structure)
   local t i rc=0 pids=()
   for ((i = 0; i < ${#targets[@]}; i += jobs)); do
     pids=()

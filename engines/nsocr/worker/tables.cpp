@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <initializer_list>
 #include <deque>
 #include <numeric>
 #include <optional>
