@@ -139,7 +139,7 @@ void Document::joinTables()
             continue;
         const bool goesOn = b.kind == BlockKind::Table && previous >= 0 && !parts.isEmpty() &&
                             parts.last() == previous && blocks_.at(previous).page + 1 == b.page &&
-                            !b.cells.isEmpty() && b.cells.first() == blocks_.at(start).cells.first();
+                            Headed(b.cells) && b.cells.first() == blocks_.at(start).cells.first();
         if (!goesOn)
             finish();
         if (b.kind == BlockKind::Table) {

@@ -46,7 +46,8 @@ TableCells TableOf(const QString& text)
         QStringList cells = line.split(QLatin1Char('\t'));
         for (QString& cell : cells)
             cell = cell.simplified();
-        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& c) { return c.isEmpty(); }))
+        // An empty first row stands for a header the table lacks; other empty rows are left out.
+        if (!rows.isEmpty() && std::all_of(cells.cbegin(), cells.cend(), [](const QString& c) { return c.isEmpty(); }))
             continue;
         columns = std::max(columns, static_cast<int>(cells.size()));
         rows.append(cells);
@@ -66,18 +67,25 @@ QString SpokenCell(const TableCells& cells, int row, int column)
     return header.isEmpty() ? cell : header + QStringLiteral(": ") + cell;
 }
 
+bool Headed(const TableCells& cells)
+{
+    return !cells.isEmpty() && std::any_of(cells.first().cbegin(), cells.first().cend(),
+                                           [](const QString& c) { return !c.isEmpty(); });
+}
+
 SpokenBlock SpokenTable(const TableCells& cells, int firstRow, int rowNumberOffset, int rowCount, bool ends)
 {
     SpokenBlock block;
     const int columns = cells.isEmpty() ? 0 : static_cast<int>(cells.first().size());
+    const int unheaded = Headed(cells) ? 0 : 1;  // a table without header counts its rows from its first
     if (firstRow == 0)
-        Say(block, QStringLiteral("Tabelle mit %1 Spalten und %2 Zeilen.").arg(columns).arg(rowCount));
-    for (int row = firstRow; row < cells.size(); ++row) {
+        Say(block, QStringLiteral("Tabelle mit %1 Spalten und %2 Zeilen.").arg(columns).arg(rowCount - unheaded));
+    for (int row = std::max(firstRow, unheaded); row < cells.size(); ++row) {
         QStringList parts;
         for (int column = 0; column < columns; ++column)
             if (!cells.at(row).at(column).isEmpty())
                 parts << (row == 0 ? Spoken(cells.at(row).at(column)) : SpokenCell(cells, row, column));
-        const int number = rowNumberOffset + row - firstRow + 1;
+        const int number = rowNumberOffset + row - firstRow + 1 - unheaded;
         Say(block, Closed(QStringLiteral("Zeile %1: ").arg(number) + parts.join(QStringLiteral(", "))), row);
     }
     if (ends)

@@ -22,7 +22,8 @@ struct SpokenBlock {
 };
 
 // The rows and cells of a table's text (rows parted by CR LF or LF, cells by TAB), rows of
-// fewer cells filled up with empty ones; cells trimmed.
+// fewer cells filled up with empty ones; cells trimmed; empty rows left out but an empty first
+// row (no header).
 TableCells TableOf(const QString& text);
 
 // A table read from `firstRow` on (a part on a later page begins after its repeated header), its
@@ -31,6 +32,9 @@ TableCells TableOf(const QString& text);
 // ("Zeile 2: Leistung: Grundpreis, Betrag: 114,00 Euro."), and "Ende der Tabelle." where it ends
 // (`ends` false: it goes on on the next page).
 SpokenBlock SpokenTable(const TableCells& cells, int firstRow, int rowNumberOffset, int rowCount, bool ends);
+// Whether the table's first row is its header (an empty first row: the table has none, and its
+// rows are counted from the one after it).
+bool Headed(const TableCells& cells);
 // One cell under its header ("Betrag: 114,00 Euro"), without closing punctuation; an empty cell
 // is "leer".
 QString SpokenCell(const TableCells& cells, int row, int column);

@@ -443,7 +443,7 @@ QString ReadingSession::WhereAmI() const
     QString where = reader_.whereAmI();
     if (const auto cell = CellAt(document_, reader_.position(), cell_))
         where = QStringLiteral("Tabelle, Zeile %1 von %2, Spalte %3 von %4.")
-                    .arg(TableRow(document_, *cell) + 1)
+                    .arg(TableRowNumber(document_, *cell))
                     .arg(TableRowCount(document_, cell->block))
                     .arg(cell->column + 1)
                     .arg(TableColumnCount(document_, cell->block));
@@ -495,7 +495,7 @@ void ReadingSession::MoveInTable(CellMove move)
     SavePosition();
     QString text = SpokenCell(document_.block(to->block).cells, to->row, to->column) + QLatin1Char('.');
     if (TableRow(document_, *to) != TableRow(document_, *from))
-        text = QStringLiteral("Zeile %1, ").arg(TableRow(document_, *to) + 1) + text;
+        text = QStringLiteral("Zeile %1, ").arg(TableRowNumber(document_, *to)) + text;
     try {
         voice_.speak(text);
     } catch (const std::exception& e) {

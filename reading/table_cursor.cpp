@@ -43,7 +43,7 @@ std::optional<TableCell> CellAt(const Document& document, ReadingPosition positi
         return std::nullopt;
     int row = b.sentenceRows.value(position.sentence, -1);
     if (row < 0)
-        row = position.sentence == 0 ? (IsContinuation(b) ? 1 : 0) : static_cast<int>(b.cells.size()) - 1;
+        row = position.sentence == 0 ? (IsContinuation(b) || !Headed(b.cells) ? 1 : 0) : static_cast<int>(b.cells.size()) - 1;
     if (last && last->block == position.block && last->row == row)
         return last;
     return TableCell{position.block, row, 0};
@@ -60,8 +60,10 @@ std::optional<TableCell> MovedCell(const Document& document, const TableCell& fr
         return from.column > 0 ? std::optional(TableCell{from.block, from.row, from.column - 1}) : std::nullopt;
     case CellMove::Down:
         return CellOfRow(document, from.block, row + 1, from.column);
-    case CellMove::Up:
-        return CellOfRow(document, from.block, row - 1, from.column);
+    case CellMove::Up:  // a table without header has none to move to
+        return row - 1 == 0 && !Headed(document.block(from.block).cells)
+                   ? std::nullopt
+                   : CellOfRow(document, from.block, row - 1, from.column);
     }
     return std::nullopt;
 }
@@ -79,7 +81,12 @@ int TableRowCount(const Document& document, int block)
         return 0;
     const DocumentBlock& last = document.block(parts.last());
     return IsContinuation(last) ? last.rowOffset + static_cast<int>(last.cells.size()) - 1
-                                : static_cast<int>(last.cells.size());
+                                : static_cast<int>(last.cells.size()) - (Headed(last.cells) ? 0 : 1);
+}
+
+int TableRowNumber(const Document& document, const TableCell& cell)
+{
+    return TableRow(document, cell) + (Headed(document.block(cell.block).cells) ? 1 : 0);
 }
 
 int TableColumnCount(const Document& document, int block)

@@ -26,7 +26,10 @@ std::optional<TableCell> CellAt(const Document& document, ReadingPosition positi
 std::optional<TableCell> MovedCell(const Document& document, const TableCell& from, CellMove move);
 // Where the cell stands in the whole table (from 0), and the table's size.
 int TableRow(const Document& document, const TableCell& cell);
+// The rows as they are counted aloud (a header row counts, an empty one does not), and the
+// number the cell's row is said by.
 int TableRowCount(const Document& document, int block);
+int TableRowNumber(const Document& document, const TableCell& cell);
 int TableColumnCount(const Document& document, int block);
 // The sentence of the part that reads the cell's row.
 int SentenceOfCell(const Document& document, const TableCell& cell);

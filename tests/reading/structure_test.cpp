@@ -2,6 +2,7 @@
 // going on over a page break), a letter's head, a figure; and how each is printed.
 #include "Document.h"
 #include "block_forms.h"
+#include "table_cursor.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,32 @@ TEST(BlockForms, HeadingsAreFoundForwardAndBack)
     EXPECT_EQ(document.previousHeading(3), 2);
     EXPECT_EQ(document.previousHeading(2), 0);
     EXPECT_EQ(document.previousHeading(0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A table found without a header row comes with an empty first row: its rows are counted from
+// the first that holds cells, each cell said alone; it never goes on into the next page's table.
+TEST(BlockForms, ATableWithoutHeaderCountsItsRowsFromItsFirst)
+{
+    Document document;
+    document.reset(QStringLiteral("t"));
+    int added = 0;
+    const QString headerless = QStringLiteral("\t\r\nMiete\t500,00\r\nStrom\t80,00");
+    document.addPage(1, {headerless}, added, {}, {kTable});
+    document.addPage(2, {headerless}, added, {}, {kTable});
+    for (int b : {0, 1}) {
+        EXPECT_EQ(document.block(b).text,
+                  QStringLiteral("Tabelle mit 2 Spalten und 2 Zeilen. Zeile 1: Miete, 500,00. Zeile 2: Strom, 80,00. "
+                                 "Ende der Tabelle."));
+        EXPECT_EQ(TableRowCount(document, b), 2);
+    }
+    const std::optional<TableCell> opening = CellAt(document, {0, 0}, std::nullopt);
+    ASSERT_TRUE(opening);
+    EXPECT_EQ(TableRowNumber(document, *opening), 1);
+    EXPECT_FALSE(MovedCell(document, *opening, CellMove::Up));
 }
 
 }  // namespace
