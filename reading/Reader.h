@@ -84,6 +84,8 @@ public:
     // Nothing more is planned; streams handed out before are no longer followed.
     void stopReading();
     bool hasMoreToSpeak() const;
+    // Whether speech is planned from the position on (startReading, until stopReading).
+    bool reading() const { return reading_; }
     // The next stream to speak; call only while hasMoreToSpeak().
     Utterance nextUtterance();
     // The voice took the utterance as the stream with this number.

@@ -245,8 +245,16 @@ void ReadingSession::takePage(int page, const QStringList& blocks, const QVector
     reader_.blocksInserted(at, added, page);
     RefreshBlockList();
     emit pageArrived(at, added, page);
-    if (document_.changedOthers())
+    if (document_.changedOthers()) {
         emit blocksChanged();
+        // What the voice was given of the blocks that changed is no longer their text: the
+        // sentence being heard starts again, read from the new text on.
+        if (reader_.reading() && !holdReading_ && !closing_) {
+            host_.StopSpeech();
+            reader_.setPosition(reader_.position());
+            ReadFromPosition(false, true);
+        }
+    }
     KeepLastText();
     if (holdReading_)
         return;  // the document's opening sentences are still being said

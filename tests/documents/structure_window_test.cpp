@@ -4,6 +4,8 @@
 #include "app_fixture.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
@@ -68,17 +70,21 @@ TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
     answerPrompt("0");
     press(Qt::Key_O);
     ASSERT_TRUE(waitFor([&] { return heard.contains("Ende der Tabelle."); }, kWait)) << heard.join('\n').toStdString();
-    const int start = static_cast<int>(heard.indexOf("Tabelle mit 3 Spalten und 8 Zeilen."));
-    ASSERT_GE(start, 0) << heard.join('\n').toStdString();
-    EXPECT_EQ(heard.mid(start, 4),
-              (QStringList{"Tabelle mit 3 Spalten und 8 Zeilen.", "Zeile 1: Leistung, Zeitraum, Betrag.",
+    // The table's opening counts the rows known when it is heard: all eight, or the first page's
+    // six when the reader reaches it before the second page is recognised.
+    const auto opening = std::find_if(heard.cbegin(), heard.cend(),
+                                      [](const QString& s) { return s.startsWith("Tabelle mit 3 Spalten und "); });
+    ASSERT_NE(opening, heard.cend()) << heard.join('\n').toStdString();
+    const int start = static_cast<int>(opening - heard.cbegin());
+    EXPECT_EQ(heard.mid(start + 1, 3),
+              (QStringList{"Zeile 1: Leistung, Zeitraum, Betrag.",
                            "Zeile 2: Leistung: Grundpreis, Zeitraum: 01.01.–31.12., Betrag: 100,00 Euro.",
                            "Zeile 3: Leistung: Arbeitspreis, Zeitraum: 01.01.–31.12., Betrag: 101,00 Euro."}));
+    EXPECT_EQ(std::count_if(heard.cbegin(), heard.cend(), [](const QString& s) { return s.startsWith("Tabelle mit"); }), 1);
     // The rows on the second page go on from the first: no second table, no repeated header.
     EXPECT_TRUE(heard.contains("Zeile 7: Leistung: Abschlag März, Zeitraum: 01.03.–31.03., Betrag: 105,00 Euro."))
         << heard.join('\n').toStdString();
     EXPECT_EQ(heard.count(QStringLiteral("Ende der Tabelle.")), 1);
-    EXPECT_FALSE(heard.contains(QStringLiteral("Tabelle mit 3 Spalten und 3 Zeilen.")));
 
     // Back into the table; down to the last row of the first page, over the break, to the edge.
     press(Qt::Key_S);

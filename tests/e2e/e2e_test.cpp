@@ -110,7 +110,11 @@ TEST_F(EndToEnd, ChooseTheScannerScanALetterAndReadItsBlocks)
     const QStringList& blocks = window->session().textBuffer();
     ASSERT_GE(blocks.size(), 2) << log().join(QLatin1Char(10)).toStdString();
     EXPECT_EQ(log(), QStringList({kScanning, kWorking, "Gescannte Seitenanzahl: 1", blocksSentence(blocks.size())}));
-    EXPECT_LE(pagerender::charErrorRate(letter.text(), blocks.join(' ')), 0.02) << blocks.join('\n').toStdString();
+    // The letter's head is said as who wrote when and about what; as printed, the page is read whole.
+    EXPECT_EQ(blocks.first(), "Brief von Maria Köhler, vom 3. März 2025. Betreff: Rückfrage zu Ihrer Rechnung vom 14. "
+                              "Februar.");
+    const QStringList printed = window->session().document().printedTexts();
+    EXPECT_LE(pagerender::charErrorRate(letter.text(), printed.join(' ')), 0.02) << printed.join('\n').toStdString();
     for (const QString& block : blocks)
         EXPECT_FALSE(block.contains("\r\n"));
     EXPECT_TRUE(window->readingMode());

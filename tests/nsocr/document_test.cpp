@@ -495,8 +495,11 @@ QStringList firstLetterHead(int img)
 {
     for (int i = 0; i < Img_GetBlockCnt(img); ++i) {
         int blk = 0;
-        if (Img_GetBlock(img, i, &blk) == 0 && Blk_GetKind(blk) == NSOCR_BLOCK_LETTER)
-            return blockTexts(img).at(i).split('\t');
+        if (Img_GetBlock(img, i, &blk) == 0 && Blk_GetKind(blk) == NSOCR_BLOCK_LETTER) {
+            std::u16string text(static_cast<std::size_t>(std::max(Blk_GetText(blk, nullptr, 0, 0), 0)) + 1, u'\0');
+            Blk_GetText(blk, text.data(), static_cast<int>(text.size()), 0);
+            return QString::fromStdU16String(text.c_str()).split('\t');
+        }
     }
     return {};
 }

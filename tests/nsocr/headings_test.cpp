@@ -2,6 +2,7 @@
 // layout's blocks are split to set a heading apart from the paragraph it was joined with.
 #include "worker/headings.h"
 #include "worker/outline.h"
+#include "worker/page_structure.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,26 @@ TEST(Headings, TheDocumentsOutlineNamesTheHeadings)
                                       {"Inhalt\r\nEinleitung . . . . 3\r\nKleinteile", 0}}));
     Outline().mark(page);  // no outline: the sizes decide again
     EXPECT_EQ(BlocksWithHeadings(page)[1], (TextBlock{"Groß gesetzt", 1}));
+}
+
+// A contents line is read as its title and page: the dot leaders between them give way to one
+// space; an ellipsis, or dots not followed by a page number, stay.
+TEST(Headings, ContentsLinesLoseTheirDotLeaders)
+{
+    using nsocr::worker::WithoutDotLeaders;
+    const struct {
+        const char* line;
+        const char* read;
+    } cases[] = {
+        {"4.1 How to Change the Translation . . . . . . . 2", "4.1 How to Change the Translation 2"},
+        {"Einleitung..............12", "Einleitung 12"},
+        {"Vorwort . . . . xiv", "Vorwort xiv"},
+        {"Und dann... kam er.", "Und dann... kam er."},
+        {"Siehe Seite 3...", "Siehe Seite 3..."},
+        {"Ende ....", "Ende ...."},
+        {"Kapitel 1.2.3 Anfang 7", "Kapitel 1.2.3 Anfang 7"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithoutDotLeaders(c.line), c.read) << c.line;
 }

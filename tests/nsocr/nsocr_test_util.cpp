@@ -76,8 +76,11 @@ QStringList blockTexts(int img)
         if (isError(len))
             continue;
         std::u16string buf(static_cast<std::size_t>(len) + 1, u'#');
-        if (Blk_GetText(blk, buf.data(), len + 1, 0) == len && buf[static_cast<std::size_t>(len)] == 0)
-            out << QString::fromUtf16(buf.data(), len);
+        if (Blk_GetText(blk, buf.data(), len + 1, 0) != len || buf[static_cast<std::size_t>(len)] != 0)
+            continue;
+        const QString text = QString::fromUtf16(buf.data(), len);
+        // A letter's head as printed: its lines, the last of its fields.
+        out << (Blk_GetKind(blk) == NSOCR_BLOCK_LETTER ? text.section('\t', 4).replace('\n', "\r\n") : text);
     }
     return out;
 }

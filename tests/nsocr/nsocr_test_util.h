@@ -25,7 +25,8 @@ struct Session {
 
 bool isError(int rc);
 
-// Texts of all blocks of the image, in order (fetched with the two-call protocol).
+// Texts of all blocks of the image, in order (fetched with the two-call protocol); a letter's head
+// as its lines in print order.
 QStringList blockTexts(int img);
 
 // Points SANE at a private configuration that lists the pnm backend (two devices scanning

@@ -5,10 +5,46 @@
 #include "nsocr.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <cstring>
 #include <cstddef>
 
 namespace nsocr::worker {
+namespace {
+
+// A page number at a contents line's end: digits, or a Roman numeral.
+bool pageNumber(const std::string& text)
+{
+    return !text.empty() && text.size() <= 8 &&
+           (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::strchr("ivxlcIVXLC", c) && c; }));
+}
+
+}  // namespace
+
+std::string WithoutDotLeaders(const std::string& line)
+{
+    const std::size_t first = line.find('.');
+    for (std::size_t start = first; start != std::string::npos; start = line.find('.', start + 1)) {
+        std::size_t end = start, dots = 0;
+        bool spaced = false;
+        while (end < line.size() && (line[end] == '.' || line[end] == ' ')) {
+            dots += line[end] == '.';
+            spaced = spaced || (line[end] == ' ' && dots > 0 && end + 1 < line.size() && line[end + 1] == '.');
+            ++end;
+        }
+        if ((dots >= 4 || (dots >= 3 && spaced)) && pageNumber(line.substr(end))) {
+            std::size_t keep = start;
+            while (keep > 0 && line[keep - 1] == ' ')
+                --keep;
+            return line.substr(0, keep) + ' ' + line.substr(end);
+        }
+        start = end - 1;
+    }
+    return line;
+}
+
 namespace {
 
 // A table's lines stand together, where its first line stands, as a block of their own (a
@@ -62,8 +98,11 @@ std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std:
 
 // A letter's head, where the page begins a letter, is read first as one block: its lines leave
 // the text, which goes on with the salutation.
-std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings)
+std::vector<proto::TextBlock> PageBlocks(const PageLayout& page, const std::vector<Ruling>& rulings)
 {
+    PageLayout layout = page;
+    for (LayoutLine& line : layout.lines)
+        line.text = WithoutDotLeaders(line.text);
     const std::optional<LetterHead> head = FindLetterHead(layout);
     if (!head)
         return tablesAndText(layout, rulings);

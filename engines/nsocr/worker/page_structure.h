@@ -14,6 +14,9 @@ namespace nsocr::worker {
 // begins a letter, each table as one table block where its first line stands, the other lines
 // as text blocks with their heading levels (BlocksWithHeadings).
 // `rulings`: the page's ruled lines, in the layout's units (none where they are not known).
+// A contents line's dot leaders give way to one space: "Einleitung . . . . 3" is read as
+// "Einleitung 3". Dots not followed by a page number at the line's end (an ellipsis) stay.
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings);
+std::string WithoutDotLeaders(const std::string& line);
 
 }  // namespace nsocr::worker
