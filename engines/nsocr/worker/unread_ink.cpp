@@ -1,0 +1,199 @@
+#include "unread_ink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace nsocr::worker {
+namespace {
+
+// Pixels darker than this are ink.
+constexpr int kInkThreshold = 128;
+// Letters are this tall at least: 1 mm is the x-height of 7 pt type; dots, commas and dashes
+// are lower and left out (a line's letters find it without them).
+constexpr double kMinLetterMm = 1.0;
+// Taller or wider marks are no letters: rules, frames, pictures.
+constexpr double kMaxLetterHeightMm = 12;
+constexpr double kMaxLetterWidthMm = 20;
+// A mark at least this large each way with this share of its box inked is a picture.
+constexpr double kMinPictureMm = 10;
+constexpr double kPictureFill = 0.25;
+// A line holds this many letters at least.
+constexpr int kMinLetters = 3;
+
+struct PixFree {
+    void operator()(PIX* p) const noexcept { pixDestroy(&p); }
+};
+struct BoxaFree {
+    void operator()(BOXA* b) const noexcept { boxaDestroy(&b); }
+};
+struct BoxFree {
+    void operator()(BOX* b) const noexcept { boxDestroy(&b); }
+};
+
+struct Mark {
+    int x, y, w, h;
+    double cx() const { return x + w / 2.0; }
+    double cy() const { return y + h / 2.0; }
+};
+
+struct Line {
+    int left, top, right, bottom;
+    std::vector<Mark> marks;
+};
+
+double pixelsPerMm(PIX* page)
+{
+    const int ppi = pixGetXRes(page);
+    return (ppi >= 50 && ppi <= 2400 ? ppi : 300) / 25.4;
+}
+
+std::unique_ptr<PIX, PixFree> binarised(PIX* page)
+{
+    std::unique_ptr<PIX, PixFree> grey(pixConvertTo8(page, 0));
+    if (!grey)
+        return nullptr;
+    return std::unique_ptr<PIX, PixFree>(pixThresholdToBinary(grey.get(), kInkThreshold));
+}
+
+// Share of the rectangle's pixels that are ink.
+double fill(PIX* bin, const Mark& m)
+{
+    std::unique_ptr<BOX, BoxFree> box(boxCreate(m.x, m.y, m.w, m.h));
+    l_int32 count = 0;
+    if (!box || pixCountPixelsInRect(bin, box.get(), &count, nullptr) != 0)
+        return 0;
+    return static_cast<double>(count) / (static_cast<double>(m.w) * m.h);
+}
+
+bool inside(const Box& b, double x, double y)
+{
+    return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom;
+}
+
+// A word box widened by a third of its height each way: a word's box may miss an accent or a
+// descender of its own letters.
+Box widened(const Box& b)
+{
+    const double m = (b.bottom - b.top) / 3;
+    return {b.left - m, b.top - m, b.right + m, b.bottom + m};
+}
+
+// Adds the mark to the line it continues (overlapping it upright by half the lower one's height,
+// at most one line height to its right), or starts a line. Marks come sorted left to right.
+void addToLines(const Mark& m, std::vector<Line>& lines)
+{
+    for (Line& l : lines) {
+        const int height = l.bottom - l.top;
+        const int overlap = std::min(l.bottom, m.y + m.h) - std::max(l.top, m.y);
+        const int gap = m.x - l.right;
+        if (overlap * 2 >= std::min(height, m.h) && gap <= height) {
+            l.left = std::min(l.left, m.x);
+            l.top = std::min(l.top, m.y);
+            l.right = std::max(l.right, m.x + m.w);
+            l.bottom = std::max(l.bottom, m.y + m.h);
+            l.marks.push_back(m);
+            return;
+        }
+    }
+    lines.push_back({m.x, m.y, m.x + m.w, m.y + m.h, {m}});
+}
+
+// Dots of one size and no letters: a leader's or a bullet row's. Letters are hollow or thin
+// (an o, an l), a dot fills most of its box.
+bool dotsOnly(PIX* bin, const Line& l)
+{
+    for (const Mark& m : l.marks) {
+        const double aspect = static_cast<double>(m.w) / m.h;
+        if (aspect < 0.75 || aspect > 1.33 || fill(bin, m) < 0.6)
+            return false;
+    }
+    return true;
+}
+
+// Picture boxes that overlap or touch are one picture.
+std::vector<Box> joined(std::vector<Box> boxes)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < boxes.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+                Box& a = boxes[i];
+                const Box& b = boxes[j];
+                if (a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom) {
+                    a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                         std::max(a.bottom, b.bottom)};
+                    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    return boxes;
+}
+
+}  // namespace
+
+UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
+{
+    UnreadInk found;
+    if (!page)
+        return found;
+    const auto bin = binarised(page);
+    if (!bin)
+        return found;
+    std::unique_ptr<BOXA, BoxaFree> marks(pixConnCompBB(bin.get(), 8));
+    if (!marks)
+        return found;
+
+    const double mm = pixelsPerMm(page);
+    std::vector<Mark> letters;
+    std::vector<Box> pictures;
+    const int n = boxaGetCount(marks.get());
+    for (int i = 0; i < n; ++i) {
+        Mark m{};
+        if (boxaGetBoxGeometry(marks.get(), i, &m.x, &m.y, &m.w, &m.h) != 0 || m.w <= 0 || m.h <= 0)
+            continue;
+        if (m.h > kMaxLetterHeightMm * mm || m.w > kMaxLetterWidthMm * mm) {
+            if (m.w >= kMinPictureMm * mm && m.h >= kMinPictureMm * mm && fill(bin.get(), m) >= kPictureFill)
+                pictures.push_back({double(m.x), double(m.y), double(m.x + m.w), double(m.y + m.h)});
+        } else if (m.h >= kMinLetterMm * mm) {
+            letters.push_back(m);
+        }
+    }
+    found.pictures = joined(std::move(pictures));
+
+    std::vector<Box> covers;
+    covers.reserve(wordBoxes.size());
+    for (const Box& b : wordBoxes)
+        covers.push_back(widened(b));
+    const auto unread = [&](const Mark& m) {
+        const auto under = [&](const Box& b) { return inside(b, m.cx(), m.cy()); };
+        return std::none_of(covers.begin(), covers.end(), under) &&
+               std::none_of(found.pictures.begin(), found.pictures.end(), under);
+    };
+    std::vector<Mark> loose;
+    std::copy_if(letters.begin(), letters.end(), std::back_inserter(loose), unread);
+    std::sort(loose.begin(), loose.end(), [](const Mark& a, const Mark& b) { return a.x < b.x; });
+
+    std::vector<Line> lines;
+    for (const Mark& m : loose)
+        addToLines(m, lines);
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.top < b.top; });
+    const double width = pixGetWidth(page), height = pixGetHeight(page);
+    for (const Line& l : lines) {
+        if (static_cast<int>(l.marks.size()) < kMinLetters || dotsOnly(bin.get(), l))
+            continue;
+        const double pad = (l.bottom - l.top) / 4.0;
+        found.lines.push_back({std::max(0.0, l.left - pad), std::max(0.0, l.top - pad),
+                               std::min(width, l.right + pad), std::min(height, l.bottom + pad)});
+    }
+    return found;
+}
+
+std::vector<Box> UncoveredTextRegions(PIX* page, const std::vector<Box>& wordBoxes)
+{
+    return FindUnreadInk(page, wordBoxes).lines;
+}
+
+}  // namespace nsocr::worker

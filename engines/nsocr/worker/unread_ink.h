@@ -1,0 +1,29 @@
+// Ink a page's recognition left unread: rows of letter-sized marks that no recognised word
+// covers (a line the automatic layout dropped), and pictures (large marks dense with ink).
+// Plain C++ over Leptonica; everything in the page's pixels.
+#pragma once
+
+#include "text_layer_check.h"
+
+#include <leptonica/allheaders.h>
+
+#include <vector>
+
+namespace nsocr::worker {
+
+struct UnreadInk {
+    std::vector<Box> lines;     // text lines no word covers, top to bottom, a little widened
+    std::vector<Box> pictures;  // large marks dense with ink (photos, drawings), top to bottom
+};
+
+// The page's ink against the boxes of the words recognised on it. Letter-sized marks (by the
+// page's resolution, 300 dpi where it has none) under no word box (each widened a little) and
+// not inside a picture are grouped into lines; lines of dots only (leaders) and lines of fewer
+// than three letters are dropped, and so are rules, frames and pictures (too large for a
+// letter). A frame's contents are kept.
+UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes);
+
+// FindUnreadInk's text lines only.
+std::vector<Box> UncoveredTextRegions(PIX* page, const std::vector<Box>& wordBoxes);
+
+}  // namespace nsocr::worker
