@@ -80,14 +80,15 @@ Box widened(const Box& b)
 }
 
 // Adds the mark to the line it continues (overlapping it upright by half the lower one's height,
-// at most one line height to its right), or starts a line. Marks come sorted left to right.
+// at most one and a half line heights to its right: a word space, a dash between spaces), or
+// starts a line. Marks come sorted left to right.
 void addToLines(const Mark& m, std::vector<Line>& lines)
 {
     for (Line& l : lines) {
         const int height = l.bottom - l.top;
         const int overlap = std::min(l.bottom, m.y + m.h) - std::max(l.top, m.y);
         const int gap = m.x - l.right;
-        if (overlap * 2 >= std::min(height, m.h) && gap <= height) {
+        if (overlap * 2 >= std::min(height, m.h) && gap * 2 <= height * 3) {
             l.left = std::min(l.left, m.x);
             l.top = std::min(l.top, m.y);
             l.right = std::max(l.right, m.x + m.w);
