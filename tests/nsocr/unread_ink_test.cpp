@@ -8,6 +8,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
+
+#include <cmath>
 
 #include <memory>
 
@@ -151,6 +154,17 @@ TEST(UnreadInk, MarksThatAreNoText)
              for (int i = 0; i < 20; ++i)
                  d.painter->drawEllipse(100 + i * 40, 300, 24, 24);
          }, 0},
+        {"a line drawing", [](Drawing& d) {
+             // Short strokes every way, as a leaf or a map in line art: rows of letter-sized
+             // marks, none standing on a baseline; together a picture.
+             QRandomGenerator rng(11);
+             for (int i = 0; i < 300; ++i) {
+                 const QPointF a(200 + rng.bounded(1400), 200 + rng.bounded(900));
+                 const double angle = rng.bounded(6.283), length = 15 + rng.bounded(60.0);
+                 d.painter->setPen(QPen(Qt::black, 3 + rng.bounded(6)));
+                 d.painter->drawLine(a, a + QPointF(std::cos(angle) * length, std::sin(angle) * length));
+             }
+         }, 1},
         {"a photo", [](Drawing& d) {
              // Shades of grey in blotches, as a photo binarises: one large dark mass with
              // letter-sized specks around it.

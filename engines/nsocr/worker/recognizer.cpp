@@ -370,14 +370,21 @@ Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Re
     words.reset();
     blocks.reset();
 
-    // Figures: the large dense marks, and the layout's pictures that hold no text line unread.
+    // Figures: the large dense marks, and the layout's pictures that hold no text line unread; a
+    // block read as marks only is a figure already (a drawing).
     std::vector<Box> figures = ink.pictures;
     for (const Box& p : pictures)
         if (std::none_of(ink.lines.begin(), ink.lines.end(), [&](const Box& l) { return holds(p, l); }) &&
             std::none_of(figures.begin(), figures.end(), [&](const Box& f) { return overlaps(p, f); }))
             figures.push_back(p);
     pictures.insert(pictures.end(), ink.pictures.begin(), ink.pictures.end());
-    std::vector<PlacedBlock> placed = PlaceBlocks(std::move(out.blocks), lines, pictures);
+    std::vector<PlacedBlock> placed = PlaceBlocks(std::move(out.blocks), lines, pictures, kMinFigureMm * perMm);
+    const auto drawn = [&](const Box& f) {
+        return std::any_of(placed.begin(), placed.end(), [&](const PlacedBlock& p) {
+            return p.block.kind == NSOCR_BLOCK_FIGURE && overlaps(p.box, f);
+        });
+    };
+    figures.erase(std::remove_if(figures.begin(), figures.end(), drawn), figures.end());
 
     MonitorContext ctx{nullptr, &cancel};
     tesseract::ETEXT_DESC monitor;
@@ -419,6 +426,8 @@ std::string Recognizer::readRegion(const Box& region, tesseract::ETEXT_DESC& mon
         return {};
     std::string text;
     for (const SeenLine& line : seenLines(*it)) {
+        if (isMarks(line))
+            continue;
         std::string kept;
         for (const SeenWord& w : line.words)
             if (!looksLikeMarks(w))

@@ -35,6 +35,8 @@ std::string withoutMarks(const SeenLine& line, const std::vector<Box>& pictures)
         return looksLikeMarks(w) &&
                std::any_of(pictures.begin(), pictures.end(), [&](const Box& p) { return centreIn(w.box, p); });
     };
+    if (isMarks(line))
+        return {};
     if (std::none_of(line.words.begin(), line.words.end(), marks))
         return line.text;
     std::string kept;
@@ -44,11 +46,13 @@ std::string withoutMarks(const SeenLine& line, const std::vector<Box>& pictures)
     return kept;
 }
 
-// Places one text block by its lines, found from `cursor` on, and takes marks out of it.
-void placeTextBlock(PlacedBlock& placed, const std::vector<SeenLine>& lines, std::size_t& cursor,
+// Places one text block by its lines, found from `cursor` on, and takes marks out of it; true
+// when all of its lines were marks.
+bool placeTextBlock(PlacedBlock& placed, const std::vector<SeenLine>& lines, std::size_t& cursor,
                     const std::vector<Box>& pictures)
 {
     std::string text;
+    bool marksOnly = true;
     for (const std::string& l : splitLines(placed.block.text)) {
         std::string kept = l;
         for (std::size_t i = cursor; i < lines.size(); ++i) {
@@ -57,6 +61,7 @@ void placeTextBlock(PlacedBlock& placed, const std::vector<SeenLine>& lines, std
             placed.box = placed.placed ? united(placed.box, lines[i].box) : lines[i].box;
             placed.placed = true;
             kept = withoutMarks(lines[i], pictures);
+            marksOnly = marksOnly && isMarks(lines[i]);
             cursor = i + 1;
             break;
         }
@@ -64,6 +69,7 @@ void placeTextBlock(PlacedBlock& placed, const std::vector<SeenLine>& lines, std
             text += (text.empty() ? "" : "\r\n") + kept;
     }
     placed.block.text = std::move(text);
+    return marksOnly && placed.placed;
 }
 
 bool besideEachOther(const Box& a, const Box& b) { return a.left < b.right && b.left < a.right; }
@@ -72,16 +78,24 @@ bool besideEachOther(const Box& a, const Box& b) { return a.left < b.right && b.
 
 bool looksLikeMarks(const SeenWord& word) { return !word.dictionary && word.confidence < kMarksConfidence; }
 
+bool isMarks(const SeenLine& line)
+{
+    const auto marks = std::count_if(line.words.begin(), line.words.end(), looksLikeMarks);
+    return marks * 2 > static_cast<std::ptrdiff_t>(line.words.size());
+}
+
 std::vector<PlacedBlock> PlaceBlocks(std::vector<proto::TextBlock> blocks, const std::vector<SeenLine>& lines,
-                                     const std::vector<Box>& pictures)
+                                     const std::vector<Box>& pictures, double minFigure)
 {
     std::vector<PlacedBlock> placed;
     std::size_t cursor = 0;
     for (auto& b : blocks) {
         PlacedBlock p{std::move(b), {}, false};
         if (p.block.kind == NSOCR_BLOCK_TEXT) {
-            placeTextBlock(p, lines, cursor, pictures);
-            if (p.block.text.empty())
+            const bool marksOnly = placeTextBlock(p, lines, cursor, pictures);
+            if (marksOnly && p.box.right - p.box.left >= minFigure && p.box.bottom - p.box.top >= minFigure)
+                p.block = {std::string(), 0, NSOCR_BLOCK_FIGURE};
+            else if (p.block.text.empty())
                 continue;
         }
         placed.push_back(std::move(p));

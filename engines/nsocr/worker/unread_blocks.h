@@ -39,12 +39,17 @@ struct PlacedBlock {
 // True for marks rather than a word: no dictionary word, read with low confidence.
 bool looksLikeMarks(const SeenWord& word);
 
+// True for a line of marks: more than half of its words look like marks (what recognition makes
+// of a drawing it took for text).
+bool isMarks(const SeenLine& line);
+
 // The text blocks with their places, found by matching each block's lines (CR LF apart) in order
-// with the recognised lines. Words in one of `pictures` that look like marks are taken out of
-// their lines, lines left empty out of their blocks, blocks left empty are dropped. Blocks of
-// other kinds and lines not found stay as they are.
+// with the recognised lines. Lines of marks are taken out of their blocks, and so are words in one
+// of `pictures` that look like marks. A block of marks only at least `minFigure` pixels each way
+// is a figure (a drawing); other blocks left empty are dropped. Blocks of other kinds and lines
+// not found stay as they are.
 std::vector<PlacedBlock> PlaceBlocks(std::vector<proto::TextBlock> blocks, const std::vector<SeenLine>& lines,
-                                     const std::vector<Box>& pictures);
+                                     const std::vector<Box>& pictures, double minFigure);
 
 // Inserts `added` where it stands in reading order: before the first block of its column
 // (blocks beside which it stands, side by side overlapping) that starts below it, or after the

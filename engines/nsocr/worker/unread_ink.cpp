@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace nsocr::worker {
@@ -18,8 +19,16 @@ constexpr double kMaxLetterWidthMm = 20;
 // A mark at least this large each way with this share of its box inked is a picture.
 constexpr double kMinPictureMm = 10;
 constexpr double kPictureFill = 0.25;
+// Marks no text line holds, this many at least within this distance of each other, are a
+// drawing (when as large as a picture).
+constexpr int kMinDrawingMarks = 12;
+constexpr double kDrawingJoinMm = 3;
 // A line holds this many letters at least.
 constexpr int kMinLetters = 3;
+// This share of a line's letters ends within this share of a letter's height of the bottom of
+// the letter before or after it.
+constexpr std::size_t kOnBaselinePercent = 70;
+constexpr int kBaselineTolerancePercent = 12;
 
 struct PixFree {
     void operator()(PIX* p) const noexcept { pixDestroy(&p); }
@@ -112,6 +121,66 @@ bool dotsOnly(PIX* bin, const Line& l)
     return true;
 }
 
+// Most letters of a line of text stand on one baseline with the letter before or after them
+// (all but the few with descenders; compared with neighbours, a slightly skewed line still
+// counts); the strokes of a drawing that happen to lie in a row do not.
+bool onOneBaseline(const Line& l)
+{
+    std::vector<Mark> marks = l.marks;
+    std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.x < b.x; });
+    std::vector<int> heights;
+    for (const Mark& m : marks)
+        heights.push_back(m.h);
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    const int tolerance = std::max(2, heights[heights.size() / 2] * kBaselineTolerancePercent / 100);
+    const auto level = [&](std::size_t a, std::size_t b) {
+        return std::abs((marks[a].y + marks[a].h) - (marks[b].y + marks[b].h)) <= tolerance;
+    };
+    std::size_t on = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if ((i > 0 && level(i, i - 1)) || (i + 1 < marks.size() && level(i, i + 1)))
+            ++on;
+    return on * 100 >= marks.size() * kOnBaselinePercent;
+}
+
+// Clusters of marks no text line holds, at most kDrawingJoinMm apart: a drawing's strokes.
+std::vector<Box> drawings(const std::vector<Mark>& marks, double mm)
+{
+    std::vector<std::size_t> parent(marks.size());
+    for (std::size_t i = 0; i < parent.size(); ++i)
+        parent[i] = i;
+    const auto root = [&](std::size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    const double join = kDrawingJoinMm * mm;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        for (std::size_t j = i + 1; j < marks.size() && marks[j].x <= marks[i].x + marks[i].w + join; ++j)
+            if (marks[j].y <= marks[i].y + marks[i].h + join && marks[i].y <= marks[j].y + marks[j].h + join)
+                parent[root(j)] = root(i);
+    struct Cluster {
+        Box box{};
+        int count = 0;
+    };
+    std::vector<Cluster> clusters(marks.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        Cluster& c = clusters[root(i)];
+        const Mark& m = marks[i];
+        const Box b{double(m.x), double(m.y), double(m.x + m.w), double(m.y + m.h)};
+        c.box = c.count ? Box{std::min(c.box.left, b.left), std::min(c.box.top, b.top), std::max(c.box.right, b.right),
+                              std::max(c.box.bottom, b.bottom)}
+                        : b;
+        ++c.count;
+    }
+    std::vector<Box> found;
+    for (const Cluster& c : clusters)
+        if (c.count >= kMinDrawingMarks && c.box.right - c.box.left >= kMinPictureMm * mm &&
+            c.box.bottom - c.box.top >= kMinPictureMm * mm)
+            found.push_back(c.box);
+    return found;
+}
+
 // Picture boxes that overlap or touch are one picture.
 std::vector<Box> joined(std::vector<Box> boxes)
 {
@@ -162,7 +231,9 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
             letters.push_back(m);
         }
     }
-    found.pictures = joined(std::move(pictures));
+
+    std::vector<Box> dense = joined(std::move(pictures));
+    found.pictures = dense;
 
     std::vector<Box> covers;
     covers.reserve(wordBoxes.size());
@@ -182,13 +253,20 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
         addToLines(m, lines);
     std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.top < b.top; });
     const double width = pixGetWidth(page), height = pixGetHeight(page);
+    std::vector<Mark> stray;
     for (const Line& l : lines) {
-        if (static_cast<int>(l.marks.size()) < kMinLetters || dotsOnly(bin.get(), l))
+        if (static_cast<int>(l.marks.size()) < kMinLetters || dotsOnly(bin.get(), l) || !onOneBaseline(l)) {
+            stray.insert(stray.end(), l.marks.begin(), l.marks.end());
             continue;
+        }
         const double pad = (l.bottom - l.top) / 4.0;
         found.lines.push_back({std::max(0.0, l.left - pad), std::max(0.0, l.top - pad),
                                std::min(width, l.right + pad), std::min(height, l.bottom + pad)});
     }
+    std::sort(stray.begin(), stray.end(), [](const Mark& a, const Mark& b) { return a.x < b.x; });
+    std::vector<Box> all = drawings(stray, mm);
+    all.insert(all.end(), dense.begin(), dense.end());
+    found.pictures = joined(std::move(all));
     return found;
 }
 

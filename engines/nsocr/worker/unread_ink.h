@@ -13,13 +13,14 @@ namespace nsocr::worker {
 
 struct UnreadInk {
     std::vector<Box> lines;     // text lines no word covers, top to bottom, a little widened
-    std::vector<Box> pictures;  // large marks dense with ink (photos, drawings), top to bottom
+    std::vector<Box> pictures;  // large marks dense with ink (photos), and clusters of marks that
+                                // make no text (line drawings), top to bottom
 };
 
 // The page's ink against the boxes of the words recognised on it. Letter-sized marks (by the
 // page's resolution, 300 dpi where it has none) under no word box (each widened a little) and
-// not inside a picture are grouped into lines; lines of dots only (leaders) and lines of fewer
-// than three letters are dropped, and so are rules, frames and pictures (too large for a
+// not inside a picture are grouped into lines; lines of dots only (leaders), lines of fewer
+// than three letters and rows of marks not standing on one baseline (a drawing) are dropped, and so are rules, frames and pictures (too large for a
 // letter). A frame's contents are kept.
 UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes);
 
