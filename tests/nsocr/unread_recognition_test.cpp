@@ -7,13 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <algorithm>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace nsocrtest;
 
@@ -49,16 +51,30 @@ public:
     }
 
     // A picture as a photo shows: soft blotches of every grey with grain.
-    void photo(const QRect& r)
+    void photo(const QRect& r, int grain = 6, int noise = 60)
     {
         QRandomGenerator rng(7);
-        for (int y = r.top(); y < r.bottom(); y += 6)
-            for (int x = r.left(); x < r.right(); x += 6) {
+        for (int y = r.top(); y < r.bottom(); y += grain)
+            for (int x = r.left(); x < r.right(); x += grain) {
                 const double u = double(x - r.left()) / r.width(), v = double(y - r.top()) / r.height();
                 const double shade = 0.5 + 0.25 * std::sin(u * 9 + v * 4) + 0.2 * std::cos(v * 11 - u * 3);
-                const int g = std::clamp(int(shade * 255) + int(rng.bounded(60)) - 30, 0, 255);
-                p_->fillRect(x, y, 6, 6, QColor(g, g, g));
+                const int g = std::clamp(int(shade * 255) + int(rng.bounded(noise)) - noise / 2, 0, 255);
+                p_->fillRect(x, y, grain, grain, QColor(g, g, g));
             }
+    }
+
+    // A drawing of short strokes and blots, as a leaf or a map in line art shows.
+    void sketch(const QRect& r, int strokes)
+    {
+        QRandomGenerator rng(11);
+        p_->save();
+        for (int i = 0; i < strokes; ++i) {
+            const QPointF a(r.left() + rng.bounded(r.width()), r.top() + rng.bounded(r.height()));
+            const double angle = rng.bounded(6.283), length = 15 + rng.bounded(60.0);
+            p_->setPen(QPen(Qt::black, 3 + rng.bounded(6)));
+            p_->drawLine(a, a + QPointF(std::cos(angle) * length, std::sin(angle) * length));
+        }
+        p_->restore();
     }
 
     void box(const QRect& r, int grey) { p_->fillRect(r, QColor(grey, grey, grey)); }
@@ -76,8 +92,10 @@ private:
     QStringList text_;
 };
 
-// A utility company's letter: its head, a paragraph, the amount due set apart far to the right
-// in a wide gap, a line in a light grey box, a paragraph, lines beside a photo, the closing.
+// A utility company's letter: its head, a paragraph, the amount due set far to the right
+// `amountGap` lines below it, the amount again on two lines in a grey box (`boxGrey`, 255:
+// none), a customer number in another, a paragraph, two lines `photoGap` pixels right of a photo
+// (or of where it would stand), the closing.
 pagerender::Page utilityLetter(int boxGrey = 225, int photoGap = 60, int amountGap = 3, bool photo = true)
 {
     Sheet s;
@@ -130,7 +148,6 @@ pagerender::Page utilityLetter(int boxGrey = 225, int photoGap = 60, int amountG
     return page;
 }
 
-
 // Kinds of the image's blocks, in order.
 std::vector<int> blockKinds(int img)
 {
@@ -168,12 +185,13 @@ protected:
 
 }  // namespace
 
-// Two lines of the amount due in a grey box, a customer number in another, lines right beside
-// a photo: the page's layout drops them all (watched with the tesseract command). Read again,
-// the page reads as well as the same letter without the boxes and the photo.
+// Two lines of the amount due in a grey box, a customer number in another: the page's layout
+// drops all three (watched with the tesseract command: boxes of grey 150 and darker); with the
+// photo 12 pixels beside them, it drops the two lines there as well. Read again, the page reads
+// as well as the same letter without the boxes and the photo.
 TEST_F(UnreadRecognition, LinesTheLayoutDropsAreReadWhereTheyStand)
 {
-    const pagerender::Page plain = utilityLetter(255, 60, 3, false);
+    const pagerender::Page plain = utilityLetter(255, 60, 8, false);
     const double plainRate = pagerender::charErrorRate(plain.text(), read(plain.image, "plain").join("\r\n"));
     for (const auto& [boxGrey, photoGap] : {std::pair{150, 30}, std::pair{140, 12}}) {
         const pagerender::Page page = utilityLetter(boxGrey, photoGap, 8);
@@ -184,40 +202,35 @@ TEST_F(UnreadRecognition, LinesTheLayoutDropsAreReadWhereTheyStand)
     }
 }
 
-// A photo between two paragraphs is one figure block where it stands, its grain read as no word.
-TEST_F(UnreadRecognition, APhotoIsOneFigureWithoutMarks)
+// A picture between two paragraphs is one figure block where it stands, what its marks look
+// like read as no word: a photo (Tesseract's layout sees a picture) and a line drawing (read as
+// lines of stray letters).
+TEST_F(UnreadRecognition, APictureIsOneFigureWithoutMarks)
 {
-    Sheet sheet;
-    const int ls = sheet.lineSpacing();
-    sheet.line(QStringLiteral("Unser neues Wasserwerk am Stadtrand ist seit März in Betrieb."), 250, 400);
-    sheet.line(QStringLiteral("Es versorgt rund zwanzigtausend Haushalte mit Trinkwasser."), 250, 400 + ls);
-    sheet.photo(QRect(250, 400 + 3 * ls, 1400, 900));
-    sheet.line(QStringLiteral("Besichtigungen bieten wir jeden ersten Samstag im Monat an."), 250, 1500 + 3 * ls);
-    const QString text = sheet.text();
-    const QStringList blocks = read(sheet.finish(), "photo");
-    const std::vector<int> kinds = blockKinds(s.img);
-    ASSERT_EQ(std::count(kinds.begin(), kinds.end(), NSOCR_BLOCK_FIGURE), 1) << utf8(blocks.join(" | "));
-    const auto figure = std::find(kinds.begin(), kinds.end(), NSOCR_BLOCK_FIGURE) - kinds.begin();
-    EXPECT_TRUE(blocks.at(figure).isEmpty());
-    ASSERT_GT(figure, 0);
-    ASSERT_LT(figure, qsizetype(blocks.size()) - 1) << utf8(blocks.join(" | "));
-    EXPECT_LE(pagerender::charErrorRate(text, blocks.join("\r\n")), 0.01) << utf8(blocks.join(" | "));
-}
-
-// Writes the test pages to $PAGEVOX_UNREAD_PAGES (for a look with the tesseract command).
-TEST(UnreadPages, Dump)
-{
-    const char* dir = getenv("PAGEVOX_UNREAD_PAGES");
-    if (!dir)
-        GTEST_SKIP();
-    const struct { const char* name; pagerender::Page page; } pages[] = {
-        {"a", utilityLetter()}, {"b", utilityLetter(160, 20, 6)}, {"c", utilityLetter(150, 30, 8)},
-        {"d", utilityLetter(140, 0, 10)}, {"e", utilityLetter(140, 12, 8)}, {"plain", utilityLetter(255, 60, 3, false)},
+    const struct {
+        const char* what;
+        void (*draw)(Sheet&, const QRect&);
+    } pictures[] = {
+        {"photo", [](Sheet& s, const QRect& r) { s.photo(r); }},
+        {"drawing", [](Sheet& s, const QRect& r) { s.sketch(r, 300); }},
     };
-    for (const auto& [name, page] : pages) {
-        ASSERT_TRUE(pagerender::savePng(page.image, QString::fromUtf8(dir) + "/" + name + ".png"));
-        QFile f(QString::fromUtf8(dir) + "/" + name + ".txt");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(page.text().toUtf8());
+    for (const auto& picture : pictures) {
+        Sheet sheet;
+        const int ls = sheet.lineSpacing();
+        sheet.line(QStringLiteral("Unser neues Wasserwerk am Stadtrand ist seit März in Betrieb."), 250, 400);
+        sheet.line(QStringLiteral("Es versorgt rund zwanzigtausend Haushalte mit Trinkwasser."), 250, 400 + ls);
+        picture.draw(sheet, QRect(250, 400 + 3 * ls, 1400, 900));
+        sheet.line(QStringLiteral("Besichtigungen bieten wir jeden ersten Samstag im Monat an."), 250, 1500 + 3 * ls);
+        const QString text = sheet.text();
+        const QStringList blocks = read(sheet.finish(), picture.what);
+        const std::vector<int> kinds = blockKinds(s.img);
+        ASSERT_EQ(std::count(kinds.begin(), kinds.end(), NSOCR_BLOCK_FIGURE), 1)
+            << picture.what << ": " << utf8(blocks.join(" | "));
+        const auto figure = std::find(kinds.begin(), kinds.end(), NSOCR_BLOCK_FIGURE) - kinds.begin();
+        EXPECT_TRUE(blocks.at(figure).isEmpty()) << picture.what;
+        EXPECT_GT(figure, 0) << picture.what;
+        EXPECT_LT(figure, qsizetype(blocks.size()) - 1) << picture.what << ": " << utf8(blocks.join(" | "));
+        EXPECT_LE(pagerender::charErrorRate(text, blocks.join("\r\n")), 0.01)
+            << picture.what << ": " << utf8(blocks.join(" | "));
     }
 }
