@@ -262,7 +262,7 @@ void Recognizer::collect(int ppi, Reading& out)
 
 namespace {
 
-// Regions of a millimetre or less apart upright and side by side overlapping are read as one
+// Unread lines at most a line's height apart upright, side by side overlapping, are read as one
 // block: the lines of one paragraph the layout dropped together.
 constexpr double kSameBlockGapLines = 1.0;
 // A picture of Tesseract's layout is a figure from this size on, each way.
