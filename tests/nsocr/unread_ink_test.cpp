@@ -1,5 +1,6 @@
 // Ink that recognition left unread, on small pages drawn here at 300 dpi: text lines without
 // word boxes come back, rules, frames, dot leaders and pictures do not.
+#include "qr_fixture.h"
 #include "worker/unread_ink.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -72,6 +74,22 @@ struct Drawing {
     QImage image;
     std::unique_ptr<QPainter> painter;
 };
+
+// Soft shades of every grey with grain in every pixel, as a photo shows.
+QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const double u = double(x) / width, v = double(y) / height;
+            const double shade = 0.5 + 0.25 * std::sin(u * 9 + v * 4) + 0.2 * std::cos(v * 11 - u * 3);
+            row[x] = uchar(std::clamp(int(shade * 255) + int(rng.bounded(60)) - 30, 0, 255));
+        }
+    }
+    return image;
+}
 
 bool contains(const InkBox& outer, const InkBox& inner)
 {
@@ -165,15 +183,10 @@ TEST(UnreadInk, MarksThatAreNoText)
                  d.painter->drawLine(a, a + QPointF(std::cos(angle) * length, std::sin(angle) * length));
              }
          }, 1},
-        {"a photo", [](Drawing& d) {
-             // Shades of grey in blotches, as a photo binarises: one large dark mass with
-             // letter-sized specks around it.
-             for (int y = 0; y < 600; y += 8)
-                 for (int x = 0; x < 900; x += 8) {
-                     const int v = (x * 7 + y * 13 + (x * y) % 97) % 256;
-                     d.painter->fillRect(200 + x, 300 + y, 8, 8, QColor(v, v, v));
-                 }
-         }, 1},
+        {"a photo", [](Drawing& d) { d.painter->drawImage(200, 300, photo(900, 600)); }, 1},
+        {"a QR code", [](Drawing& d) {
+             d.painter->drawImage(300, 300, qrfixture::qrCode(qrfixture::kPayload, 6));
+         }, 0},
     };
     for (const auto& c : cases) {
         Drawing d;

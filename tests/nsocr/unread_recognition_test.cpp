@@ -50,17 +50,20 @@ public:
         text_ << s;
     }
 
-    // A picture as a photo shows: soft blotches of every grey with grain.
-    void photo(const QRect& r, int grain = 6, int noise = 60)
+    // A picture as a photo shows: soft shades of every grey with grain in every pixel.
+    void photo(const QRect& r)
     {
+        QImage picture(r.size(), QImage::Format_Grayscale8);
         QRandomGenerator rng(7);
-        for (int y = r.top(); y < r.bottom(); y += grain)
-            for (int x = r.left(); x < r.right(); x += grain) {
-                const double u = double(x - r.left()) / r.width(), v = double(y - r.top()) / r.height();
+        for (int y = 0; y < r.height(); ++y) {
+            uchar* row = picture.scanLine(y);
+            for (int x = 0; x < r.width(); ++x) {
+                const double u = double(x) / r.width(), v = double(y) / r.height();
                 const double shade = 0.5 + 0.25 * std::sin(u * 9 + v * 4) + 0.2 * std::cos(v * 11 - u * 3);
-                const int g = std::clamp(int(shade * 255) + int(rng.bounded(noise)) - noise / 2, 0, 255);
-                p_->fillRect(x, y, grain, grain, QColor(g, g, g));
+                row[x] = uchar(std::clamp(int(shade * 255) + int(rng.bounded(60)) - 30, 0, 255));
             }
+        }
+        p_->drawImage(r.topLeft(), picture);
     }
 
     // A drawing of short strokes and blots, as a leaf or a map in line art shows.

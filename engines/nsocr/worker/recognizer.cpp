@@ -358,33 +358,40 @@ Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Re
     std::unique_ptr<tesseract::ResultIterator> blocks(ocr_.GetIterator());
     if (!words || !blocks)
         return Outcome::Done;
-    const int ppi = pixGetXRes(page);
-    const double perMm = (ppi > 0 ? ppi : 300) / 25.4;
     const std::vector<SeenLine> lines = seenLines(*words);
     std::vector<Box> wordBoxes;
     for (const SeenLine& l : lines)
         for (const SeenWord& w : l.words)
             wordBoxes.push_back(w.box);
     const UnreadInk ink = FindUnreadInk(page, wordBoxes);
+    const double perMm = ink.perMm > 0 ? ink.perMm : 300 / 25.4;
     std::vector<Box> pictures = layoutPictures(*blocks, perMm);
     words.reset();
     blocks.reset();
 
-    // Figures: the large dense marks, and the layout's pictures that hold no text line unread; a
-    // block read as marks only is a figure already (a drawing).
+    // Figures: the large dense marks, and the layout's pictures that hold no text line unread and
+    // are no code of modules; a block read as marks only is a figure already (a drawing).
     std::vector<Box> figures = ink.pictures;
+    const auto overlapsAny = [](const Box& b, const std::vector<Box>& boxes) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) { return overlaps(b, o); });
+    };
     for (const Box& p : pictures)
         if (std::none_of(ink.lines.begin(), ink.lines.end(), [&](const Box& l) { return holds(p, l); }) &&
-            std::none_of(figures.begin(), figures.end(), [&](const Box& f) { return overlaps(p, f); }))
+            !overlapsAny(p, figures) && !overlapsAny(p, ink.codes))
             figures.push_back(p);
     pictures.insert(pictures.end(), ink.pictures.begin(), ink.pictures.end());
     std::vector<PlacedBlock> placed = PlaceBlocks(std::move(out.blocks), lines, pictures, kMinFigureMm * perMm);
-    const auto drawn = [&](const Box& f) {
-        return std::any_of(placed.begin(), placed.end(), [&](const PlacedBlock& p) {
-            return p.block.kind == NSOCR_BLOCK_FIGURE && overlaps(p.box, f);
-        });
+    // One figure a picture: blocks of marks within a picture found or another such block go.
+    std::vector<Box> drawings;
+    const auto partOfPicture = [&](const PlacedBlock& p) {
+        if (p.block.kind != NSOCR_BLOCK_FIGURE || !p.placed)
+            return false;
+        if (overlapsAny(p.box, figures) || overlapsAny(p.box, drawings))
+            return true;
+        drawings.push_back(p.box);
+        return false;
     };
-    figures.erase(std::remove_if(figures.begin(), figures.end(), drawn), figures.end());
+    placed.erase(std::remove_if(placed.begin(), placed.end(), partOfPicture), placed.end());
 
     MonitorContext ctx{nullptr, &cancel};
     tesseract::ETEXT_DESC monitor;

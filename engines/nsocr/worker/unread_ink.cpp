@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <numeric>
 
 namespace nsocr::worker {
 namespace {
@@ -23,6 +25,13 @@ constexpr double kPictureFill = 0.25;
 // drawing (when as large as a picture).
 constexpr int kMinDrawingMarks = 12;
 constexpr double kDrawingJoinMm = 3;
+// A picture whose busiest two fifths of columns and of rows hold this share of its edges is a
+// code of modules, not a picture.
+constexpr std::size_t kGridLinesPercent = 40;
+constexpr double kGridEdgeShare = 0.9;
+// Word boxes are about this high (10 to 12 pt print); this many words tell a page's scale.
+constexpr double kWordHeightMm = 3.5;
+constexpr std::size_t kWordsToJudgeSize = 5;
 // A line holds this many letters at least.
 constexpr int kMinLetters = 3;
 // This share of a line's letters ends within this share of a letter's height of the bottom of
@@ -51,10 +60,21 @@ struct Line {
     std::vector<Mark> marks;
 };
 
-double pixelsPerMm(PIX* page)
+// Pixels a millimetre by the page's resolution (300 dpi where it has none). Where the words
+// read disagree with it by far (a resolution guessed wrong from a page mostly picture), their
+// height decides: a word's box is about kWordHeightMm high in the usual sizes of print.
+double pixelsPerMm(PIX* page, const std::vector<Box>& words)
 {
     const int ppi = pixGetXRes(page);
-    return (ppi >= 50 && ppi <= 2400 ? ppi : 300) / 25.4;
+    const double claimed = (ppi >= 50 && ppi <= 2400 ? ppi : 300) / 25.4;
+    if (words.size() < kWordsToJudgeSize)
+        return claimed;
+    std::vector<double> heights;
+    for (const Box& w : words)
+        heights.push_back(w.bottom - w.top);
+    std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+    const double byWords = heights[heights.size() / 2] / kWordHeightMm;
+    return claimed > byWords * 2.5 || claimed < byWords / 2.5 ? byWords : claimed;
 }
 
 std::unique_ptr<PIX, PixFree> binarised(PIX* page)
@@ -181,8 +201,48 @@ std::vector<Box> drawings(const std::vector<Mark>& marks, double mm)
     return found;
 }
 
-// Picture boxes that overlap or touch are one picture.
-std::vector<Box> joined(std::vector<Box> boxes)
+// Share of the edges between ink and paper across `count` lines (columns or rows) that the
+// busiest kGridLinesPercent of them hold.
+double edgesOnBusiestLines(std::vector<int> edges)
+{
+    const long total = std::accumulate(edges.begin(), edges.end(), 0L);
+    if (total == 0)
+        return 0;
+    std::sort(edges.begin(), edges.end(), std::greater<>());
+    const auto busiest = static_cast<std::ptrdiff_t>(edges.size() * kGridLinesPercent / 100);
+    return static_cast<double>(std::accumulate(edges.begin(), edges.begin() + busiest, 0L)) / total;
+}
+
+// A code printed as a grid of square modules (a QR code, a Data Matrix): its edges lie on a few
+// columns and rows, where a photo's or a drawing's lie anywhere. A code is no picture to tell of
+// (a bill's transfer code has a block of its own).
+bool gridOfModules(PIX* bin, const Box& box)
+{
+    const int left = int(box.left), top = int(box.top), width = int(box.right - box.left),
+              height = int(box.bottom - box.top);
+    if (width < 2 || height < 2)
+        return false;
+    std::vector<int> columns(std::size_t(width), 0), rows(std::size_t(height), 0);
+    const l_uint32* data = pixGetData(bin);
+    const int wpl = pixGetWpl(bin);
+    for (int y = 0; y < height; ++y) {
+        const l_uint32* line = data + (top + y) * wpl;
+        const l_uint32* above = y > 0 ? line - wpl : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const int ink = GET_DATA_BIT(line, left + x);
+            if (x > 0 && ink != int(GET_DATA_BIT(line, left + x - 1)))
+                ++columns[std::size_t(x)];
+            if (above && ink != int(GET_DATA_BIT(above, left + x)))
+                ++rows[std::size_t(y)];
+        }
+    }
+    return edgesOnBusiestLines(std::move(columns)) >= kGridEdgeShare &&
+           edgesOnBusiestLines(std::move(rows)) >= kGridEdgeShare;
+}
+
+// Picture boxes that overlap or stand at most `gap` apart are one picture (a photo falls apart
+// into several marks where its shades are light).
+std::vector<Box> joined(std::vector<Box> boxes, double gap)
 {
     for (bool merged = true; merged;) {
         merged = false;
@@ -190,7 +250,8 @@ std::vector<Box> joined(std::vector<Box> boxes)
             for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
                 Box& a = boxes[i];
                 const Box& b = boxes[j];
-                if (a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom) {
+                if (a.left <= b.right + gap && b.left <= a.right + gap && a.top <= b.bottom + gap &&
+                    b.top <= a.bottom + gap) {
                     a = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                          std::max(a.bottom, b.bottom)};
                     boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
@@ -216,7 +277,8 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
     if (!marks)
         return found;
 
-    const double mm = pixelsPerMm(page);
+    const double mm = pixelsPerMm(page, wordBoxes);
+    found.perMm = mm;
     std::vector<Mark> letters;
     std::vector<Box> pictures;
     const int n = boxaGetCount(marks.get());
@@ -232,8 +294,7 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
         }
     }
 
-    std::vector<Box> dense = joined(std::move(pictures));
-    found.pictures = dense;
+    std::vector<Box> dense = joined(std::move(pictures), kDrawingJoinMm * mm);
 
     std::vector<Box> covers;
     covers.reserve(wordBoxes.size());
@@ -242,7 +303,7 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
     const auto unread = [&](const Mark& m) {
         const auto under = [&](const Box& b) { return inside(b, m.cx(), m.cy()); };
         return std::none_of(covers.begin(), covers.end(), under) &&
-               std::none_of(found.pictures.begin(), found.pictures.end(), under);
+               std::none_of(dense.begin(), dense.end(), under);
     };
     std::vector<Mark> loose;
     std::copy_if(letters.begin(), letters.end(), std::back_inserter(loose), unread);
@@ -266,7 +327,8 @@ UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes)
     std::sort(stray.begin(), stray.end(), [](const Mark& a, const Mark& b) { return a.x < b.x; });
     std::vector<Box> all = drawings(stray, mm);
     all.insert(all.end(), dense.begin(), dense.end());
-    found.pictures = joined(std::move(all));
+    for (Box& b : joined(std::move(all), kDrawingJoinMm * mm))
+        (gridOfModules(bin.get(), b) ? found.codes : found.pictures).push_back(b);
     return found;
 }
 

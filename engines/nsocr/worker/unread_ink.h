@@ -15,6 +15,8 @@ struct UnreadInk {
     std::vector<Box> lines;     // text lines no word covers, top to bottom, a little widened
     std::vector<Box> pictures;  // large marks dense with ink (photos), and clusters of marks that
                                 // make no text (line drawings), top to bottom
+    std::vector<Box> codes;     // codes of square modules (QR codes): no pictures
+    double perMm = 0;           // the page's scale as judged: pixels a millimetre
 };
 
 // The page's ink against the boxes of the words recognised on it. Letter-sized marks (by the
