@@ -140,10 +140,15 @@ TEST(UnreadInk, TheLinesWithoutWordsComeBackAndNoOthers)
         for (int w = 0; w < 3; ++w)
             words.push_back({l.left + w * third, l.top, l.left + (w + 1) * third - 12, l.bottom});
     }
-    const std::vector<InkBox> found = UncoveredTextRegions(page.get(), words);
-    ASSERT_EQ(found.size(), 2u) << describe(found);
-    EXPECT_TRUE(hugs(found[0], lines[1])) << describe(found);
-    EXPECT_TRUE(hugs(found[1], lines[3])) << describe(found);
+    // The page's own resolution, and a wrong one (a guess from a page mostly picture): the
+    // words tell its scale then.
+    for (const int ppi : {300, 66}) {
+        pixSetResolution(page.get(), ppi, ppi);
+        const std::vector<InkBox> found = UncoveredTextRegions(page.get(), words);
+        ASSERT_EQ(found.size(), 2u) << ppi << " dpi: " << describe(found);
+        EXPECT_TRUE(hugs(found[0], lines[1])) << ppi << " dpi: " << describe(found);
+        EXPECT_TRUE(hugs(found[1], lines[3])) << ppi << " dpi: " << describe(found);
+    }
 
     // With every line's box given, nothing is left.
     EXPECT_TRUE(UncoveredTextRegions(page.get(), lines).empty());
