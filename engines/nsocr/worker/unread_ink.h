@@ -20,10 +20,11 @@ struct UnreadInk {
 };
 
 // The page's ink against the boxes of the words recognised on it. Letter-sized marks (by the
-// page's resolution, 300 dpi where it has none) under no word box (each widened a little) and
-// not inside a picture are grouped into lines; lines of dots only (leaders), lines of fewer
-// than three letters and rows of marks not standing on one baseline (a drawing) are dropped, and so are rules, frames and pictures (too large for a
-// letter). A frame's contents are kept.
+// page's resolution, 300 dpi where it has none; by its words' height where the two disagree
+// far) under no word box (each widened a little) and not inside a picture are grouped into
+// lines. Lines of dots only (leaders), of fewer than three letters and rows of marks not
+// standing on one baseline (a drawing) are dropped, and so are rules, frames and pictures (too
+// large for a letter). A frame's contents are kept.
 UnreadInk FindUnreadInk(PIX* page, const std::vector<Box>& wordBoxes);
 
 // FindUnreadInk's text lines only.
