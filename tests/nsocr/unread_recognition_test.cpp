@@ -189,9 +189,9 @@ protected:
 }  // namespace
 
 // Two lines of the amount due in a grey box, a customer number in another: the page's layout
-// drops all three (watched with the tesseract command: boxes of grey 150 and darker); with the
-// photo 12 pixels beside them, it drops the two lines there as well. Read again, the page reads
-// as well as the same letter without the boxes and the photo.
+// drops all three (watched with the tesseract command and through the engine: boxes of grey 150
+// and darker), whether the photo stands well apart from the lines beside it or close. Read
+// again, the page reads as well as the same letter without the boxes and the photo.
 TEST_F(UnreadRecognition, LinesTheLayoutDropsAreReadWhereTheyStand)
 {
     const pagerender::Page plain = utilityLetter(255, 60, 8, false);
