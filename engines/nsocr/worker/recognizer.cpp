@@ -5,6 +5,8 @@
 #include "lib/page.h"
 #include "nsocr.h"
 #include "orientation.h"
+#include "unread_blocks.h"
+#include "unread_ink.h"
 
 #include <tesseract/ocrclass.h>
 #include <tesseract/publictypes.h>
@@ -149,7 +151,8 @@ Recognizer::Outcome Recognizer::recogniseAs(PIX* page, const Orientation& how, c
     if (outcome != Outcome::Done)
         return outcome;
     facts.flags = reading.edges;
-    if (reading.blocks.empty())
+    if (std::none_of(reading.blocks.begin(), reading.blocks.end(),
+                     [](const proto::TextBlock& b) { return b.kind != NSOCR_BLOCK_FIGURE; }))
         facts.flags |= NSOCR_PAGE_NO_TEXT;
     for (auto& b : reading.blocks)
         blocks.push_back(std::move(b));
@@ -179,8 +182,9 @@ Recognizer::Outcome Recognizer::read(PIX* page, int ppi, const ProgressFn& progr
         return Outcome::Failed;
     }
     collect(ppi, out);
+    const Outcome unread = readUnread(page, cancel, out);
     ocr_.Clear();
-    return Outcome::Done;
+    return unread;
 }
 
 // Mean word confidence of the middle third of the page as it came, read without progress.
@@ -254,6 +258,191 @@ void Recognizer::collect(int ppi, Reading& out)
         }
     } while (it->Next(RIL_BLOCK));
     out.blocks = PageBlocks(layout, img ? FindRulings(img) : std::vector<Ruling>());
+}
+
+namespace {
+
+// Unread lines at most a line's height apart upright, side by side overlapping, are read as one
+// block: the lines of one paragraph the layout dropped together.
+constexpr double kSameBlockGapLines = 1.0;
+// A picture of Tesseract's layout is a figure from this size on, each way.
+constexpr double kMinFigureMm = 10;
+
+Box boxAt(const tesseract::PageIterator& it, tesseract::PageIteratorLevel level)
+{
+    int l = 0, t = 0, r = 0, b = 0;
+    it.BoundingBox(level, &l, &t, &r, &b);
+    return {double(l), double(t), double(r), double(b)};
+}
+
+bool overlaps(const Box& a, const Box& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool holds(const Box& area, const Box& b)
+{
+    const double x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+    return x >= area.left && x <= area.right && y >= area.top && y <= area.bottom;
+}
+
+// The lines of the text blocks with their words, in the order collect() reads them.
+std::vector<SeenLine> seenLines(tesseract::ResultIterator& it)
+{
+    using tesseract::RIL_WORD;
+    std::vector<SeenLine> lines;
+    do {
+        if (it.Empty(RIL_WORD) || !PTIsTextType(it.BlockType()))
+            continue;
+        if (lines.empty() || it.IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+            std::unique_ptr<char[]> line(it.GetUTF8Text(tesseract::RIL_TEXTLINE));
+            lines.push_back({trimRight(line.get()), boxAt(it, tesseract::RIL_TEXTLINE), {}});
+        }
+        std::unique_ptr<char[]> word(it.GetUTF8Text(RIL_WORD));
+        lines.back().words.push_back(
+            {trimRight(word.get()), boxAt(it, RIL_WORD), it.Confidence(RIL_WORD), it.WordIsFromDictionary()});
+    } while (it.Next(RIL_WORD));
+    return lines;
+}
+
+// The pictures of Tesseract's layout at least kMinFigureMm each way.
+std::vector<Box> layoutPictures(tesseract::ResultIterator& it, double perMm)
+{
+    std::vector<Box> pictures;
+    do {
+        if (!PTIsImageType(it.BlockType()))
+            continue;
+        const Box b = boxAt(it, tesseract::RIL_BLOCK);
+        if (b.right - b.left >= kMinFigureMm * perMm && b.bottom - b.top >= kMinFigureMm * perMm)
+            pictures.push_back(b);
+    } while (it.Next(tesseract::RIL_BLOCK));
+    return pictures;
+}
+
+// Unread lines close above each other in one column make one region, and so do lines whose
+// boxes overlap (a line split where a mark touched a picture).
+bool sameRegion(const Box& a, const Box& b)
+{
+    const double gap = std::max(a.top, b.top) - std::min(a.bottom, b.bottom);
+    const double height = std::min(a.bottom - a.top, b.bottom - b.top);
+    return a.left < b.right && b.left < a.right && gap <= kSameBlockGapLines * height;
+}
+
+std::vector<Box> regionsOf(std::vector<Box> regions)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < regions.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < regions.size() && !merged; ++j)
+                if (sameRegion(regions[i], regions[j])) {
+                    const Box& a = regions[i];
+                    const Box& b = regions[j];
+                    regions[i] = {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                                  std::max(a.bottom, b.bottom)};
+                    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    std::sort(regions.begin(), regions.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    return regions;
+}
+
+}  // namespace
+
+// Reads what the page's layout left unread: lines of ink no recognised word covers are read
+// again as blocks of their own and go in where they stand; each picture becomes one figure
+// block, and marks recognised in it are dropped. Runs on the recognised page, before Clear().
+Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Reading& out)
+{
+    std::unique_ptr<tesseract::ResultIterator> words(ocr_.GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> blocks(ocr_.GetIterator());
+    if (!words || !blocks)
+        return Outcome::Done;
+    const std::vector<SeenLine> lines = seenLines(*words);
+    std::vector<Box> wordBoxes;
+    for (const SeenLine& l : lines)
+        for (const SeenWord& w : l.words)
+            wordBoxes.push_back(w.box);
+    const UnreadInk ink = FindUnreadInk(page, wordBoxes);
+    const double perMm = ink.perMm > 0 ? ink.perMm : 300 / 25.4;
+    std::vector<Box> pictures = layoutPictures(*blocks, perMm);
+    words.reset();
+    blocks.reset();
+
+    // Figures: the large dense marks, and the layout's pictures that hold no text line unread and
+    // are no code of modules; a block read as marks only is a figure already (a drawing).
+    std::vector<Box> figures = ink.pictures;
+    const auto overlapsAny = [](const Box& b, const std::vector<Box>& boxes) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& o) { return overlaps(b, o); });
+    };
+    for (const Box& p : pictures)
+        if (std::none_of(ink.lines.begin(), ink.lines.end(), [&](const Box& l) { return holds(p, l); }) &&
+            !overlapsAny(p, figures) && !overlapsAny(p, ink.codes))
+            figures.push_back(p);
+    pictures.insert(pictures.end(), ink.pictures.begin(), ink.pictures.end());
+    std::vector<PlacedBlock> placed = PlaceBlocks(std::move(out.blocks), lines, pictures, kMinFigureMm * perMm);
+    // One figure a picture: blocks of marks within a picture found or another such block go.
+    std::vector<Box> drawings;
+    const auto partOfPicture = [&](const PlacedBlock& p) {
+        if (p.block.kind != NSOCR_BLOCK_FIGURE || !p.placed)
+            return false;
+        if (overlapsAny(p.box, figures) || overlapsAny(p.box, drawings))
+            return true;
+        drawings.push_back(p.box);
+        return false;
+    };
+    placed.erase(std::remove_if(placed.begin(), placed.end(), partOfPicture), placed.end());
+
+    MonitorContext ctx{nullptr, &cancel};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &onCancelCheck;
+    monitor.cancel_this = &ctx;
+    Outcome outcome = Outcome::Done;
+    for (const Box& region : regionsOf(ink.lines)) {
+        if (cancel()) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+        std::string text = readRegion(region, monitor);
+        if (ctx.cancelled) {
+            outcome = Outcome::Cancelled;
+            break;
+        }
+        if (!text.empty())
+            InsertInReadingOrder(placed, {{std::move(text), 0, NSOCR_BLOCK_TEXT}, region, true});
+    }
+    ocr_.SetPageSegMode(tesseract::PSM_AUTO);
+    for (const Box& f : figures)
+        InsertInReadingOrder(placed, {{std::string(), 0, NSOCR_BLOCK_FIGURE}, f, true});
+    for (auto& p : placed)
+        out.blocks.push_back(std::move(p.block));
+    return outcome;
+}
+
+// The text of one region of the loaded page read as a block of its own: its lines joined by
+// CR LF, without marks (words of low confidence found in no dictionary) and lines of no text.
+std::string Recognizer::readRegion(const Box& region, tesseract::ETEXT_DESC& monitor)
+{
+    ocr_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    ocr_.SetRectangle(int(region.left), int(region.top), int(region.right - region.left),
+                      int(region.bottom - region.top));
+    if (ocr_.Recognize(&monitor) != 0)
+        return {};
+    std::unique_ptr<tesseract::ResultIterator> it(ocr_.GetIterator());
+    if (!it)
+        return {};
+    std::string text;
+    for (const SeenLine& line : seenLines(*it)) {
+        if (isMarks(line))
+            continue;
+        std::string kept;
+        for (const SeenWord& w : line.words)
+            if (!looksLikeMarks(w))
+                kept += (kept.empty() ? "" : " ") + w.text;
+        if (isTextLine(kept))
+            text += (text.empty() ? "" : "\r\n") + kept;
+    }
+    return text;
 }
 
 }  // namespace nsocr::worker

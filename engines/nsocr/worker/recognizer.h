@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/protocol.h"
+#include "text_layer_check.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -61,6 +62,8 @@ private:
                  Reading& out);
     float quickLook(PIX* page, int ppi, const CancelFn& cancel);
     void collect(int ppi, Reading& out);
+    Outcome readUnread(PIX* page, const CancelFn& cancel, Reading& out);
+    std::string readRegion(const Box& region, tesseract::ETEXT_DESC& monitor);
 
     tesseract::TessBaseAPI osd_;
     tesseract::TessBaseAPI ocr_;
