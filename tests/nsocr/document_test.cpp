@@ -545,3 +545,17 @@ TEST_F(Documents, ALettersHeadComesFirstFromItsTextLayerAndFromItsScan)
     EXPECT_EQ(utf8(head.at(3)), "Ihre Jahresabrechnung 2025");
     EXPECT_TRUE(blockTexts(s.img).at(1).startsWith("Sehr geehrte")) << utf8(blockTexts(s.img).at(1));
 }
+
+// A real manual's table of contents, its titles and page numbers parted by dot leaders, is read
+// from its text layer, not recognised (recognition read the leaders as marks: "Setzer .....:.
+// 222.22..."), each line as its title and page.
+TEST_F(Documents, AManualsTableOfContentsIsReadFromItsTextLayer)
+{
+    ASSERT_EQ(open(s.img, QStringLiteral(PAGEVOX_TEST_DATA "/l2kurz-inhalt.pdf")), 2);
+    ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_RUN_SYNC), 0);
+    const QString text = blockTexts(s.img).join("\r\n");
+    for (const char* line : {"1.2.1. Autor, Designer und Setzer 5", "1.2.2. Layout-Design 6", "2.6. Pakete 13"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << utf8(text);
+    EXPECT_FALSE(text.contains("..")) << utf8(text);
+    EXPECT_FALSE(text.contains(". .")) << utf8(text);
+}

@@ -119,7 +119,9 @@ TEST(Headings, ContentsLinesLoseTheirDotLeaders)
         {"Vorwort . . . . xiv", "Vorwort xiv"},
         {"Und dann... kam er.", "Und dann... kam er."},
         {"Siehe Seite 3...", "Siehe Seite 3..."},
-        {"Ende ....", "Ende ...."},
+        {"1.2. Grundkonzept . . . . . . .", "1.2. Grundkonzept"},
+        {"Und dann....", "Und dann"},
+        {"Er zögerte ... und ging.", "Er zögerte ... und ging."},
         {"Kapitel 1.2.3 Anfang 7", "Kapitel 1.2.3 Anfang 7"},
         {"", ""},
     };

@@ -25,6 +25,10 @@ TEST(TextLayer, WordsThatReadAsTextAgainstGlyphCodes)
         {{"\xFF\xFE", "\xC3", "ok"}, false},                                  // malformed UTF-8
         {{"Tkbrdmfs", "Xvqrtkl", "Gsdjk", "der"}, false},                     // no vowel in most
         {{"Sehr", "\x01\x02", "Frau"}, true},                                 // one odd word
+        // a table of contents: its dot leaders are neither text nor nonsense
+        {{"1.1.", "The", "Name", ".", ".", ".", ".", ".", ".", ".", "5", "1.2.", "Grundkonzept", ".", ".", ".", "5"}, true},
+        {{"\x01\x02", ".", ".", ".", ".", "\x03\x04"}, false},
+        {{".", ".", "..."}, true},
         {{}, false},
     };
     for (const auto& c : cases) {

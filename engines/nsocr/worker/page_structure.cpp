@@ -34,11 +34,12 @@ std::string WithoutDotLeaders(const std::string& line)
             spaced = spaced || (line[end] == ' ' && dots > 0 && end + 1 < line.size() && line[end + 1] == '.');
             ++end;
         }
-        if ((dots >= 4 || (dots >= 3 && spaced)) && pageNumber(line.substr(end))) {
+        // Leaders before the page number, or at the line's end where the number stands apart.
+        if ((dots >= 4 || (dots >= 3 && spaced)) && (end == line.size() || pageNumber(line.substr(end)))) {
             std::size_t keep = start;
             while (keep > 0 && line[keep - 1] == ' ')
                 --keep;
-            return line.substr(0, keep) + ' ' + line.substr(end);
+            return end == line.size() ? line.substr(0, keep) : line.substr(0, keep) + ' ' + line.substr(end);
         }
         start = end - 1;
     }
@@ -50,9 +51,51 @@ namespace {
 // A table's lines stand together, where its first line stands, as a block of their own (a
 // block number no line has), among the other lines: the page's text size and its headings are
 // judged as on the page without tables, and the table's block is then put in for them.
-std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std::vector<Ruling>& rulings)
+// The last word of a line.
+std::string lastWord(const std::string& text)
 {
-    const std::vector<Table> tables = FindTables(layout, rulings);
+    const std::size_t space = text.find_last_of(' ');
+    return space == std::string::npos ? text : text.substr(space + 1);
+}
+
+// A contents line whose page number the layout gave as a line of its own, at its right and at
+// its height, gets it back: the title is read with its page.
+void joinPageNumbers(PageLayout& layout, std::vector<bool>& contents)
+{
+    auto& lines = layout.lines;
+    std::vector<bool> taken(lines.size(), false);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!contents[i] || pageNumber(lastWord(lines[i].text)) || lines[i].box.bottom <= lines[i].box.top)
+            continue;
+        const Box& title = lines[i].box;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            const Box& number = lines[j].box;
+            const double overlap = std::min(title.bottom, number.bottom) - std::max(title.top, number.top);
+            if (j == i || taken[j] || !pageNumber(lines[j].text) || number.left < title.right - 1 ||
+                overlap < 0.5 * std::min(title.bottom - title.top, number.bottom - number.top))
+                continue;
+            lines[i].text += ' ' + lines[j].text;
+            lines[i].box.right = number.right;
+            taken[j] = true;
+            break;
+        }
+    }
+    for (std::size_t j = lines.size(); j-- > 0;)
+        if (taken[j]) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+            contents.erase(contents.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+}
+
+// Lines that lost their dot leaders belong to a table of contents: read as lines, not as a table
+// of titles and page numbers.
+std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std::vector<Ruling>& rulings,
+                                            const std::vector<bool>& contents)
+{
+    std::vector<Table> tables = FindTables(layout, rulings);
+    std::erase_if(tables, [&](const Table& t) {
+        return std::any_of(t.lines.begin(), t.lines.end(), [&](std::size_t i) { return i < contents.size() && contents[i]; });
+    });
     if (tables.empty())
         return BlocksWithHeadings(layout.lines);
     const auto& lines = layout.lines;
@@ -101,17 +144,25 @@ std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std:
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& page, const std::vector<Ruling>& rulings)
 {
     PageLayout layout = page;
-    for (LayoutLine& line : layout.lines)
-        line.text = WithoutDotLeaders(line.text);
+    std::vector<bool> contents;
+    for (LayoutLine& line : layout.lines) {
+        std::string text = WithoutDotLeaders(line.text);
+        contents.push_back(text != line.text);
+        line.text = std::move(text);
+    }
+    joinPageNumbers(layout, contents);
     const std::optional<LetterHead> head = FindLetterHead(layout);
     if (!head)
-        return tablesAndText(layout, rulings);
+        return tablesAndText(layout, rulings, contents);
     PageLayout rest = layout;
     rest.lines.clear();
+    std::vector<bool> restContents;
     for (std::size_t i = 0; i < layout.lines.size(); ++i)
-        if (std::find(head->lines.begin(), head->lines.end(), i) == head->lines.end())
+        if (std::find(head->lines.begin(), head->lines.end(), i) == head->lines.end()) {
             rest.lines.push_back(layout.lines[i]);
-    std::vector<proto::TextBlock> blocks = tablesAndText(rest, rulings);
+            restContents.push_back(contents[i]);
+        }
+    std::vector<proto::TextBlock> blocks = tablesAndText(rest, rulings, restContents);
     blocks.insert(blocks.begin(), {LetterHeadText(*head), 0, NSOCR_BLOCK_LETTER});
     return blocks;
 }

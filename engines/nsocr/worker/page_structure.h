@@ -15,7 +15,8 @@ namespace nsocr::worker {
 // as text blocks with their heading levels (BlocksWithHeadings).
 // `rulings`: the page's ruled lines, in the layout's units (none where they are not known).
 // A contents line's dot leaders give way to one space: "Einleitung . . . . 3" is read as
-// "Einleitung 3". Dots not followed by a page number at the line's end (an ellipsis) stay.
+// "Einleitung 3"; leaders that end a line (its page number stands apart) are left out. Three
+// dots in a row that end a sentence or stand before more text (an ellipsis) stay.
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings);
 std::string WithoutDotLeaders(const std::string& line);
 

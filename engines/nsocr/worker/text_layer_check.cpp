@@ -49,12 +49,22 @@ bool readsAsWord(const std::string& word)
     return alnum && (letters < 3 || vowel);
 }
 
+// Marks alone: a contents line's dot leaders, a dash, a bullet of punctuation.
+bool marksOnly(const std::string& word)
+{
+    const std::u16string text = utf8ToUtf16(word);
+    return !text.empty() && std::all_of(text.begin(), text.end(), isPunctuation);
+}
+
 }  // namespace
 
+// Words of marks alone are no evidence either way: a table of contents is mostly dot leaders.
 bool readsAsText(const std::vector<std::string>& words)
 {
+    const auto marks = std::count_if(words.begin(), words.end(), marksOnly);
     const auto good = std::count_if(words.begin(), words.end(), readsAsWord);
-    return 2 * static_cast<std::size_t>(good) > words.size();
+    const std::size_t judged = words.size() - static_cast<std::size_t>(marks);
+    return judged == 0 ? !words.empty() : 2 * static_cast<std::size_t>(good) > judged;
 }
 
 double inkCovered(const std::uint8_t* pixels, int width, int height, int stride, const std::vector<Box>& boxes)

@@ -10,7 +10,8 @@
 namespace nsocr::worker {
 
 // True when most of the words read as words: letters (any script's), digits and the usual
-// punctuation, and a vowel in every word of three letters or more. Control characters, the
+// punctuation, and a vowel in every word of three letters or more. Words of punctuation alone
+// (dot leaders) count neither way. Control characters, the
 // private use area and U+FFFD (a malformed sequence), which unmapped glyphs give, are not.
 bool readsAsText(const std::vector<std::string>& words);
 
