@@ -101,26 +101,16 @@ int Document::addPage(int page, const QStringList& texts, int& added, const QVec
         if (Holds(texts.at(i), KindAt(kinds, i)))
             blocks_.insert(index++, MakeBlock(texts.at(i), page, headings.value(i, 0), KindAt(kinds, i)));
     added = index - first;
-    const QStringList before = textsBesides(first, added);
-    joinTables();
-    changedOthers_ = textsBesides(first, added) != before;
+    changedOthers_ = joinTables(first, added);
     return first;
-}
-
-// The texts of every block but those of [from, from + count).
-QStringList Document::textsBesides(int from, int count) const
-{
-    QStringList list;
-    for (int i = 0; i < blockCount(); ++i)
-        if (i < from || i >= from + count)
-            list.append(blocks_.at(i).text);
-    return list;
 }
 
 // A table whose first row repeats the header of a table ending the page before (running heads
 // between them aside) goes on from there: its parts are read as one table, its rows numbered on.
-void Document::joinTables()
+// Returns whether a part outside the blocks just added [from, from + count) is read anew.
+bool Document::joinTables(int from, int count)
 {
+    bool changed = false;
     int start = -1;      // the first block of the table being followed
     int rows = 0;        // its rows so far, the header included
     int previous = -1;   // the last text block seen
@@ -129,7 +119,11 @@ void Document::joinTables()
         for (int i = 0; i < parts.size(); ++i) {
             DocumentBlock& b = blocks_[parts.at(i)];
             const int firstRow = i == 0 ? 0 : 1;
-            SetSpoken(b, SpokenTable(b.cells, firstRow, b.rowOffset, rows, i + 1 == parts.size()));
+            const SpokenBlock spoken = SpokenTable(b.cells, firstRow, b.rowOffset, rows, i + 1 == parts.size());
+            if (spoken.text == b.text)
+                continue;
+            SetSpoken(b, spoken);
+            changed = changed || parts.at(i) < from || parts.at(i) >= from + count;
         }
         parts.clear();
     };
@@ -155,6 +149,7 @@ void Document::joinTables()
         previous = i;
     }
     finish();
+    return changed;
 }
 
 bool Document::isPending(int page) const

@@ -113,8 +113,7 @@ public:
     static QString NewScanId();
 
 private:
-    void joinTables();
-    QStringList textsBesides(int from, int count) const;
+    bool joinTables(int from, int count);
 
     QString id_;
     bool changedOthers_ = false;
