@@ -2,7 +2,7 @@
 // layout's blocks are split to set a heading apart from the paragraph it was joined with.
 #include "worker/headings.h"
 #include "worker/outline.h"
-#include "worker/page_structure.h"
+#include "worker/contents_lines.h"
 
 #include <gtest/gtest.h>
 

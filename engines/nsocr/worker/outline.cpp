@@ -1,5 +1,7 @@
 #include "outline.h"
 
+#include "contents_lines.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -46,21 +48,6 @@ std::string afterNumber(const std::string& text)
     return space != std::string::npos && sectionNumber(text.substr(0, space)) ? text.substr(space + 1) : std::string();
 }
 
-// A table of contents' dot leader: three dots in a row, spaced or not.
-bool dotLeader(const std::string& text)
-{
-    int dots = 0;
-    for (const char c : text) {
-        if (c == '.')
-            ++dots;
-        else if (c != ' ')
-            dots = 0;
-        if (dots >= 3)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 Outline::Outline(const std::vector<OutlineEntry>& entries)
@@ -87,7 +74,7 @@ void Outline::mark(std::vector<LayoutLine>& lines) const
     // A table of contents names the titles too: a block with dot leaders holds no heading.
     std::vector<int> contents;
     for (const LayoutLine& line : lines)
-        if (dotLeader(line.text))
+        if (HasDotLeaders(line.text))
             contents.push_back(line.block);
     for (LayoutLine& line : lines) {
         const bool inContents = std::find(contents.begin(), contents.end(), line.block) != contents.end();

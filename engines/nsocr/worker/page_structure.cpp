@@ -1,56 +1,17 @@
 #include "page_structure.h"
 
+#include "contents_lines.h"
 #include "headings.h"
 #include "letter_head.h"
 #include "nsocr.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <cstring>
 #include <cstddef>
 
 namespace nsocr::worker {
 namespace {
 
-// A page number at a contents line's end: digits, or a Roman numeral.
-bool pageNumber(const std::string& text)
-{
-    return !text.empty() && text.size() <= 8 &&
-           (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-            std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::strchr("ivxlcIVXLC", c) && c; }));
-}
-
-}  // namespace
-
-std::string WithoutDotLeaders(const std::string& line)
-{
-    const std::size_t first = line.find('.');
-    for (std::size_t start = first; start != std::string::npos; start = line.find('.', start + 1)) {
-        std::size_t end = start, dots = 0;
-        bool spaced = false;
-        while (end < line.size() && (line[end] == '.' || line[end] == ' ')) {
-            dots += line[end] == '.';
-            spaced = spaced || (line[end] == ' ' && dots > 0 && end + 1 < line.size() && line[end + 1] == '.');
-            ++end;
-        }
-        // Leaders before the page number, or at the line's end where the number stands apart.
-        if ((dots >= 4 || (dots >= 3 && spaced)) && (end == line.size() || pageNumber(line.substr(end)))) {
-            std::size_t keep = start;
-            while (keep > 0 && line[keep - 1] == ' ')
-                --keep;
-            return end == line.size() ? line.substr(0, keep) : line.substr(0, keep) + ' ' + line.substr(end);
-        }
-        start = end - 1;
-    }
-    return line;
-}
-
-namespace {
-
-// A table's lines stand together, where its first line stands, as a block of their own (a
-// block number no line has), among the other lines: the page's text size and its headings are
-// judged as on the page without tables, and the table's block is then put in for them.
 // The last word of a line.
 std::string lastWord(const std::string& text)
 {
@@ -65,13 +26,13 @@ void joinPageNumbers(PageLayout& layout, std::vector<bool>& contents)
     auto& lines = layout.lines;
     std::vector<bool> taken(lines.size(), false);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!contents[i] || pageNumber(lastWord(lines[i].text)) || lines[i].box.bottom <= lines[i].box.top)
+        if (!contents[i] || PageNumber(lastWord(lines[i].text)) || lines[i].box.bottom <= lines[i].box.top)
             continue;
         const Box& title = lines[i].box;
         for (std::size_t j = 0; j < lines.size(); ++j) {
             const Box& number = lines[j].box;
             const double overlap = std::min(title.bottom, number.bottom) - std::max(title.top, number.top);
-            if (j == i || taken[j] || !pageNumber(lines[j].text) || number.left < title.right - 1 ||
+            if (j == i || taken[j] || !PageNumber(lines[j].text) || number.left < title.right - 1 ||
                 overlap < 0.5 * std::min(title.bottom - title.top, number.bottom - number.top))
                 continue;
             lines[i].text += ' ' + lines[j].text;
@@ -87,8 +48,11 @@ void joinPageNumbers(PageLayout& layout, std::vector<bool>& contents)
         }
 }
 
-// Lines that lost their dot leaders belong to a table of contents: read as lines, not as a table
-// of titles and page numbers.
+// A table's lines stand together, where its first line stands, as a block of their own (a
+// block number no line has), among the other lines: the page's text size and its headings are
+// judged as on the page without tables, and the table's block is then put in for them. Lines
+// that lost their dot leaders belong to a table of contents: read as lines, not as a table of
+// titles and page numbers.
 std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std::vector<Ruling>& rulings,
                                             const std::vector<bool>& contents)
 {

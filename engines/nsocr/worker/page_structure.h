@@ -14,10 +14,7 @@ namespace nsocr::worker {
 // begins a letter, each table as one table block where its first line stands, the other lines
 // as text blocks with their heading levels (BlocksWithHeadings).
 // `rulings`: the page's ruled lines, in the layout's units (none where they are not known).
-// A contents line's dot leaders give way to one space: "Einleitung . . . . 3" is read as
-// "Einleitung 3"; leaders that end a line (its page number stands apart) are left out. Three
-// dots in a row that end a sentence or stand before more text (an ellipsis) stay.
+// A table of contents' lines are read as their titles and pages (contents_lines.h).
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings);
-std::string WithoutDotLeaders(const std::string& line);
 
 }  // namespace nsocr::worker
