@@ -6,9 +6,26 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 const QString kBetween = QStringLiteral("\n\n");  // an empty line between paragraphs
+
+QVector<ShownBlock> AsShown(const QStringList& texts)
+{
+    return QVector<ShownBlock>(texts.cbegin(), texts.cend());
+}
+
+// A grid's columns line up only in letters of one width; its size follows the view's.
+QTextCharFormat gridFormat()
+{
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("Monospace")});
+    format.setFontFixedPitch(true);
+    format.setFontStyleHint(QFont::Monospace);
+    return format;
+}
 
 QTextCharFormat headingFormat()
 {
@@ -48,11 +65,17 @@ ReadingView::ReadingView(QWidget* parent) : QPlainTextEdit(parent), scheme_(Colo
 
 void ReadingView::setPages(const QStringList& blocks, const QVector<int>& pages)
 {
+    setShownPages(AsShown(blocks), pages);
+}
+
+void ReadingView::setShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages)
+{
     sentence_.reset();
     word_.reset();
     setExtraSelections({});
     starts_.clear();
     lengths_.clear();
+    spans_.clear();
     pages_.clear();
     lastPage_ = 0;
     document()->clear();
@@ -65,14 +88,19 @@ void ReadingView::setPages(const QStringList& blocks, const QVector<int>& pages)
 
 void ReadingView::appendPages(const QStringList& blocks, const QVector<int>& pages)
 {
+    appendShownPages(AsShown(blocks), pages);
+}
+
+void ReadingView::appendShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages)
+{
     if (starts_.isEmpty())
-        setPages(blocks, pages);
+        setShownPages(blocks, pages);
     else
         addBlocks(blocks, pages);
 }
 
 // Each page begins with its heading "Seite N"; an empty line separates every paragraph.
-void ReadingView::addBlocks(const QStringList& blocks, const QVector<int>& pages)
+void ReadingView::addBlocks(const QVector<ShownBlock>& blocks, const QVector<int>& pages)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
@@ -89,21 +117,33 @@ void ReadingView::addBlocks(const QStringList& blocks, const QVector<int>& pages
         }
         if (!first || cursor.position() > 0)
             cursor.insertText(kBetween, plain);
-        starts_.append(cursor.position());
-        lengths_.append(static_cast<int>(blocks[i].size()));
         pages_.append(page);
-        cursor.insertText(blocks[i], plain);
+        insertBlock(cursor, blocks[i]);
     }
     cursor.endEditBlock();
 }
 
+// Records where a block begins and what it maps, and puts its text in at the cursor.
+void ReadingView::insertBlock(QTextCursor& cursor, const ShownBlock& block)
+{
+    starts_.append(cursor.position());
+    lengths_.append(static_cast<int>(block.text.size()));
+    spans_.append(block.spans);
+    cursor.insertText(block.text, block.grid ? gridFormat() : QTextCharFormat());
+}
+
 void ReadingView::insertPage(int at, const QStringList& blocks, int page)
+{
+    insertShownPage(at, AsShown(blocks), page);
+}
+
+void ReadingView::insertShownPage(int at, const QVector<ShownBlock>& blocks, int page)
 {
     const int shown = shownBlocks();
     if (blocks.isEmpty())
         return;
     if (at < 0 || at >= shown) {
-        appendPages(blocks, QVector<int>(blocks.size(), page));
+        appendShownPages(blocks, QVector<int>(blocks.size(), page));
         return;
     }
     const QTextBlock top = firstVisibleBlock();
@@ -124,25 +164,22 @@ void ReadingView::insertPage(int at, const QStringList& blocks, int page)
         cursor.insertText(QStringLiteral("Seite %1").arg(page), headingFormat());
         cursor.insertText(kBetween, plain);
     }
-    QVector<int> starts;
-    QVector<int> lengths;
-    for (const QString& block : blocks) {
-        starts.append(cursor.position());
-        lengths.append(static_cast<int>(block.size()));
-        cursor.insertText(block, plain);
+    // The new blocks are recorded at the end, then moved to their place among the others.
+    for (const ShownBlock& block : blocks) {
+        insertBlock(cursor, block);
         cursor.insertText(kBetween, plain);
     }
     cursor.endEditBlock();
     const int moved = cursor.position() - position;
     for (int i = at; i < shown; ++i)
         starts_[i] += moved;
-    starts_.insert(at, starts.size(), 0);
-    lengths_.insert(at, lengths.size(), 0);
+    const auto toPlace = [at, shown](auto& list) {
+        std::rotate(list.begin() + at, list.begin() + shown, list.end());
+    };
+    toPlace(starts_);
+    toPlace(lengths_);
+    toPlace(spans_);
     pages_.insert(at, blocks.size(), page);
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        starts_[at + i] = starts[i];
-        lengths_[at + i] = lengths[i];
-    }
     const int added = static_cast<int>(blocks.size());
     for (std::optional<Range>* range : {&sentence_, &word_})
         if (*range && (*range)->block >= at)
@@ -163,9 +200,12 @@ QTextCursor ReadingView::rangeCursor(int block, int start, int length) const
 {
     if (block < 0 || block >= starts_.size())
         return QTextCursor();
+    const auto shown = ShownRange(spans_[block], start, length);
+    if (!shown)
+        return QTextCursor();
     const int size = lengths_[block];
-    const int from = qBound(0, start, size);
-    const int to = qBound(from, length > 0 ? from + length : from, size);
+    const int from = qBound(0, shown->first, size);
+    const int to = qBound(from, shown->second > 0 ? from + shown->second : from, size);
     QTextCursor cursor(document());
     cursor.setPosition(starts_[block] + from);
     cursor.setPosition(starts_[block] + to, QTextCursor::KeepAnchor);

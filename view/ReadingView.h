@@ -10,6 +10,7 @@
 #pragma once
 
 #include "ViewStyle.h"
+#include "shown_block.h"
 
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -29,13 +30,17 @@ public:
 
     // Shows these blocks, each on the 1-based page pages[i], in place of what was shown;
     // no blocks shows the hint that there is no text yet.
+    // Blocks shown otherwise than read (a table as a grid) come as ShownBlocks.
     void setPages(const QStringList& blocks, const QVector<int>& pages);
+    void setShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages);
     // Adds blocks after those shown (a document growing page by page).
     void appendPages(const QStringList& blocks, const QVector<int>& pages);
+    void appendShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages);
     // Puts the blocks of one page (1-based) before block `at` (`at` == shownBlocks(): after the
     // last), as a page recognised out of order arrives. The highlight, the word and what the view
     // shows at its top stay; the cost does not grow with the blocks already shown.
     void insertPage(int at, const QStringList& blocks, int page);
+    void insertShownPage(int at, const QVector<ShownBlock>& blocks, int page);
 
     // The sentence being heard: highlighted, scrolled into the upper third of the view,
     // the caret at its start. A block that is not shown clears the highlight.
@@ -52,8 +57,9 @@ public:
 
     // Number of blocks shown (0 while the hint shows).
     int shownBlocks() const { return static_cast<int>(starts_.size()); }
-    // The characters of a block as a selection in the view's document, clamped to the
-    // block's text; a null cursor for a block that is not shown.
+    // The characters of a block's read text as a selection in the view's document, clamped to
+    // the block's text; a null cursor for a block that is not shown, or for characters a block
+    // shown otherwise does not show.
     QTextCursor rangeCursor(int block, int start, int length) const;
 
 signals:
@@ -71,7 +77,8 @@ private:
         int length = 0;
     };
 
-    void addBlocks(const QStringList& blocks, const QVector<int>& pages);
+    void addBlocks(const QVector<ShownBlock>& blocks, const QVector<int>& pages);
+    void insertBlock(QTextCursor& cursor, const ShownBlock& block);
     void keepTopLine(const QTextBlock& top, int lineInTop);
     void updateSelections();
     void scrollIntoUpperThird(int position);
@@ -79,7 +86,8 @@ private:
 
     ColorScheme scheme_;
     QVector<int> starts_;   // document position of each block's first character
-    QVector<int> lengths_;  // length of each block's text
+    QVector<int> lengths_;  // length of each block's shown text
+    QVector<QVector<ShownSpan>> spans_;  // each block's places, where it is shown otherwise than read
     QVector<int> pages_;    // page of each block
     int lastPage_ = 0;
     std::optional<Range> sentence_;

@@ -2,25 +2,19 @@
 
 #include "ReadingView.h"
 #include "reading_session.h"
+#include "table_grid.h"
 
 namespace {
 
-// A block as the view shows it: a table a row a line (the space before each of its sentences
-// becomes a line break, so that every place in the text stays where the reader counts it).
-QString Shown(const DocumentBlock& block)
+// A block as the view shows it: a table as a grid, anything else as read.
+ShownBlock Shown(const DocumentBlock& block)
 {
-    if (block.kind != BlockKind::Table)
-        return block.text;
-    QString text = block.text;
-    for (const SentenceSpan& span : block.sentences)
-        if (span.start > 0 && text.at(span.start - 1) == QLatin1Char(' '))
-            text[span.start - 1] = QChar::LineSeparator;
-    return text;
+    return block.kind == BlockKind::Table ? TableGrid(block) : ShownBlock(block.text);
 }
 
-QStringList ShownTexts(const Document& document)
+QVector<ShownBlock> ShownTexts(const Document& document)
 {
-    QStringList texts;
+    QVector<ShownBlock> texts;
     for (int i = 0; i < document.blockCount(); ++i)
         texts.append(Shown(document.block(i)));
     return texts;
@@ -33,17 +27,17 @@ void FollowSession(ReadingView& view, const ReadingSession& session)
     // The whole document, running heads included, its blocks numbered as the document's (the
     // highlight names them so).
     QObject::connect(&session, &ReadingSession::textReplaced, &view, [&view, &session] {
-        view.setPages(ShownTexts(session.document()), session.document().pages());
+        view.setShownPages(ShownTexts(session.document()), session.document().pages());
     });
     // A page recognised while the document is read joins the view where the document put it.
     QObject::connect(&session, &ReadingSession::pageArrived, &view, [&view, &session](int at, int added, int page) {
-        QStringList texts;
+        QVector<ShownBlock> texts;
         for (int i = at; i < at + added; ++i)
             texts.append(Shown(session.document().block(i)));
-        view.insertPage(at, texts, page);
+        view.insertShownPage(at, texts, page);
     });
     QObject::connect(&session, &ReadingSession::blocksChanged, &view, [&view, &session] {
-        view.setPages(ShownTexts(session.document()), session.document().pages());
+        view.setShownPages(ShownTexts(session.document()), session.document().pages());
     });
     QObject::connect(&session, &ReadingSession::sentenceHeard, &view, [&view, &session](ReadingPosition at) {
         const Document& document = session.document();

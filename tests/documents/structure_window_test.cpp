@@ -2,6 +2,7 @@
 // over a page break with its header repeated, is read row by row under its headers as one
 // table; the cell keys move through it and say where they are.
 #include "app_fixture.h"
+#include "ReadingView.h"
 
 #include <QDir>
 
@@ -85,6 +86,10 @@ TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
     EXPECT_TRUE(heard.contains("Zeile 7: Leistung: Abschlag März, Zeitraum: 01.03.–31.03., Betrag: 105,00 Euro."))
         << heard.join('\n').toStdString();
     EXPECT_EQ(heard.count(QStringLiteral("Ende der Tabelle.")), 1);
+    // The view shows each page's part as a grid of aligned columns.
+    const QString shown = window->readingView()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Grundpreis       │ 01.01.–31.12. │ 100,00 €"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Abschlag März │ 01.03.–31.03. │ 105,00 €"))) << shown.toStdString();
 
     // Back into the table; down to the last row of the first page, over the break, to the edge.
     press(Qt::Key_S);
