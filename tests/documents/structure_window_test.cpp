@@ -1,10 +1,12 @@
-// A bill through the real window: its table, set in columns by an office program and going on
-// over a page break with its header repeated, is read row by row under its headers as one
-// table; the cell keys move through it and say where they are.
+// Structure through the real window: a bill's table, set in columns by an office program and
+// going on over a page break with its header repeated, is read row by row under its headers as
+// one table, and the cell keys move through it and say where they are; a manual's headings, named
+// by its outline, are visited in order by the heading keys.
 #include "app_fixture.h"
 #include "ReadingView.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <QFont>
@@ -113,4 +115,55 @@ TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
     press(Qt::Key_Down);
     press(Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_TRUE(waitFor([&] { return log().contains("Hier ist keine Tabelle."); }, kWait)) << log().join('\n').toStdString();
+}
+
+// The documentation of a LaTeX package, typeset by XeLaTeX with an outline: Ctrl+Shift+Down visits
+// the outline's headings in order, then says there is none further; Ctrl+Shift+Up goes back.
+TEST_F(AppTest, AManualsHeadingsAreVisitedInTheOrderOfItsOutline)
+{
+    const QString docs = testenv::makeDir("Documents");
+    testenv::makeDir("Downloads");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PAGEVOX_TEST_DATA "/quran-de-doc.pdf"), docs + "/quran-de.pdf"));
+    start(Engine::Real);
+    QStringList heard;
+    QObject::connect(&window->session(), &ReadingSession::sentenceHeard, window.get(), [&](ReadingPosition at) {
+        const DocumentBlock& b = window->session().document().block(at.block);
+        if (b.heading > 0)
+            heard << b.text.simplified();
+    });
+    answerPrompt("0");
+    press(Qt::Key_O);
+    ASSERT_TRUE(waitFor([&] {
+        const Document& d = window->session().document();
+        return !d.isEmpty() && d.pendingCount() == 0 && d.pageCount() == 3;
+    }, kWait));
+    const QStringList outline = {"Contents", "1 Introduction", "2 Loading The Package", "Options of The Package",
+                                 "4 Differences between quran and quran-de",
+                                 "4.1 How to Change the Current German Translation",
+                                 "4.2 How to Get the Name of Current German Translation",
+                                 "4.3 How to Typeset the German Translation"};
+    // The table of contents, its page numbers set flush right without leaders, is no table.
+    const Document& document = window->session().document();
+    for (int i = 0; i < document.blockCount(); ++i)
+        EXPECT_TRUE(document.block(i).page > 1 || document.block(i).kind != BlockKind::Table) << document.block(i).text.toStdString();
+    // From the first page on.
+    press(Qt::Key_S);
+    answerPrompt("1");
+    press(Qt::Key_G);
+    ASSERT_TRUE(waitFor([&] { return window->session().reader().position().block == 0; }, kWait));
+    const auto headingAt = [&] {
+        const ReadingPosition at = window->session().reader().position();
+        return window->session().document().block(at.block).text.simplified();
+    };
+    for (const QString& heading : outline) {
+        press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(waitFor([&] { return headingAt() == heading; }, kWait)) << heading.toStdString() << " / "
+                                                                            << headingAt().toStdString();
+    }
+    clearLog();
+    press(Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return log().contains("Keine weitere Überschrift."); }, kWait)) << log().join('\n').toStdString();
+    press(Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return headingAt() == outline.at(6); }, kWait)) << headingAt().toStdString();
+    EXPECT_TRUE(waitFor([&] { return heard.contains(outline.at(7)); }, kWait)) << heard.join('|').toStdString();
 }

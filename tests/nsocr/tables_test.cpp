@@ -352,6 +352,29 @@ TEST(Tables, TableBlocksStandWhereTheTablesStand)
               (std::vector<TextBlock>{{"Ihre Rechnung", 1}, {kProse[0] + "\r\n" + kProse[1], 0}, {kProse[2], 0}}));
 }
 
+// A table of contents set without leaders, its page numbers flush right: read as lines, not as
+// a table of titles and numbers. Numbers that do not rise, or a header above them, keep the table.
+TEST(Tables, AContentsListWithoutLeadersIsNoTable)
+{
+    const auto listed = [](const std::vector<std::string>& pages, bool header) {
+        std::vector<LayoutLine> lines;
+        if (header)
+            lines.push_back(row(0, {{kLeft, "Posten"}, {kRight, "Anzahl", true}}, true, 0));
+        const std::string titles[] = {"1 Einleitung", "2 Das Paket laden", "3 Optionen des Pakets",
+                                      "4 Unterschiede zu quran"};
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            lines.push_back(row(double(i + 1), {{kLeft, titles[i]}, {kRight, pages[i], true}}, false, 0));
+        std::vector<int> kinds;
+        for (const TextBlock& b : PageBlocks(page(lines), {}))
+            kinds.push_back(b.kind);
+        return kinds;
+    };
+    EXPECT_EQ(listed({"1", "1", "3", "12"}, false), (std::vector<int>{NSOCR_BLOCK_TEXT}));
+    EXPECT_EQ(listed({"iii", "v", "vii", "ix"}, false), (std::vector<int>{NSOCR_BLOCK_TEXT}));
+    EXPECT_EQ(listed({"4", "1", "3", "2"}, false), (std::vector<int>{NSOCR_BLOCK_TABLE}));
+    EXPECT_EQ(listed({"1", "1", "3", "12"}, true), (std::vector<int>{NSOCR_BLOCK_TABLE}));
+}
+
 // ---- rulings on a picture ----
 
 namespace {

@@ -39,4 +39,23 @@ std::string WithoutDotLeaders(const std::string& line)
 
 bool HasDotLeaders(const std::string& line) { return WithoutDotLeaders(line) != line; }
 
+bool ContentsColumns(const std::vector<std::string>& titles, const std::vector<std::string>& numbers)
+{
+    if (numbers.size() < 2 || titles.size() != numbers.size())
+        return false;
+    long last = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (!PageNumber(numbers[i]) ||
+            std::none_of(titles[i].begin(), titles[i].end(), [](unsigned char c) { return std::isalpha(c) || c >= 0x80; }))
+            return false;
+        if (std::isdigit(static_cast<unsigned char>(numbers[i][0]))) {
+            const long page = std::stol(numbers[i]);
+            if (page < last)
+                return false;
+            last = page;
+        }
+    }
+    return true;
+}
+
 }  // namespace nsocr::worker

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace nsocr::worker {
 
@@ -13,5 +14,8 @@ bool PageNumber(const std::string& text);
 std::string WithoutDotLeaders(const std::string& line);
 // Whether the line has such leaders.
 bool HasDotLeaders(const std::string& line);
+// Whether rows of titles (`titles`, each with a letter) and the cells beside them (`numbers`) are
+// a table of contents set without leaders: every number a page number, rising down the rows.
+bool ContentsColumns(const std::vector<std::string>& titles, const std::vector<std::string>& numbers);
 
 }  // namespace nsocr::worker

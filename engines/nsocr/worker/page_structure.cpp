@@ -48,17 +48,33 @@ void joinPageNumbers(PageLayout& layout, std::vector<bool>& contents)
         }
 }
 
+bool isContentsList(const Table& table)
+{
+    if (table.header || table.cells.empty() || table.cells.front().size() < 2)
+        return false;
+    std::vector<std::string> titles, numbers;
+    for (const std::vector<std::string>& row : table.cells) {
+        std::string title;
+        for (std::size_t c = 0; c + 1 < row.size(); ++c)
+            title += row[c];
+        titles.push_back(std::move(title));
+        numbers.push_back(row.back());
+    }
+    return ContentsColumns(titles, numbers);
+}
+
 // A table's lines stand together, where its first line stands, as a block of their own (a
 // block number no line has), among the other lines: the page's text size and its headings are
 // judged as on the page without tables, and the table's block is then put in for them. Lines
-// that lost their dot leaders belong to a table of contents: read as lines, not as a table of
-// titles and page numbers.
+// that lost their dot leaders belong to a table of contents, and so do titles beside rising page
+// numbers under no header: read as lines, not as a table of titles and page numbers.
 std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std::vector<Ruling>& rulings,
                                             const std::vector<bool>& contents)
 {
     std::vector<Table> tables = FindTables(layout, rulings);
     std::erase_if(tables, [&](const Table& t) {
-        return std::any_of(t.lines.begin(), t.lines.end(), [&](std::size_t i) { return i < contents.size() && contents[i]; });
+        return std::any_of(t.lines.begin(), t.lines.end(), [&](std::size_t i) { return i < contents.size() && contents[i]; }) ||
+               isContentsList(t);
     });
     if (tables.empty())
         return BlocksWithHeadings(layout.lines);
