@@ -4,6 +4,7 @@ PAGEVOX_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-deu tesseract-ocr-osd
+  tesseract-ocr-frk tesseract-ocr-script-frak fonts-blankenburg
   libsane-dev libsane1 sane-utils
   libespeak-ng-dev espeak-ng-data
   libpulse-dev pulseaudio pulseaudio-utils

@@ -91,7 +91,7 @@ TEST(FrameDecoder, TurnedPagesAndOrientationDecisionsKeepTheirFields)
         PageMsg m;
         m.job = 9; m.index = 0; m.count = 1; m.width = 2; m.height = 2; m.ppi = 150; m.turn = turn;
         FrameDecoder::Status last{};
-        auto frames = decodeAll(concat({pageFrame(m, 4), encodeOrientation({9, 0, turn % 4})}), 3, last);
+        auto frames = decodeAll(concat({pageFrame(m, 4), encodeOrientation({9, 0, turn % 4, turn % 2})}), 3, last);
         ASSERT_EQ(frames.size(), 2u);
         EXPECT_EQ(frames[0].type, turn == kTurnDetect ? Type::Page : Type::TurnedPage);
         auto p = parsePage(std::move(frames[0]));
@@ -104,6 +104,7 @@ TEST(FrameDecoder, TurnedPagesAndOrientationDecisionsKeepTheirFields)
         ASSERT_TRUE(o);
         EXPECT_EQ(o->job, 9u);
         EXPECT_EQ(o->quarters, turn % 4);
+        EXPECT_EQ(o->fraktur, turn % 2);
     }
 }
 
@@ -162,8 +163,9 @@ TEST(FrameDecoder, PayloadsThatDoNotMatchTheirTypeAreRefused)
         {"page facts turned four quarters", encodePageFacts({1, 0, 4, 0})},
         {"turn beyond deciding", page([](PageMsg& m) { m.turn = kTurnDecide + 1; }, 12)},
         {"turned page header cut", encode(Type::TurnedPage, std::string(27, '\0'))},
-        {"orientation short", encode(Type::Orientation, std::string(11, '\0'))},
+        {"orientation short", encode(Type::Orientation, std::string(15, '\0'))},
         {"orientation turned four quarters", encodeOrientation({1, 0, 4})},
+        {"orientation in a script beyond Fraktur", encodeOrientation({1, 0, 0, 2})},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 #include "page_renderer.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
@@ -21,11 +22,12 @@ constexpr int kHeight = 3508;
 constexpr int kMargin = 250;   // about 2 cm
 constexpr int kGutter = 180;   // between two columns, about 1.5 cm
 constexpr int kDotsPerMeter = 11811;  // 300 dpi
+constexpr char kFrakturFamily[] = "Blankenburg_UNZ1A";
 
-QFont textFont(bool bold = false)
+QFont textFont(bool bold = false, const QString& family = QStringLiteral("DejaVu Sans"), double pointSize = 12)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPointSizeF(12);
+    QFont f(family);
+    f.setPointSizeF(pointSize);
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
@@ -99,10 +101,10 @@ QImage finish(const QImage& rgb, int rotationDegrees)
     return grey;
 }
 
-void drawSingle(Composer& c, const QStringList& paragraphs, QStringList& blocks)
+void drawSingle(Composer& c, const QStringList& paragraphs, QStringList& blocks, const QFont& font = textFont())
 {
     for (const QString& para : paragraphs)
-        blocks << c.block(para, kMargin, kWidth - 2 * kMargin);
+        blocks << c.block(para, kMargin, kWidth - 2 * kMargin, font);
 }
 
 void drawLetter(Composer& c, QStringList& blocks)
@@ -182,6 +184,49 @@ Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees)
         drawSingle(c, paragraphs, page.blocks);
     }
     page.image = finish(rgb, rotationDegrees);
+    return page;
+}
+
+QStringList frakturParagraphs()
+{
+    return {
+        QStringLiteral("Es war einmal ein kleines Mädchen, dem war Vater und Mutter geſtorben, und es war ſo arm, "
+                       "daß es kein Kämmerchen mehr hatte, darin zu wohnen, und kein Bettchen mehr, darin zu "
+                       "ſchlafen, und endlich gar nichts mehr als die Kleider auf dem Leib und ein Stückchen Brot "
+                       "in der Hand, das ihm ein mitleidiges Herz geſchenkt hatte. Es war aber gut und fromm."),
+        QStringLiteral("Im Jahre achtzehnhundert und zwölf wurde die alte Brücke über den Fluß durch ein ſchweres "
+                       "Hochwaſſer zerſtört, und die Bürger mußten viele Wochen lang mit Kähnen überſetzen. Der "
+                       "Rath der Stadt beſchloß darauf, eine neue Brücke aus Stein zu bauen, welche dem Waſſer "
+                       "beſſer widerſtehen ſollte."),
+        QStringLiteral("Die Steine wurden aus dem Bruche bei dem Dorfe am Berge geholt, und die Fuhrleute "
+                       "verdienten in jenem Sommer mehr als in manchem Jahre zuvor. Als das Werk im Herbſte "
+                       "vollendet war, zogen die Schüler mit ihren Lehrern über die Brücke, und der Pfarrer hielt "
+                       "eine kurze Rede, in welcher er allen dankte, die geholfen hatten."),
+        QStringLiteral("Noch heute erzählen die Alten von dieſem Tage, und an der Mitte der Brücke ſieht man eine "
+                       "Tafel, auf welcher die Namen der Baumeiſter geſchrieben ſtehen. Im folgenden Winter fror "
+                       "der Fluß ſo feſt zu, daß man zu Fuße hinüber gehen konnte, und die Kinder liefen auf dem "
+                       "Eiſe bis an die Mühle."),
+    };
+}
+
+bool hasFrakturFont()
+{
+    return QFontInfo(textFont(false, QString::fromLatin1(kFrakturFamily))).family() ==
+           QString::fromLatin1(kFrakturFamily);
+}
+
+Page renderFraktur(const QStringList& paragraphs, double pointSize)
+{
+    QImage rgb = blankPage();
+    Page page;
+    {
+        QPainter painter(&rgb);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(Qt::black);
+        Composer c(painter);
+        drawSingle(c, paragraphs, page.blocks, textFont(false, QString::fromLatin1(kFrakturFamily), pointSize));
+    }
+    page.image = finish(rgb, 0);
     return page;
 }
 

@@ -42,6 +42,16 @@ Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees = 0);
 // The built-in sample paragraphs (German prose), e.g. for a page of one's own.
 QStringList sampleParagraphs();
 
+// Old German prose spelled as Fraktur print has it (the long s within words) to set in Fraktur.
+QStringList frakturParagraphs();
+
+// A page of the paragraphs as running text set in Fraktur (Blankenburg, of fonts-blankenburg) at
+// `pointSize`. Its blocks are the text as drawn, long s included.
+Page renderFraktur(const QStringList& paragraphs, double pointSize = 12);
+
+// True when the Fraktur font renderFraktur() draws with is installed.
+bool hasFrakturFont();
+
 // The page as a scanner of `contentDpi` would deliver it (scaled from 300 dpi), its file
 // claiming `taggedDpi`. Wrong tags are common: phones and
 // screenshots write 72 dpi into everything.

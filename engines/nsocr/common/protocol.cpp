@@ -170,7 +170,7 @@ std::vector<std::uint8_t> encodeBlock(std::uint32_t job, std::uint32_t page, con
 
 std::vector<std::uint8_t> encodeOrientation(const OrientationMsg& decision)
 {
-    return encodeNumbers(Type::Orientation, {decision.job, decision.index, decision.quarters});
+    return encodeNumbers(Type::Orientation, {decision.job, decision.index, decision.quarters, decision.fraktur});
 }
 
 std::vector<std::uint8_t> encodePageHeader(const PageMsg& page)
@@ -245,11 +245,11 @@ std::optional<PageFactsMsg> parsePageFacts(const Frame& f)
 
 std::optional<OrientationMsg> parseOrientation(const Frame& f)
 {
-    if (f.type != Type::Orientation || f.payload.size() != 12)
+    if (f.type != Type::Orientation || f.payload.size() != 16)
         return std::nullopt;
     const std::uint8_t* p = f.payload.data();
-    OrientationMsg m{getU32(p), getU32(p + 4), getU32(p + 8)};
-    if (m.quarters > 3)
+    OrientationMsg m{getU32(p), getU32(p + 4), getU32(p + 8), getU32(p + 12)};
+    if (m.quarters > 3 || m.fraktur > 1)
         return std::nullopt;
     return m;
 }

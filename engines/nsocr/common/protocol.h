@@ -31,7 +31,8 @@ enum class Type : std::uint8_t {
                      // u32 kind (0 to kMaxKind), UTF-8 text of one block (see TextBlock)
     JobEnd = 5,      // u32 job, u32 result (0 or an NSOCR_ERROR_*)
     PageFacts = 8,   // u32 job, u32 page index, u32 quarter turns made, u32 NSOCR_PAGE_* flags
-    Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided (answers kTurnDecide)
+    Orientation = 9, // u32 job, u32 page index, u32 quarter turns decided, u32 1 when set in
+                     // Fraktur (answers kTurnDecide)
     // library -> worker
     Page = 16,       // u32 job, u32 index, u32 count, u32 width, u32 height, u32 ppi, pixels
     Cancel = 17,     // u32 job
@@ -53,11 +54,13 @@ enum class Type : std::uint8_t {
 };
 
 // What a worker does about a page's orientation (the `turn` of a TurnedPage). 0..3: reads the
-// page turned that many quarters clockwise, without detecting how it lies (a turned page that
-// reads far worse than the untouched one is read untouched, as after a detection).
+// page turned that many quarters clockwise, without detecting how it lies and as set in Latin
+// letters (a turned page that reads far worse than the untouched one is read untouched, as
+// after a detection).
 inline constexpr std::uint32_t kTurnDetect = 4;  // detects the orientation, then reads: a Page
-// Detects the orientation and answers with Orientation at once; a page that stays as it lies is
-// not read (its job ends, or the next page follows), a page to turn is read turned.
+// Detects the orientation and the script and answers with Orientation at once; a page that
+// stays as it lies in Latin letters is not read (its job ends, or the next page follows), a page
+// to turn or set in Fraktur is read.
 inline constexpr std::uint32_t kTurnDecide = 5;
 
 // A block's heading level: 0 for body text, 1 (largest) to kMaxHeading for a heading.
@@ -101,6 +104,7 @@ struct OrientationMsg {  // a worker's decision on how a page lies
     std::uint32_t job = 0;
     std::uint32_t index = 0;
     std::uint32_t quarters = 0;  // quarter turns clockwise to make: 0..3
+    std::uint32_t fraktur = 0;   // 1: set in Fraktur, read by the decider whatever the turn
 };
 
 // One block of text and what it is on the page. Its text, UTF-8, by its kind:
@@ -187,7 +191,7 @@ std::optional<JobValue> parseJobValue(const Frame& f);
 std::optional<std::uint32_t> parseCancel(const Frame& f);
 std::optional<BlockMsg> parseBlock(const Frame& f);  // also nullopt for a heading above kMaxHeading
 std::optional<PageFactsMsg> parsePageFacts(const Frame& f);  // also nullopt for quarters above 3
-std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3
+std::optional<OrientationMsg> parseOrientation(const Frame& f);  // also nullopt for quarters above 3, fraktur above 1
 // A Page or a TurnedPage (nullopt for a turn above kTurnDecide).
 std::optional<PageMsg> parsePage(Frame&& f);
 // At least one page and at most kMaxDocumentPages, each within kMaxSide; a failure only with

@@ -343,7 +343,7 @@ bool OcrJob::handleFrame(const proto::Frame& frame, const Lane& lane, std::uint3
         std::lock_guard lock(mutex_);
         (lane.role < 0 ? pageBlocks_[page] : splitBlocks_[lane.role]).push_back(std::move(block));
     } else if (auto o = proto::parseOrientation(frame); o && o->job == id && lane.role == kDecider) {
-        splitTurn_.store(static_cast<int>(o->quarters));
+        splitTurn_.store(o->fraktur ? kFraktur : static_cast<int>(o->quarters));
     }
     return false;
 }

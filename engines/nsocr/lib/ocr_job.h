@@ -156,9 +156,11 @@ private:
     std::vector<std::vector<Block>> pageBlocks_;
     std::vector<proto::PageFactsMsg> facts_;  // indexed by page
     std::map<std::size_t, std::vector<std::u16string>> layers_;  // text layers of recognised pages
-    // A single page shared by two workers: the decider's answer (quarter turns, or kUndecided)
-    // and what each of the two read, until one reading becomes the page's.
+    // A single page shared by two workers: the decider's answer (quarter turns, kFraktur, or
+    // kUndecided) and what each of the two read, until one reading becomes the page's. Any
+    // answer but 0 makes the decider's reading the page's.
     static constexpr int kUndecided = -1;
+    static constexpr int kFraktur = 4;  // the page is set in Fraktur, which the reader did not read
     std::atomic<int> splitTurn_{kUndecided};
     std::atomic<bool> deciderDone_{false};
     std::vector<Block> splitBlocks_[2];

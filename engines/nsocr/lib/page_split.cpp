@@ -1,10 +1,11 @@
 // A job of a single page on two workers. Orientation detection takes about a third of a page's
-// time, so the decider only detects how the page lies while the reader reads it as it lies.
-// When the page stays as it is, the reader's result is the page's: the same reading of the same
-// untouched image a single worker would have made after its detection. When the page is to be
-// turned, the reader is stopped and the decider reads the turned page, exactly as a single
-// worker does after deciding that turn (including going back to the untouched page when the
-// turned one reads far worse).
+// time, so the decider only detects how the page lies (and whether it is set in Fraktur) while
+// the reader reads it as it lies, in Latin letters. When the page stays as it is in Latin
+// letters, the reader's result is the page's: the same reading of the same untouched image a
+// single worker would have made after its detection. When the page is to be turned or is set
+// in Fraktur, the reader is stopped and the decider reads the page, exactly as a single worker
+// does after that decision (including going back to the untouched page when the turned one
+// reads far worse).
 // The last page of a job over pages it holds is shared the same way when a lane takes it while
 // another lane still reads: this lane reads it as it lies, and the next lane to be free decides
 // how it lies; a reader whose decider has not come when its reading ends decides itself.
@@ -137,7 +138,8 @@ void OcrJob::serveTail(WorkerPool& pool, Lane& lane, std::size_t page, int role)
     }
 }
 
-// The reader's reading is dropped once the decider has decided to turn the page.
+// The reader's reading is dropped once the decider has decided to turn the page or found it set
+// in Fraktur.
 bool OcrJob::dropped(const Lane& lane) const
 {
     return lane.role == kReader && splitTurn_.load() > 0;

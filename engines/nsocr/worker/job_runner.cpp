@@ -95,10 +95,11 @@ bool JobRunner::handlePage(proto::PageMsg& page)
     if (page.turn == proto::kTurnDecide) {
         if (cancelled())
             return endJob(job, NSOCR_ERROR_CANCELLED);
-        const proto::OrientationMsg decision{job, page.index, static_cast<std::uint32_t>(how.quarters)};
+        const proto::OrientationMsg decision{job, page.index, static_cast<std::uint32_t>(how.quarters),
+                                             how.fraktur ? 1u : 0u};
         if (!channel_.send(proto::encodeOrientation(decision)))
             return false;
-        if (how.quarters == 0)  // the page is read as it lies, by whoever asked
+        if (how.quarters == 0 && !how.fraktur)  // the page is read as it lies, by whoever asked
             return page.index + 1 == page.count ? endJob(job, 0) : true;
     }
 

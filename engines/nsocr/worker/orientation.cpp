@@ -3,6 +3,7 @@
 #include "lib/page.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace nsocr::worker {
@@ -90,7 +91,7 @@ OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int g
         return {};
     // Tesseract reports how far the page is turned clockwise; turning it back is
     // (360 - degrees) clockwise.
-    return {((360 - degrees) / 90) % 4, orientConf};
+    return {((360 - degrees) / 90) % 4, orientConf, script && std::string_view(script) == "Fraktur"};
 }
 
 }  // namespace nsocr::worker

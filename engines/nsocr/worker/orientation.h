@@ -19,10 +19,12 @@ int textPpi(int taggedPpi, int glyph);
 struct OrientationGuess {
     int quarters = 0;        // quarter turns clockwise that bring the page upright
     float confidence = 0;    // Tesseract's orientation confidence; 0 when it found nothing
+    bool fraktur = false;    // the script found is Fraktur
 };
 
-// Orientation detection with the "osd" data, on the page scaled so that its text is neither
-// too small nor needlessly large for it.
+// Orientation and script detection with the "osd" data, on the page scaled so that its text is
+// neither too small nor needlessly large for it. On rendered pages (bench/fraktur) the script
+// came out right on every page: Fraktur with confidences of 2 to 10, Latin with 9 to 42.
 OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi);
 
 // Confidence from which a detected turn is made, measured with bench/orientation on rendered

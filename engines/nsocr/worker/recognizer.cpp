@@ -4,6 +4,7 @@
 #include "rulings.h"
 #include "lib/page.h"
 #include "nsocr.h"
+#include "modern_letters.h"
 #include "orientation.h"
 #include "unread_blocks.h"
 #include "unread_ink.h"
@@ -94,20 +95,25 @@ int Recognizer::init()
 {
     if (osd_.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
         return NSOCR_ERROR_LANGUAGE_DATA;
-    if (ocr_.Init(nullptr, "deu") != 0)
+    if (latin_.Init(nullptr, "deu") != 0)
         return NSOCR_ERROR_LANGUAGE_DATA;
-    ocr_.SetPageSegMode(tesseract::PSM_AUTO);
+    latin_.SetPageSegMode(tesseract::PSM_AUTO);
+    // "frk" read rendered Fraktur pages better than "Fraktur" and "deu+Fraktur" (bench/fraktur).
+    hasFraktur_ = fraktur_.Init(nullptr, "frk") == 0;
+    if (hasFraktur_)
+        fraktur_.SetPageSegMode(tesseract::PSM_AUTO);
     return 0;
 }
 
-// Quarter turns clockwise to make: only a confident detection turns the page, and a page of
-// too little text to judge its size is left as it is.
-int Recognizer::turnFor(PIX* page, int glyph, int ppi)
+// The turn and the script: only a confident detection turns the page, and a page of too little
+// text to judge its size is left as it is, in Latin letters.
+void Recognizer::detect(PIX* page, int glyph, Orientation& how)
 {
     if (glyph <= 0)
-        return 0;
-    const OrientationGuess guess = detectOrientation(osd_, page, glyph, ppi);
-    return guess.confidence >= kTurnConfidence ? guess.quarters : 0;
+        return;
+    const OrientationGuess guess = detectOrientation(osd_, page, glyph, how.ppi);
+    how.quarters = guess.confidence >= kTurnConfidence ? guess.quarters : 0;
+    how.fraktur = guess.fraktur && hasFraktur_;
 }
 
 Recognizer::Orientation Recognizer::orient(PIX* page, int ppi, bool detect)
@@ -116,7 +122,7 @@ Recognizer::Orientation Recognizer::orient(PIX* page, int ppi, bool detect)
     Orientation how;
     how.ppi = textPpi(ppi, glyph);
     if (detect)
-        how.quarters = turnFor(page, glyph, how.ppi);
+        this->detect(page, glyph, how);
     return how;
 }
 
@@ -125,6 +131,7 @@ Recognizer::Outcome Recognizer::recogniseAs(PIX* page, const Orientation& how, c
                                             PageFacts& facts)
 {
     const int readPpi = how.ppi, quarters = how.quarters;
+    ocr_ = how.fraktur ? &fraktur_ : &latin_;
     progress(kOsdShare);
     if (cancel())
         return Outcome::Cancelled;
@@ -154,8 +161,10 @@ Recognizer::Outcome Recognizer::recogniseAs(PIX* page, const Orientation& how, c
     if (std::none_of(reading.blocks.begin(), reading.blocks.end(),
                      [](const proto::TextBlock& b) { return b.kind != NSOCR_BLOCK_FIGURE; }))
         facts.flags |= NSOCR_PAGE_NO_TEXT;
-    for (auto& b : reading.blocks)
+    for (auto& b : reading.blocks) {
+        b.text = ModernLetters(b.text);
         blocks.push_back(std::move(b));
+    }
     progress(100);
     return Outcome::Done;
 }
@@ -171,19 +180,19 @@ Recognizer::Outcome Recognizer::read(PIX* page, int ppi, const ProgressFn& progr
 
     if (ppi > 0)
         pixSetResolution(page, ppi, ppi);
-    ocr_.SetImage(page);
-    const int rc = ocr_.Recognize(&monitor);
+    ocr_->SetImage(page);
+    const int rc = ocr_->Recognize(&monitor);
     if (ctx.cancelled || cancel()) {
-        ocr_.Clear();
+        ocr_->Clear();
         return Outcome::Cancelled;
     }
     if (rc != 0) {
-        ocr_.Clear();
+        ocr_->Clear();
         return Outcome::Failed;
     }
     collect(ppi, out);
     const Outcome unread = readUnread(page, cancel, out);
-    ocr_.Clear();
+    ocr_->Clear();
     return unread;
 }
 
@@ -201,11 +210,11 @@ float Recognizer::quickLook(PIX* page, int ppi, const CancelFn& cancel)
     monitor.cancel_this = &ctx;
     if (ppi > 0)
         pixSetResolution(part.get(), ppi, ppi);
-    ocr_.SetImage(part.get());
+    ocr_->SetImage(part.get());
     float confidence = 0;
-    if (ocr_.Recognize(&monitor) == 0 && !ctx.cancelled)
-        confidence = static_cast<float>(ocr_.MeanTextConf());
-    ocr_.Clear();
+    if (ocr_->Recognize(&monitor) == 0 && !ctx.cancelled)
+        confidence = static_cast<float>(ocr_->MeanTextConf());
+    ocr_->Clear();
     return confidence;
 }
 
@@ -214,8 +223,8 @@ float Recognizer::quickLook(PIX* page, int ppi, const CancelFn& cancel)
 // and the image edges its text lines run into (within a quarter millimetre).
 void Recognizer::collect(int ppi, Reading& out)
 {
-    out.confidence = static_cast<float>(ocr_.MeanTextConf());
-    PIX* img = ocr_.GetInputImage();
+    out.confidence = static_cast<float>(ocr_->MeanTextConf());
+    PIX* img = ocr_->GetInputImage();
     PageLayout layout;
     if (img) {
         layout.width = pixGetWidth(img);
@@ -224,7 +233,7 @@ void Recognizer::collect(int ppi, Reading& out)
     layout.perMm = ppi > 0 ? ppi / 25.4 : 0;
     const int width = static_cast<int>(layout.width), height = static_cast<int>(layout.height);
     const int margin = std::max(2, ppi / 100);
-    std::unique_ptr<tesseract::ResultIterator> it(ocr_.GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> it(ocr_->GetIterator());
     if (!it)
         return;
     using tesseract::RIL_BLOCK;
@@ -354,8 +363,8 @@ std::vector<Box> regionsOf(std::vector<Box> regions)
 // block, and marks recognised in it are dropped. Runs on the recognised page, before Clear().
 Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Reading& out)
 {
-    std::unique_ptr<tesseract::ResultIterator> words(ocr_.GetIterator());
-    std::unique_ptr<tesseract::ResultIterator> blocks(ocr_.GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> words(ocr_->GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> blocks(ocr_->GetIterator());
     if (!words || !blocks)
         return Outcome::Done;
     const std::vector<SeenLine> lines = seenLines(*words);
@@ -411,7 +420,7 @@ Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Re
         if (!text.empty())
             InsertInReadingOrder(placed, {{std::move(text), 0, NSOCR_BLOCK_TEXT}, region, true});
     }
-    ocr_.SetPageSegMode(tesseract::PSM_AUTO);
+    ocr_->SetPageSegMode(tesseract::PSM_AUTO);
     for (const Box& f : figures)
         InsertInReadingOrder(placed, {{std::string(), 0, NSOCR_BLOCK_FIGURE}, f, true});
     for (auto& p : placed)
@@ -423,12 +432,12 @@ Recognizer::Outcome Recognizer::readUnread(PIX* page, const CancelFn& cancel, Re
 // CR LF, without marks (words of low confidence found in no dictionary) and lines of no text.
 std::string Recognizer::readRegion(const Box& region, tesseract::ETEXT_DESC& monitor)
 {
-    ocr_.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    ocr_.SetRectangle(int(region.left), int(region.top), int(region.right - region.left),
+    ocr_->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    ocr_->SetRectangle(int(region.left), int(region.top), int(region.right - region.left),
                       int(region.bottom - region.top));
-    if (ocr_.Recognize(&monitor) != 0)
+    if (ocr_->Recognize(&monitor) != 0)
         return {};
-    std::unique_ptr<tesseract::ResultIterator> it(ocr_.GetIterator());
+    std::unique_ptr<tesseract::ResultIterator> it(ocr_->GetIterator());
     if (!it)
         return {};
     std::string text;

@@ -1,4 +1,5 @@
-// Tesseract in the worker: German recognition and orientation detection, data loaded once.
+// Tesseract in the worker: German recognition, in Latin letters or in Fraktur, and orientation
+// and script detection, data loaded once.
 #pragma once
 
 #include "common/protocol.h"
@@ -30,23 +31,27 @@ public:
 
     // How to read a page: the turn to make and the resolution of its text.
     struct Orientation {
-        int quarters = 0;  // quarter turns clockwise
-        int ppi = 0;       // 0: unknown
+        int quarters = 0;      // quarter turns clockwise
+        int ppi = 0;           // 0: unknown
+        bool fraktur = false;  // set in Fraktur: read with the Fraktur model
     };
 
-    // Loads "deu" and "osd" from TESSDATA_PREFIX or Tesseract's default path.
+    // Loads "deu" and "osd" from TESSDATA_PREFIX or Tesseract's default path, and "frk" where it
+    // is installed (without it, every page is read with "deu").
     // 0 or NSOCR_ERROR_LANGUAGE_DATA.
     int init();
 
     // How to read the page: the resolution of its text (`ppi` is the one its file claims, 0:
     // none; the text's own size decides when the two disagree) and, when `detect`, the turn
-    // that makes it upright. Only a confident detection turns it; otherwise the turn is 0.
+    // that makes it upright and whether it is set in Fraktur. Only a confident detection turns
+    // it; otherwise the turn is 0.
     Orientation orient(PIX* page, int ppi, bool detect);
 
     // Recognises the page turned as `how` says, with automatic page layout, and appends the
     // text blocks in reading order, each block's lines joined by CR LF, with their heading
     // levels. A turned page that reads far worse than the untouched one is read untouched (the
-    // turn may have been wrong).
+    // turn may have been wrong). A page in Fraktur is read with the Fraktur model; its long s
+    // and ligatures come out as modern letters.
     Outcome recogniseAs(PIX* page, const Orientation& how, const ProgressFn& progress, const CancelFn& cancel,
                         std::vector<proto::TextBlock>& blocks, PageFacts& facts);
 
@@ -57,7 +62,7 @@ private:
         float confidence = 0;   // mean word confidence, 0..100
     };
 
-    int turnFor(PIX* page, int glyph, int ppi);
+    void detect(PIX* page, int glyph, Orientation& how);
     Outcome read(PIX* page, int ppi, const ProgressFn& progress, int from, const CancelFn& cancel,
                  Reading& out);
     float quickLook(PIX* page, int ppi, const CancelFn& cancel);
@@ -66,7 +71,10 @@ private:
     std::string readRegion(const Box& region, tesseract::ETEXT_DESC& monitor);
 
     tesseract::TessBaseAPI osd_;
-    tesseract::TessBaseAPI ocr_;
+    tesseract::TessBaseAPI latin_;
+    tesseract::TessBaseAPI fraktur_;
+    bool hasFraktur_ = false;
+    tesseract::TessBaseAPI* ocr_ = &latin_;  // the model reading the current page
 };
 
 }  // namespace nsocr::worker
