@@ -121,7 +121,7 @@ NSOCR_API int Engine_SetWorkerCount(int Count);
  * NSOCR_ERROR_LOAD_FAILED (damaged or of no known kind), NSOCR_ERROR_OPEN_TIMEOUT, NSOCR_ERROR_ENCRYPTED,
  * NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE (a picture beyond the size limits,
  * or a PDF page too large even at one dot an inch); the image object is unchanged then. */
-#define NSOCR_MAX_DOCUMENT_PAGES       500
+#define NSOCR_MAX_DOCUMENT_PAGES       20000
 NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName); /* UTF-8 path */
 /* Img_GetPageStatus: whether page PageIndex (from 0) of the last recognition that succeeded
  * could be read: NSOCR_PAGE_READ, or NSOCR_PAGE_UNREADABLE for a document's page that could not

@@ -193,9 +193,9 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
     }
 
     const QString manyPages = path("lang.pdf");
-    ASSERT_TRUE(docfiles::writePdf(manyPages, QList<docfiles::PdfPage>(501, docfiles::textPage({"x"}))));
-    const QString justEnough = path("fuenfhundert.pdf");
-    ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(500, docfiles::textPage({"x"}))));
+    ASSERT_TRUE(docfiles::writePdf(manyPages, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES + 1, docfiles::textPage({"x"}))));
+    const QString justEnough = path("zwanzigtausend.pdf");
+    ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES, docfiles::textPage({"x"}))));
 
     const QString hugePng = path("riesig.png");
     QImage wide(20001, 8, QImage::Format_Grayscale8);
@@ -223,7 +223,7 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         {"truncated pdf", truncated, NSOCR_ERROR_LOAD_FAILED},
         {"png with a corrupt body", badPng, NSOCR_ERROR_LOAD_FAILED},
         {"encrypted pdf", encrypted, NSOCR_ERROR_ENCRYPTED},
-        {"501 pages", manyPages, NSOCR_ERROR_TOO_MANY_PAGES},
+        {"a page beyond the limit", manyPages, NSOCR_ERROR_TOO_MANY_PAGES},
         {"picture 20001 wide", hugePng, NSOCR_ERROR_PAGE_TOO_LARGE},
     };
     ASSERT_EQ(open(s.img, good), 2);
@@ -232,10 +232,10 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         EXPECT_EQ(open(s.img, c.file), c.expected);
         EXPECT_EQ(Img_GetPageCount(s.img), 2);
     }
-    EXPECT_EQ(open(s.img, justEnough), 500);
+    EXPECT_EQ(open(s.img, justEnough), NSOCR_MAX_DOCUMENT_PAGES);
     EXPECT_EQ(Img_OpenDocument(s.img, nullptr), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Img_OpenDocument(s.cfg, good.toUtf8().constData()), NSOCR_ERROR_INVALID_HANDLE);
-    EXPECT_EQ(Img_PageHasText(s.img, 500), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Img_PageHasText(s.img, NSOCR_MAX_DOCUMENT_PAGES), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Img_PageHasText(s.img, -1), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Blk_GetPage(s.img), NSOCR_ERROR_INVALID_HANDLE);
 }

@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxPayload = 96u * 1024 * 1024;
 inline constexpr std::uint32_t kMaxSide = 20000;  // pixels on one side of a page
 inline constexpr std::size_t kHeaderSize = 5;
 inline constexpr std::size_t kPageFieldsSize = 24;  // the u32 fields before a page's pixels
-inline constexpr std::uint32_t kMaxDocumentPages = 500;  // pages of one opened document
+inline constexpr std::uint32_t kMaxDocumentPages = 20000;  // pages of one opened document
 
 enum class Type : std::uint8_t {
     // worker -> library
