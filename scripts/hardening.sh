@@ -86,7 +86,9 @@ asan() {
   # The engine's scheduling of pages over its workers (Recognition, ScanRecognition: minutes a
   # test under ASan, nearly all of it in Tesseract) runs under ThreadSanitizer; the worker's own
   # code for recognised and parsed pages runs here through the Documents and EngineAbi tests.
-  local scheduling='^(Recognition|ScanRecognition)[.]'
+  # Old print is judged against Tesseract's own models, page after page: minutes under ASan, all of
+  # it in Tesseract; its letters' own code runs here through ModernLetters.
+  local scheduling='^(Recognition|ScanRecognition|OldPrint)[.]'
   ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|$scheduling|_NOT_BUILT\$" || rc=1
   ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS
@@ -104,11 +106,11 @@ tsan() {
   # processes; each child execs at once.
   # Suites that draw their large test pages in the test process (page facts, shared pages,
   # documents, transfer codes in documents, the workers' sandbox while a scan is recognised,
-  # rulings and table pages) set Qt's image work on Qt's own thread pool, whose threading TSan
+  # rulings, table pages and old print) set Qt's image work on Qt's own thread pool, whose threading TSan
   # cannot see and reports in ever new places; the engine's threads they use run in the other
   # suites.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan:suppressions=$root/sanitize/tsan.supp" \
-    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^(Rulings|TablePages)[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
+    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^(Rulings|TablePages|OldPrint)[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
   step_end tsan
 }
 
