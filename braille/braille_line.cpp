@@ -198,11 +198,8 @@ void BrailleLine::Route(int cell)
     following_ = true;
     const QString text = SentenceText();
     if (again) {
-        qsizetype end = inSentence;
-        while (end < text.size() && !text.at(end).isSpace())
-            ++end;
         host_.StopSpeech();
-        host_.Announce(SpellWord(text.mid(inSentence, end - inSentence), Spelling::Letters), false);
+        host_.Announce(SpellWord(WordAt(text, inSentence), Spelling::Letters), false);
         return;
     }
     marked_ = CellsOfText(braille_, inSentence, 1);
