@@ -103,6 +103,7 @@ void BrailleDisplay::tryConnect()
     shown_.clear();
     notifier_ = new QSocketNotifier(connection_->fd, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &BrailleDisplay::readKeys);
+    QMetaObject::invokeMethod(this, &BrailleDisplay::readKeys, Qt::QueuedConnection);
     emit appeared();
 }
 
@@ -120,6 +121,9 @@ void BrailleDisplay::show(const QByteArray& dots)
         return;
     }
     shown_ = cells;
+    // Keys that arrived while the write waited for brltty's answer are in libbrlapi's buffer now,
+    // where the socket no longer tells of them.
+    QMetaObject::invokeMethod(this, &BrailleDisplay::readKeys, Qt::QueuedConnection);
 }
 
 void BrailleDisplay::readKeys()

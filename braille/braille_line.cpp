@@ -142,7 +142,9 @@ void BrailleLine::Pan(bool forward)
 {
     if (!sentence_)
         return;
+    // The line no longer follows the voice: the word it marked is no longer where the voice is.
     following_ = false;
+    marked_ = {};
     if (forward && window_ + 1 < windows_.size()) {
         ++window_;
         return;
@@ -174,7 +176,6 @@ void BrailleLine::Pan(bool forward)
     }
     if (!ShowSentence(next))
         return;
-    marked_ = {};
     window_ = forward ? 0 : static_cast<int>(windows_.size()) - 1;
 }
 

@@ -162,12 +162,12 @@ TEST_F(BrailleWindow, PanningShowsEveryCellOnceWhileTheVoiceGoesOn)
     for (int i = 0; i < 4; ++i)
         expected += kurzschrift(sentenceText(sentences.at(i))) + QByteArray(1, char(0));
     expected = collapsed(expected);
+    const QByteArray first = kurzschrift(sentenceText(sentences.first()));
     QByteArray now = display->shown();
-    for (int i = 0; i < 8; ++i) {
+    // The first window is the one that begins the sentence.
+    for (int i = 0; i < 8 && !first.startsWith(collapsed(WithoutMark(now))); ++i) {
         display->press("FWINLT");
         now = nextShown(now);
-        if (WithoutMark(now) == ToWidth(kurzschrift(sentenceText(sentences.first())).left(20), 20))
-            break;
     }
     const int heardBefore = static_cast<int>(heard.size());
     QByteArray panned = WithoutMark(now);
@@ -179,7 +179,8 @@ TEST_F(BrailleWindow, PanningShowsEveryCellOnceWhileTheVoiceGoesOn)
     }
     EXPECT_EQ(collapsed(panned).toHex(' ').toStdString(), expected.toHex(' ').toStdString());
     // The voice went on, and the line stayed where it was panned to.
-    ASSERT_TRUE(waitFor([&] { return heard.size() > heardBefore + 1; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return heard.size() > heardBefore + 1; }, kWait))
+        << heardBefore << " then " << heard.size() << " of " << allSentences().size();
     EXPECT_EQ(display->shown(), now);
 }
 

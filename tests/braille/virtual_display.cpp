@@ -52,9 +52,7 @@ VirtualDisplay::VirtualDisplay(int cells) : cells_(cells) {}
 
 VirtualDisplay::~VirtualDisplay()
 {
-    socket_.reset();
-    if (brltty_)
-        brltty_->stop();
+    kill();  // brltty waiting for its display takes long to end on SIGTERM
 }
 
 bool VirtualDisplay::available()
