@@ -49,6 +49,8 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Umschalt + Pfeil nach unten oder oben, um zur nächsten oder vorigen Überschrift zu springen.",
     "Drücken Sie Alt + Umschalt + Pfeiltasten, um sich in einer Tabelle von Zelle zu Zelle zu bewegen.",
     "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören.",
+    // The braille line.
+    "Drücken Sie STRG + Umschalt + B, um die Brailleschrift zu wechseln.",
 };
 const int kHelpLines = int(kHelp.size());
 

@@ -45,7 +45,7 @@ protected:
     // brltty with a display of `cells` cells, and the window reaching it there.
     void startDisplay(int cells)
     {
-        display = std::make_unique<VirtualDisplay>(cells);
+        display = std::make_unique<VirtualDisplay>(cells, testenv::makeDir("brltty"));
         ASSERT_TRUE(display->start());
         host = std::make_unique<ScopedEnv>("BRLAPI_HOST", display->brlapiHost());
     }
@@ -270,7 +270,7 @@ TEST_F(BrailleWindow, CtrlShiftBChangesTheTableAndTheCells)
 // started again while reading the line comes back and the voice never stopped.
 TEST_F(BrailleWindow, TheLineComesBackWhenBrlttyRestartsWhileTheVoiceGoesOn)
 {
-    display = std::make_unique<VirtualDisplay>(80);
+    display = std::make_unique<VirtualDisplay>(80, testenv::makeDir("brltty"));
     ASSERT_TRUE(display->start());
     host = std::make_unique<ScopedEnv>("BRLAPI_HOST", display->brlapiHost());
     display->kill();

@@ -1,11 +1,11 @@
 #include "virtual_display.h"
 
 #include "child_process.h"
-#include "test_env.h"
 
 #include <liblouis/liblouis.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -48,7 +48,7 @@ QByteArray parseDots(const QByteArray& text)
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay(int cells) : cells_(cells) {}
+VirtualDisplay::VirtualDisplay(int cells, const QString& dir) : cells_(cells), dir_(dir) {}
 
 VirtualDisplay::~VirtualDisplay()
 {
@@ -66,8 +66,8 @@ QString VirtualDisplay::brlapiHost() const { return QStringLiteral("127.0.0.1:%1
 
 bool VirtualDisplay::start()
 {
-    if (dir_.isEmpty()) {
-        dir_ = testenv::makeDir(QStringLiteral("brltty"));
+    if (displayPort_ == 0) {
+        QDir().mkpath(dir_);
         displayPort_ = freePort();
         for (int n = 3000 + int(QCoreApplication::applicationPid() % 20000); n < 60000 - kBrlapiBasePort; n += 7)
             if (portFree(kBrlapiBasePort + n)) {

@@ -17,7 +17,8 @@ class ChildProcess;
 
 class VirtualDisplay {
 public:
-    explicit VirtualDisplay(int cells);
+    // brltty keeps its settings, pid and log in `dir`.
+    VirtualDisplay(int cells, const QString& dir);
     ~VirtualDisplay();
 
     static bool available();  // brltty and its virtual driver are installed
