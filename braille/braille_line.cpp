@@ -101,10 +101,13 @@ void BrailleLine::FollowWord(TextPlace word, int length)
     Redraw();
 }
 
-// Reading was started: the line is with the voice again, at the reader's sentence.
+// Reading was started: the line is with the voice again, at the reader's sentence; a message
+// still shown gives way to the text.
 void BrailleLine::ResumeFollowing()
 {
     following_ = true;
+    message_.clear();
+    messageTimer_->stop();
     const ReadingPosition at = session_.reader().position();
     if (sentence_ && *sentence_ == at)
         return;
