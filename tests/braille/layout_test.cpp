@@ -99,7 +99,9 @@ TEST(WindowOfCell, BlanksBetweenBelongToTheLaterWindow)
     const QVector<CellRange> windows = BrailleWindows(cellsOf("ab  cd ef"), 3);  // "ab|cd|ef"
     ASSERT_EQ(windows.size(), 3);
     EXPECT_EQ(WindowOfCell(windows, 0), 0);
+    EXPECT_EQ(WindowOfCell(windows, 1), 0);
     EXPECT_EQ(WindowOfCell(windows, 2), 1);
+    EXPECT_EQ(WindowOfCell(windows, 5), 1);
     EXPECT_EQ(WindowOfCell(windows, 4), 1);
     EXPECT_EQ(WindowOfCell(windows, 8), 2);
     EXPECT_EQ(WindowOfCell(windows, 50), 2);
