@@ -123,4 +123,15 @@ TEST(TranslationEdges, ContractedWordRoutesExactly)
     EXPECT_EQ(WordOfCell(braille, text, cells.end() + 1), und + 4);
 }
 
+// A word heard without the mark after it ("Brief" of "Brief,"): its cells end before the comma's.
+TEST(TranslationEdges, WordCellsLeaveTheFollowingMarkOut)
+{
+    const QString text = QStringLiteral("Brief, Hund.");
+    const BrailleText braille = TranslateToBraille(text, BrailleTable::Kurzschrift);
+    const CellRange brief = CellsOfText(braille, 0, 5);
+    ASSERT_GT(brief.length, 0);
+    EXPECT_EQ(brief.start, 0);
+    EXPECT_EQ(brief.end(), braille.cellOfSource.at(5));
+}
+
 }  // namespace
