@@ -115,7 +115,8 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
                             "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T", "Ctrl+L",
                             "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3", "Ctrl+Z",
                             "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-", "Ctrl+Shift+Down", "Ctrl+Shift+Up",
-                            "Alt+Shift+Right", "Alt+Shift+Left", "Alt+Shift+Down", "Alt+Shift+Up", "Ctrl+Shift+I"})
+                            "Alt+Shift+Right", "Alt+Shift+Left", "Alt+Shift+Down", "Alt+Shift+Up", "Ctrl+Shift+I",
+                            "Ctrl+Shift+B"})
         EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     EXPECT_EQ(owner.size(), keys);
 }
