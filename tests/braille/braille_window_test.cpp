@@ -275,12 +275,15 @@ TEST_F(BrailleWindow, TheLineComesBackWhenBrlttyRestartsWhileTheVoiceGoesOn)
     host = std::make_unique<ScopedEnv>("BRLAPI_HOST", display->brlapiHost());
     display->kill();
     start(Engine::Fake);
+    const QStringList atStart = log();
     QObject::connect(&window->session(), &ReadingSession::sentenceHeard, window.get(),
                      [this](ReadingPosition at) { heard.append(at); });
     scanBlocks(kLetter);
     type("0\r");
     ASSERT_TRUE(waitFor([&] { return !heard.isEmpty(); }, kWait));
-    EXPECT_FALSE(log().contains(kConnected));
+    // Nothing of the missing display was said or logged.
+    for (const QString& line : atStart + log())
+        EXPECT_FALSE(line.contains(QStringLiteral("Braille"))) << line.toStdString();
 
     ASSERT_TRUE(display->start());
     ASSERT_TRUE(waitFor([&] { return log().contains(kConnected); }, kWait));
