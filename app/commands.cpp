@@ -129,6 +129,9 @@ QList<TMainFM::Command> TMainFM::CommandTable()
         {"acAboutDocument", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), "acAboutDocument",
          [this] { Interject(session_->AboutDocument()); }, false,
          "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören."},
+        {"acBrailleTable", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_B), "acBrailleTable",
+         run(&TMainFM::acBrailleTableExecute), false,
+         "Drücken Sie STRG + Umschalt + B, um die Brailleschrift zu wechseln."},
         {"acHelp", QKeySequence(Qt::CTRL | Qt::Key_H), "acHelp", run(&TMainFM::acHelpExecute), true, nullptr},
     };
 }

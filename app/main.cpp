@@ -79,6 +79,7 @@ TMainFM::TMainFM(const QString& executablePath, QWidget* parent)
     session_ = new ReadingSession(*this, *speechPort_, this);
     // The session's followers: the view, and the log, which names each page as it is heard.
     FollowSession(*readingView_, *session_);
+    CreateBrailleLine();
     connect(session_, &ReadingSession::pageNameHeard, LogMemo, &QPlainTextEdit::appendPlainText);
     open_ = std::make_unique<OpenCommand>(*this, engine_, *session_);
     readingCommands_ = std::make_unique<ReadingCommands>(*this, *session_);
@@ -172,6 +173,8 @@ void TMainFM::Timer1Timer()
     timerFired_ = true;
     const bool ok = StartEngine();
     emit startupFinished(ok);
+    if (ok && !closing_)
+        StartBrailleLine();
     if (ok && !startupFile_.isEmpty() && !closing_)
         RunCommand([this] {
             InputStopGuard stop(*this);

@@ -21,6 +21,8 @@
 #include <optional>
 
 class QAction;
+class BrailleDisplay;
+class BrailleLine;
 class QPlainTextEdit;
 class QTimer;
 class QWidget;
@@ -82,6 +84,7 @@ public:
     // Observable state, for the tests and the accessibility layer.
     QPlainTextEdit* logView() const { return LogMemo; }
     ReadingView* readingView() const { return readingView_; }
+    BrailleLine* brailleLine() const { return brailleLine_; }
     QStringList logLines() const;
     ReadingSession& session() const { return *session_; }
     Exporter* exporter() const { return exports_->exporter(); }
@@ -136,6 +139,12 @@ private:
     // Reading view: the view in the window (app/window_view.cpp)
     void CreateReadingView();
 
+    // The braille line (app/window_braille.cpp)
+    void CreateBrailleLine();
+    void StartBrailleLine();
+    void ShowOnBraille(const QString& message);
+    void acBrailleTableExecute();
+
 
 
 
@@ -144,6 +153,8 @@ private:
     QPlainTextEdit* LogMemo = nullptr;
     ReadingView* readingView_ = nullptr;
     std::unique_ptr<ViewCommands> viewCommands_;  // print size and colours
+    BrailleDisplay* brailleDisplay_ = nullptr;    // brltty's display, when there is one
+    BrailleLine* brailleLine_ = nullptr;          // the reading on it
     TSpVoice* Speech = nullptr;
     std::unique_ptr<SpeechControl> speech_;  // pause, resume, skip, stop, rate
     std::unique_ptr<VoiceSelection> voiceSelection_;

@@ -29,6 +29,7 @@ const QString kSentence = QStringLiteral("Sentence");
 void TMainFM::Announce(const QString& text, bool wait)
 {
     LogMemo->appendPlainText(text);
+    ShowOnBraille(text);
     SpeakText(text, wait);
 }
 
@@ -44,7 +45,11 @@ void TMainFM::AnnounceBetween(const QString& text)
     }
 }
 
-void TMainFM::Log(const QString& line) { LogMemo->appendPlainText(line); }
+void TMainFM::Log(const QString& line)
+{
+    LogMemo->appendPlainText(line);
+    ShowOnBraille(line);
+}
 
 // Logged now and spoken at once, before the rest of what is being spoken; the sentence
 // that was being heard then starts again. Works under the input stop too.
@@ -53,6 +58,7 @@ void TMainFM::Interject(const QString& text)
     if (closing_)
         return;
     LogMemo->appendPlainText(text);
+    ShowOnBraille(text);
     try {
         Speech->SetRate(Speech->Rate(), text);
     } catch (const std::exception& e) {

@@ -53,17 +53,17 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # (dpkg-dev) when it is there, else from the list below; the data packages are named here.
 find_program(PAGEVOX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 # The dictionaries decide how words broken at a line end are joined (German) and which
-# paragraphs are English.
-set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunspell-de-de hunspell-en-us)
+# paragraphs are English; liblouis's tables write the braille line.
+set(PAGEVOX_DEB_DEPENDS tesseract-ocr-deu tesseract-ocr-osd espeak-ng-data hunspell-de-de hunspell-en-us liblouis-data)
 if(PAGEVOX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   list(PREPEND PAGEVOX_DEB_DEPENDS libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libtesseract5 liblept5
-       libsane1 libespeak-ng1 libmp3lame0 libtag1v5 libpulse0 libseccomp2 libstdc++6 libc6)
+       libsane1 libespeak-ng1 libmp3lame0 libtag1v5 libpulse0 libseccomp2 liblouis20 libbrlapi0.8 libstdc++6 libc6)
 endif()
 list(JOIN PAGEVOX_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-# sane-airscan and ipp-usb find today's network and driverless USB scanners; the user's
-# speech server is an alternative output the program can use.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-dejavu-core, sane-airscan, ipp-usb")
+# sane-airscan and ipp-usb find today's network and driverless USB scanners; brltty runs a
+# braille display; the user's speech server is an alternative output the program can use.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, fonts-dejavu-core, sane-airscan, ipp-usb, brltty")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "speech-dispatcher")
 include(CPack)

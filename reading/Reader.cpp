@@ -176,14 +176,16 @@ QString Reader::whereAmI() const
     return QStringLiteral("Seite %1 von %2, %3").arg(pageNow).arg(document_.pageCount()).arg(paragraph);
 }
 
-void Reader::startReading(bool namePage, bool toEnd)
+void Reader::startReading(bool namePage, bool toEnd, qsizetype from)
 {
     stopReading();
     if (document_.isEmpty())
         return;
     reading_ = true;
     feedBlock_ = position_.block;
-    feedOffset_ = document_.block(position_.block).sentences.at(position_.sentence).start;
+    const SentenceSpan& sentence = document_.block(position_.block).sentences.at(position_.sentence);
+    const bool inSentence = from >= sentence.start && from < sentence.start + sentence.length;
+    feedOffset_ = inSentence ? from : sentence.start;
     feedEnd_ = toEnd ? -1 : position_.block + 1;
     lastFedPage_ = 0;
     nameFirstPage_ = namePage;

@@ -79,8 +79,9 @@ public:
     QString whereAmI() const;
 
     // Plans speech from the position on: to the end of the text (growing with it), or the
-    // position's block alone. With namePage the page is named first.
-    void startReading(bool namePage, bool toEnd = true);
+    // position's block alone. With namePage the page is named first. `from`: the character of
+    // the position's sentence speech starts at (a word in it); -1 or one outside it: its start.
+    void startReading(bool namePage, bool toEnd = true, qsizetype from = -1);
     // Nothing more is planned; streams handed out before are no longer followed.
     void stopReading();
     bool hasMoreToSpeak() const;

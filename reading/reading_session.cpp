@@ -600,6 +600,19 @@ QString ReadingSession::WordToSpell(bool& again)
     return word;
 }
 
+void ReadingSession::ReadFromWord(TextPlace word)
+{
+    if (word.block < 0 || word.block >= document_.blockCount() || word.offset < 0 ||
+        word.offset >= document_.block(word.block).text.size())
+        return;
+    host_.StopSpeech();
+    reader_.setPosition({word.block, document_.sentenceAt(word.block, word.offset)});
+    reader_.startReading(false, true, word.offset);
+    SavePosition();
+    emit readingStarted();
+    FeedReading();
+}
+
 // Logged now and spoken at once, before the rest of what is being spoken; the sentence that
 // was being heard then starts again.
 void ReadingSession::Interject(const QString& text)
@@ -618,6 +631,7 @@ void ReadingSession::ReadFromPosition(bool namePage, bool toEnd)
 {
     reader_.startReading(namePage, toEnd);
     SavePosition();
+    emit readingStarted();
     FeedReading();
 }
 

@@ -95,6 +95,9 @@ public:
     bool FindAndRead(const QString& term);
     // Ctrl+Z: the word being heard, and whether the same word was asked for a moment ago.
     QString WordToSpell(bool& again);
+    // Reading goes on from this word (a braille display's routing key): what is spoken stops and
+    // the voice starts at the word, in its sentence.
+    void ReadFromWord(TextPlace word);
 
     // Speech was stopped: nothing more is handed to the voice.
     void StopReading();
@@ -118,6 +121,8 @@ signals:
     void pageNameHeard(const QString& name);
     // The voice reached a word of a block.
     void wordHeard(TextPlace word, int length);
+    // Reading was started at the reader's position (a reading key, a move, a routing key).
+    void readingStarted();
 
 private:
     void ReadFromPosition(bool namePage, bool toEnd);

@@ -20,6 +20,7 @@ PAGEVOX_PACKAGES=(
   libmp3lame-dev mpg123 python3-mutagen libtag1-dev
   libspeechd-dev speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   daisy-player tmux
+  brltty libbrlapi-dev liblouis-dev liblouis-data liblouis-bin
   ccache
 )
 

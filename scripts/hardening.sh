@@ -69,7 +69,7 @@ asan() {
   step_start asan
   local dir=build-asan
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAGEVOX_SANITIZE=address,undefined "${launcher[@]}" >/dev/null
-  cmake --build "$dir" -j"$jobs" --target util_tests reading_tests nsocr_tests sane_tests sane_abi_tests export_tests
+  cmake --build "$dir" -j"$jobs" --target util_tests reading_tests nsocr_tests sane_tests sane_abi_tests export_tests braille_tests
   local logs=$root/$dir/sanitizer-logs
   local asan_options="halt_on_error=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:log_path=$logs/asan:suppressions=$root/sanitize/asan.supp"
   export LSAN_OPTIONS="suppressions=$root/sanitize/lsan.supp:print_suppressions=0"

@@ -35,8 +35,8 @@ WELCOME = [
     "Drücken Sie STRG + H um eine Hilfe zu hören.",
 ]
 HELP_FIRST = "Im folgenden werden Ihnen die Tastenkombinationen vorgelesen, um das Programm zu bedienen."
-HELP_LAST = "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören."
-HELP_LINES = 27
+HELP_LAST = "Drücken Sie STRG + Umschalt + B, um die Brailleschrift zu wechseln."
+HELP_LINES = 28
 CHOSEN = "Der Scanner, Fake Scanner, wird jetzt verwendet."
 PAGES = "Gescannte Seitenanzahl: 1"
 CANCELLED = "Anwender Abbruch!"

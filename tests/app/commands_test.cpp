@@ -49,6 +49,8 @@ const QStringList kHelp = {
     "Drücken Sie STRG + Umschalt + Pfeil nach unten oder oben, um zur nächsten oder vorigen Überschrift zu springen.",
     "Drücken Sie Alt + Umschalt + Pfeiltasten, um sich in einer Tabelle von Zelle zu Zelle zu bewegen.",
     "Drücken Sie STRG + Umschalt + I, um die Angaben zum Dokument zu hören.",
+    // The braille line.
+    "Drücken Sie STRG + Umschalt + B, um die Brailleschrift zu wechseln.",
 };
 const int kHelpLines = int(kHelp.size());
 
@@ -113,7 +115,8 @@ TEST_F(AppTest, CommandTableHasDistinctCtrlShortcuts)
                             "Ctrl+U", "Ctrl+O", "Ctrl+E", "Ctrl++", "Ctrl+-", "Ctrl+=", "Ctrl+T", "Ctrl+L",
                             "Ctrl+Down", "Ctrl+Up", "Ctrl+PgDown", "Ctrl+PgUp", "Ctrl+G", "Ctrl+I", "Ctrl+F", "F3", "Ctrl+Z",
                             "Ctrl+Shift+E", "Ctrl+K", "Ctrl+Shift++", "Ctrl+Shift+-", "Ctrl+Shift+Down", "Ctrl+Shift+Up",
-                            "Alt+Shift+Right", "Alt+Shift+Left", "Alt+Shift+Down", "Alt+Shift+Up", "Ctrl+Shift+I"})
+                            "Alt+Shift+Right", "Alt+Shift+Left", "Alt+Shift+Down", "Alt+Shift+Up", "Ctrl+Shift+I",
+                            "Ctrl+Shift+B"})
         EXPECT_TRUE(owner.contains(QKeySequence(QString::fromLatin1(key)))) << key;
     EXPECT_EQ(owner.size(), keys);
 }

@@ -292,10 +292,11 @@ TEST_F(InstalledProgram, DebianPackageDependsOnRealPackagesAndItsProgramSpeaksTh
     const QString depends = names.join(", ");
     for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libtesseract5", "tesseract-ocr-deu",
                                "tesseract-ocr-osd", "libsane1", "libespeak-ng1", "espeak-ng-data", "libpulse0",
-                               "hunspell-de-de", "libtag1v5"})
+                               "hunspell-de-de", "libtag1v5", "liblouis-data"})
         EXPECT_TRUE(names.contains(needed)) << needed << " missing from " << depends.toStdString();
-    // Network and driverless scanners are found through these; the speech server is optional.
-    for (const char* recommended : {"sane-airscan", "ipp-usb"})
+    // Network and driverless scanners are found through these, a braille display through brltty;
+    // the speech server is optional.
+    for (const char* recommended : {"sane-airscan", "ipp-usb", "brltty"})
         EXPECT_TRUE(field("Recommends").contains(recommended)) << recommended;
     EXPECT_TRUE(field("Suggests").contains("speech-dispatcher"));
     // The program runs here, so every package it depends on is one this system has installed.

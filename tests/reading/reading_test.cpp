@@ -218,6 +218,29 @@ TEST(Reader, OneBlockAloneWithoutPageName)
     EXPECT_EQ(speakAll(reader, stream), QStringList{"Dritter Satz."});
 }
 
+// A braille routing key reads from a word: speech starts at it, the voice's places count from
+// it; a place outside the position's sentence starts the sentence as before.
+TEST(Reader, ReadsFromAWordOfItsSentence)
+{
+    const Document document = threePages();
+    Reader reader(document);
+    reader.setPosition({0, 1});
+    const qsizetype satz = document.block(0).text.lastIndexOf(QStringLiteral("Satz"));
+    reader.startReading(false, false, satz);
+    ASSERT_TRUE(reader.hasMoreToSpeak());
+    const Utterance u = reader.nextUtterance();
+    EXPECT_EQ(u.text, QStringLiteral("Satz."));
+    reader.queued(1, u);
+    reader.heard(1, 0);
+    EXPECT_EQ(reader.position(), (ReadingPosition{0, 1}));
+    EXPECT_EQ(reader.heardWord(1, 0)->offset, satz);
+
+    for (const qsizetype outside : {qsizetype(0), qsizetype(-1), document.block(0).text.size()}) {
+        reader.startReading(false, false, outside);
+        EXPECT_EQ(reader.nextUtterance().text, QStringLiteral("Zweiter Satz.")) << outside;
+    }
+}
+
 TEST(Reader, ADocumentStillGrowingIsReadOnAsItGrows)
 {
     Document document;

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     // Tests hear nothing unless they ask for a sink themselves.
     setenv("PAGEVOX_AUDIO_SINK", "null", 0);
     setenv("PAGEVOX_AUDIO_PACE", "0", 0);
+    // No braille display of the machine's own brltty: a BrlAPI port nobody listens on.
+    setenv("BRLAPI_HOST", "127.0.0.1:29999", 0);
 
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
