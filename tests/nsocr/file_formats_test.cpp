@@ -88,6 +88,13 @@ std::vector<std::pair<int, QString>> headings(const std::vector<Block>& blocks)
 
 int open(int img, const QString& path) { return Img_OpenDocument(img, path.toUtf8().constData()); }
 
+// Opened, with at least one page (an error result is a large positive number too).
+bool opens(int img, const QString& path)
+{
+    const int rc = open(img, path);
+    return rc > 0 && !isError(rc);
+}
+
 // Runs a short Python program with the arguments (for zip files built at test time).
 bool python(const QString& program, const QStringList& args)
 {
@@ -153,7 +160,7 @@ TEST_F(FileFormats, EachFormatGivesTheTextItsHeadingsAndItsTable)
     for (const char* name : {"lesetext.epub", "lesetext.docx", "lesetext.odt", "lesetext.rtf", "lesetext.html",
                              "lesetext.txt", "lesetext-latin1.txt"}) {
         SCOPED_TRACE(name);
-        ASSERT_GT(open(s.img, kData + name), 0);
+        ASSERT_TRUE(opens(s.img, kData + name));
         EXPECT_EQ(Img_HasPrintedPages(s.img), 0);
         const std::vector<Block> blocks = readBlocks(s.img);
         const double cer = pagerender::charErrorRate(joined(kExpected), joined(blocks));
@@ -176,7 +183,7 @@ TEST_F(FileFormats, TheBytesDecideTheFormatNotTheName)
 {
     const QString docx = dir + "/bericht.odt";
     ASSERT_TRUE(QFile::copy(kData + "lesetext.docx", docx));
-    ASSERT_GT(open(s.img, docx), 0);
+    ASSERT_TRUE(opens(s.img, docx));
     EXPECT_EQ(headings(readBlocks(s.img)), headings(kExpected));
     const QString junk = dir + "/buch.epub";
     ASSERT_TRUE(writeFile(junk, QByteArray("\x01\x02\x03\x04garbage\x00\xff", 14).repeated(64)));
@@ -237,10 +244,10 @@ TEST_F(FileFormats, DamagedAndHostileFilesAreRefusedAndTheNextOpens)
         ASSERT_TRUE(c.make(path));
         const int rc = open(s.img, path);
         EXPECT_EQ(rc, c.result);
-        if (rc > 0 && !passwdLine.isEmpty()) {
+        if (!isError(rc) && !passwdLine.isEmpty()) {
             EXPECT_FALSE(joined(readBlocks(s.img)).contains(QString::fromUtf8(passwdLine)));
         }
-        ASSERT_GT(open(s.img, kData + "lesetext.odt"), 0);
+        ASSERT_TRUE(opens(s.img, kData + "lesetext.odt"));
         EXPECT_EQ(headings(readBlocks(s.img)), headings(kExpected));
     }
 }
