@@ -20,7 +20,7 @@ std::string lower(std::string s)
     return s;
 }
 
-XmlDocPtr part(ZipInput& zip, const std::string& name)
+XmlDocPtr part(Parts& zip, const std::string& name)
 {
     const std::optional<std::string> bytes = zip.read(name);
     return bytes ? ParseXml(*bytes) : nullptr;
@@ -48,7 +48,7 @@ int styleLevel(const xmlNode* style)
 
 class DocxReader {
 public:
-    DocxReader(ZipInput& zip, FlowBuilder& out) : zip_(zip), out_(out) {}
+    DocxReader(Parts& zip, FlowBuilder& out) : zip_(zip), out_(out) {}
 
     int read()
     {
@@ -223,7 +223,7 @@ private:
         out_.table(std::move(rows), header);
     }
 
-    ZipInput& zip_;
+    Parts& zip_;
     FlowBuilder& out_;
     std::map<std::string, int> headingStyles_;
     std::map<std::string, std::map<std::string, bool>> bullets_;  // numId -> ilvl -> bullet
@@ -232,6 +232,6 @@ private:
 
 }  // namespace
 
-int ReadDocx(ZipInput& zip, FlowBuilder& out) { return DocxReader(zip, out).read(); }
+int ReadDocx(Parts& zip, FlowBuilder& out) { return DocxReader(zip, out).read(); }
 
 }  // namespace nsocr::worker

@@ -17,7 +17,7 @@ bool fontObfuscation(const std::string& algorithm)
 }
 
 // True when META-INF/encryption.xml encrypts anything but fonts: the book is locked (DRM).
-bool locked(ZipInput& zip)
+bool locked(Parts& zip)
 {
     if (!zip.has("META-INF/encryption.xml"))
         return false;
@@ -73,7 +73,7 @@ struct Targets {
     }
 };
 
-std::optional<std::string> rootFile(ZipInput& zip)
+std::optional<std::string> rootFile(Parts& zip)
 {
     const std::optional<std::string> bytes = zip.read("META-INF/container.xml");
     XmlDocPtr doc = bytes ? ParseXml(*bytes) : nullptr;
@@ -83,7 +83,7 @@ std::optional<std::string> rootFile(ZipInput& zip)
     return Attribute(root, "full-path");
 }
 
-bool readPackage(ZipInput& zip, Package& pkg, FlowBuilder& out)
+bool readPackage(Parts& zip, Package& pkg, FlowBuilder& out)
 {
     const std::optional<std::string> bytes = zip.read(pkg.path);
     XmlDocPtr doc = bytes ? ParseXml(*bytes) : nullptr;
@@ -167,7 +167,7 @@ void ncxTargets(const xmlNode* node, const std::string& base, Targets& targets, 
     }
 }
 
-Targets readTargets(ZipInput& zip, const Package& pkg)
+Targets readTargets(Parts& zip, const Package& pkg)
 {
     Targets targets;
     const std::string& path = pkg.nav.empty() ? pkg.ncx : pkg.nav;
@@ -184,7 +184,7 @@ Targets readTargets(ZipInput& zip, const Package& pkg)
     return targets;
 }
 
-int readChapter(ZipInput& zip, const std::string& path, const Targets& targets, FlowBuilder& out)
+int readChapter(Parts& zip, const std::string& path, const Targets& targets, FlowBuilder& out)
 {
     const std::optional<std::string> bytes = zip.read(path);
     if (!bytes)
@@ -208,7 +208,7 @@ int readChapter(ZipInput& zip, const std::string& path, const Targets& targets, 
 
 }  // namespace
 
-int ReadEpub(ZipInput& zip, FlowBuilder& out)
+int ReadEpub(Parts& zip, FlowBuilder& out)
 {
     if (locked(zip))
         return NSOCR_ERROR_ENCRYPTED;

@@ -18,9 +18,9 @@ FlowKind DetectFlowKind(const std::uint8_t* data, std::size_t size);
 // Reads the file as that kind into a document.
 int OpenFlowDocument(FlowKind kind, const std::uint8_t* data, std::size_t size, std::unique_ptr<Document>& doc);
 
-int ReadEpub(ZipInput& zip, FlowBuilder& out);
-int ReadDocx(ZipInput& zip, FlowBuilder& out);
-int ReadOdt(ZipInput& zip, FlowBuilder& out);
+int ReadEpub(Parts& zip, FlowBuilder& out);
+int ReadDocx(Parts& zip, FlowBuilder& out);
+int ReadOdt(Parts& zip, FlowBuilder& out);
 int ReadHtml(std::string_view bytes, FlowBuilder& out);
 int ReadPlainText(std::string_view bytes, FlowBuilder& out);
 int ReadRtf(std::string_view bytes, FlowBuilder& out);

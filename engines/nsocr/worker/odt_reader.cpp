@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMaxDepth = 200;
 
-XmlDocPtr part(ZipInput& zip, const std::string& name)
+XmlDocPtr part(Parts& zip, const std::string& name)
 {
     const std::optional<std::string> bytes = zip.read(name);
     return bytes ? ParseXml(*bytes) : nullptr;
@@ -21,7 +21,7 @@ XmlDocPtr part(ZipInput& zip, const std::string& name)
 
 class OdtReader {
 public:
-    OdtReader(ZipInput& zip, FlowBuilder& out) : zip_(zip), out_(out) {}
+    OdtReader(Parts& zip, FlowBuilder& out) : zip_(zip), out_(out) {}
 
     int read()
     {
@@ -182,13 +182,13 @@ private:
         }
     }
 
-    ZipInput& zip_;
+    Parts& zip_;
     FlowBuilder& out_;
     std::map<std::string, std::map<int, bool>> numbered_;  // list style -> level -> numbered
 };
 
 }  // namespace
 
-int ReadOdt(ZipInput& zip, FlowBuilder& out) { return OdtReader(zip, out).read(); }
+int ReadOdt(Parts& zip, FlowBuilder& out) { return OdtReader(zip, out).read(); }
 
 }  // namespace nsocr::worker

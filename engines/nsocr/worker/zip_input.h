@@ -16,19 +16,29 @@ namespace nsocr::worker {
 inline constexpr std::size_t kMaxZipEntry = 64u * 1024 * 1024;
 inline constexpr std::size_t kMaxZipTotal = 256u * 1024 * 1024;
 
-class ZipInput {
+// Named parts of a file (a zip archive's entries): what the readers of e-book and office
+// files take their XML from.
+class Parts {
+public:
+    virtual ~Parts() = default;
+    virtual bool has(const std::string& name) const = 0;
+    // The part's bytes; nullopt when it is missing or cannot be read.
+    virtual std::optional<std::string> read(const std::string& name) = 0;
+};
+
+class ZipInput : public Parts {
 public:
     // Opens the archive; ok() tells whether it could be read.
     ZipInput(const std::uint8_t* data, std::size_t size);
-    ~ZipInput();
+    ~ZipInput() override;
     ZipInput(const ZipInput&) = delete;
     ZipInput& operator=(const ZipInput&) = delete;
 
     bool ok() const { return archive_ != nullptr; }
-    bool has(const std::string& name) const;
+    bool has(const std::string& name) const override;
     // The entry's bytes; nullopt when it is missing, encrypted, damaged or past a cap (then
     // exceeded() says so).
-    std::optional<std::string> read(const std::string& name);
+    std::optional<std::string> read(const std::string& name) override;
     bool exceeded() const { return exceeded_; }
 
 private:
