@@ -251,3 +251,53 @@ TEST_F(FileFormats, DamagedAndHostileFilesAreRefusedAndTheNextOpens)
         EXPECT_EQ(headings(readBlocks(s.img)), headings(kExpected));
     }
 }
+
+// Pages of a file without printed pages: an EPUB's page list gives the book's pages (printed
+// pages, each from its marker on), any other such file is cut into sections of at least 2000
+// characters at a paragraph's end, no paragraph parted.
+TEST_F(FileFormats, PagesAreTheBooksPageListOrSectionsAtParagraphEnds)
+{
+    const QByteArray nav =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+        "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav epub:type=\"toc\"><ol><li><a "
+        "href=\"text/ch001.xhtml\">Buch</a></li></ol></nav><nav epub:type=\"page-list\"><ol>"
+        "<li><a href=\"text/ch001.xhtml#die-stadtbücherei\">1</a></li>"
+        "<li><a href=\"text/ch001.xhtml#%C3%B6ffnungszeiten\">2</a></li></ol></nav></body></html>";
+    const QString paged = dir + "/seiten.epub";
+    ASSERT_TRUE(rezip(kData + "lesetext.epub", paged, "EPUB/nav.xhtml", nav));
+    ASSERT_EQ(open(s.img, paged), 2);
+    EXPECT_EQ(Img_HasPrintedPages(s.img), 1);
+    std::vector<Block> blocks = readBlocks(s.img);
+    std::vector<int> pages;
+    for (int i = 0; i < Img_GetBlockCnt(s.img); ++i) {
+        int blk = 0;
+        ASSERT_EQ(Img_GetBlock(s.img, i, &blk), 0);
+        pages.push_back(Blk_GetPage(blk));
+    }
+    ASSERT_EQ(pages.size(), kExpected.size());
+    EXPECT_EQ(pages.back(), 1);
+    EXPECT_EQ(blocks.at(std::find(pages.begin(), pages.end(), 1) - pages.begin()).text, QStringLiteral("Öffnungszeiten"));
+
+    // Forty paragraphs of about 300 characters: sections of 2000 characters or more.
+    QStringList paragraphs;
+    for (int i = 1; i <= 40; ++i)
+        paragraphs << QStringLiteral("Absatz %1: ").arg(i) +
+                          QStringLiteral("Die Bücherei verleiht Bücher, Hörbücher und Zeitschriften an alle Leser. ").repeated(4).trimmed();
+    const QString text = dir + "/lang.txt";
+    ASSERT_TRUE(writeFile(text, paragraphs.join(QStringLiteral("\n\n")).toUtf8()));
+    const int sections = open(s.img, text);
+    ASSERT_FALSE(isError(sections));
+    EXPECT_GT(sections, 1);
+    EXPECT_EQ(Img_HasPrintedPages(s.img), 0);
+    blocks = readBlocks(s.img);
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(paragraphs.size()));
+    std::vector<qsizetype> perSection(static_cast<std::size_t>(sections), 0);
+    for (int i = 0; i < Img_GetBlockCnt(s.img); ++i) {
+        int blk = 0;
+        ASSERT_EQ(Img_GetBlock(s.img, i, &blk), 0);
+        EXPECT_EQ(blocks[static_cast<std::size_t>(i)].text, paragraphs[i]);
+        perSection.at(static_cast<std::size_t>(Blk_GetPage(blk))) += blocks[static_cast<std::size_t>(i)].text.size();
+    }
+    for (int i = 0; i + 1 < sections; ++i)
+        EXPECT_GE(perSection[static_cast<std::size_t>(i)], 2000) << i;
+}

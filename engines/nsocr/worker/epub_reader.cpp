@@ -69,7 +69,7 @@ struct Targets {
     static std::pair<std::string, std::string> split(const std::string& base, const std::string& href)
     {
         const std::size_t hash = href.find('#');
-        return {ResolveZipPath(base, href), hash == std::string::npos ? std::string() : href.substr(hash + 1)};
+        return {ResolveZipPath(base, href), hash == std::string::npos ? std::string() : PercentDecoded(href.substr(hash + 1))};
     }
 };
 

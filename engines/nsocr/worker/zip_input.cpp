@@ -22,7 +22,9 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecoded(const std::string& s)
+}  // namespace
+
+std::string PercentDecoded(const std::string& s)
 {
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -35,8 +37,6 @@ std::string percentDecoded(const std::string& s)
     }
     return out;
 }
-
-}  // namespace
 
 ZipInput::ZipInput(const std::uint8_t* data, std::size_t size)
 {
@@ -94,7 +94,7 @@ std::optional<std::string> ZipInput::read(const std::string& name)
 std::string ResolveZipPath(const std::string& base, const std::string& href)
 {
     std::string target = href.substr(0, href.find_first_of("#?"));
-    target = percentDecoded(target);
+    target = PercentDecoded(target);
     std::vector<std::string> parts;
     if (!target.starts_with('/')) {
         const std::size_t slash = base.rfind('/');

@@ -50,5 +50,7 @@ private:
 // A path inside the archive resolved against the folder of the entry that names it: "a/b.opf"
 // and "../c.xhtml" give "c.xhtml"; a URL's fragment and query are dropped, %XX decoded.
 std::string ResolveZipPath(const std::string& base, const std::string& href);
+// A URL's part with its %XX escapes decoded.
+std::string PercentDecoded(const std::string& s);
 
 }  // namespace nsocr::worker
