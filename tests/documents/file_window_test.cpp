@@ -1,7 +1,8 @@
-// A Word file through the real window: opened by Ctrl+O like a PDF, announced by its sections,
-// its headings visited in order by Ctrl+Shift+Down and its table walked cell by cell by
-// Alt+Shift and the arrows.
+// A Word file through the real window: opened by Ctrl+O like a PDF, announced and shown by its sections,
+// Ctrl+G asking for a section, its headings visited in order by Ctrl+Shift+Down and its table
+// walked cell by cell by Alt+Shift and the arrows.
 #include "app_fixture.h"
+#include "ReadingView.h"
 
 #include <QFile>
 
@@ -25,10 +26,14 @@ TEST_F(AppTest, AWordFilesHeadingsAndTableAreReachedByTheirKeys)
     }, kWait));
     EXPECT_TRUE(waitFor([&] { return log().contains("Das Dokument hat einen Abschnitt."); }, kWait))
         << log().join('\n').toStdString();
+    EXPECT_TRUE(window->readingView()->toPlainText().startsWith(QStringLiteral("Abschnitt 1")))
+        << window->readingView()->toPlainText().toStdString();
     press(Qt::Key_S);
     answerPrompt("1");
     press(Qt::Key_G);
     ASSERT_TRUE(waitFor([&] { return window->session().reader().position().block == 0; }, kWait));
+    EXPECT_TRUE(log().contains("Bitte geben Sie die Abschnittsnummer ein und drücken Sie Eingabe."))
+        << log().join('\n').toStdString();
     const auto textAt = [&] {
         return window->session().document().block(window->session().reader().position().block).text.simplified();
     };
