@@ -301,3 +301,35 @@ TEST_F(FileFormats, PagesAreTheBooksPageListOrSectionsAtParagraphEnds)
     for (int i = 0; i + 1 < sections; ++i)
         EXPECT_GE(perSection[static_cast<std::size_t>(i)], 2000) << i;
 }
+
+// List numbers, bullets and letters beyond ASCII as small files of each text kind give them:
+// an ordered list from its start, a nested bullet list, RTF's list text and code page, an HTML
+// page in Windows-1252, a text in UTF-16 with its byte order mark.
+TEST_F(FileFormats, ListNumbersAndLettersOfEachTextKindAreKept)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList expected;
+    } cases[] = {
+        {"liste.html", "<html><body><ol start=\"3\"><li>Drei</li><li>Vier<ul><li>Innen</li></ul></li></ol></body></html>",
+         {"3. Drei", "4. Vier", "• Innen"}},
+        {"liste.txt", "1. Eins\n2. Zwei\n- Punkt\n", {"1. Eins", "2. Zwei", "• Punkt"}},
+        {"liste.rtf", "{\\rtf1\\ansi\\ansicpg1252 {\\pntext 1.\\tab}Eins\\par Gr\\'fc\\'dfe \\u8364?\\par}",
+         {"1. Eins", "Grüße €"}},
+        {"alt.html",
+         "<!DOCTYPE html><html><head><meta charset=\"windows-1252\"></head><body><p>Gr\xfc\xdf""e \x80 5</p></body></html>",
+         {"Grüße € 5"}},
+        {"utf16.txt", QByteArray("\xff\xfe", 2) + QByteArray(reinterpret_cast<const char*>(u"Grüße\n"), 12), {"Grüße"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir + "/" + c.name;
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        ASSERT_TRUE(opens(s.img, path));
+        QStringList texts;
+        for (const Block& b : readBlocks(s.img))
+            texts << b.text;
+        EXPECT_EQ(texts, c.expected);
+    }
+}

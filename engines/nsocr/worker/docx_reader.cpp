@@ -46,6 +46,9 @@ int styleLevel(const xmlNode* style)
     return 0;
 }
 
+// A list level's numFmt that marks its items without counting them.
+bool bulletFormat(const std::string& format) { return format.empty() || format == "bullet" || format == "none"; }
+
 class DocxReader {
 public:
     DocxReader(Parts& zip, FlowBuilder& out) : zip_(zip), out_(out) {}
@@ -87,11 +90,7 @@ private:
                 auto& levels = abstract[Attribute(c, "abstractNumId")];
                 for (const xmlNode* l = c->children; l; l = l->next)
                     if (IsElement(l, "lvl"))
-                        levels[Attribute(l, "ilvl")] = Attribute(ChildElement(l, "numFmt"), "val") != "decimal" &&
-                                                       Attribute(ChildElement(l, "numFmt"), "val").find("Roman") ==
-                                                           std::string::npos &&
-                                                       Attribute(ChildElement(l, "numFmt"), "val").find("Letter") ==
-                                                           std::string::npos;
+                        levels[Attribute(l, "ilvl")] = bulletFormat(Attribute(ChildElement(l, "numFmt"), "val"));
             } else if (IsElement(c, "num")) {
                 bullets_[Attribute(c, "numId")] = abstract[Attribute(ChildElement(c, "abstractNumId"), "val")];
             }

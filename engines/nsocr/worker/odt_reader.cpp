@@ -72,9 +72,9 @@ private:
         for (const xmlNode* c = node->children; c && !out_.full(); c = c->next) {
             if (IsElement(c, "h")) {
                 const int level = std::atoi(Attribute(c, "outline-level").c_str());
-                out_.heading(level > 0 ? level : 1, inline_(c));
+                out_.heading(level > 0 ? level : 1, paragraphText(c));
             } else if (IsElement(c, "p")) {
-                out_.paragraph(inline_(c));
+                out_.paragraph(paragraphText(c));
             } else if (IsElement(c, "list")) {
                 list(c, Attribute(c, "style-name"), 1, depth + 1);
             } else if (IsElement(c, "table")) {
@@ -101,11 +101,11 @@ private:
             std::string marker = header ? "" : numbered ? std::to_string(++count) + "." : "•";
             for (const xmlNode* c = item->children; c; c = c->next) {
                 if (IsElement(c, "p")) {
-                    out_.listItem(marker, inline_(c));
+                    out_.listItem(marker, paragraphText(c));
                     marker.clear();  // a second paragraph of the item goes on without it
                 } else if (IsElement(c, "h")) {
                     const int l = std::atoi(Attribute(c, "outline-level").c_str());
-                    out_.heading(l > 0 ? l : 1, inline_(c));
+                    out_.heading(l > 0 ? l : 1, paragraphText(c));
                 } else if (IsElement(c, "list")) {
                     list(c, style, level + 1, depth + 1);
                 } else if (IsElement(c, "table")) {
@@ -115,7 +115,7 @@ private:
         }
     }
 
-    std::string inline_(const xmlNode* node)
+    std::string paragraphText(const xmlNode* node)
     {
         std::string out;
         inlineText(node, out, 0);
@@ -172,7 +172,7 @@ private:
                     std::string text;
                     for (const xmlNode* p = cell->children; p; p = p->next)
                         if (IsElement(p, "p") || IsElement(p, "h"))
-                            text += inline_(p) + " ";
+                            text += paragraphText(p) + " ";
                     const int repeat = std::clamp(std::atoi(Attribute(cell, "number-columns-repeated").c_str()), 1, 64);
                     for (int k = 0; k < repeat; ++k)
                         row.push_back(text);

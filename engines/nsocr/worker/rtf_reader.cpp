@@ -133,7 +133,7 @@ private:
             pos_ = numStart;
         if (pos_ < s_.size() && s_[pos_] == ' ')
             ++pos_;
-        word_(state, word, hasParam, param, pending);
+        controlWord(state, word, hasParam, param, pending);
     }
 
     void symbol(State& state, char c, std::size_t& pending)
@@ -161,7 +161,7 @@ private:
         }
     }
 
-    void word_(State& state, const std::string& word, bool hasParam, long param, std::size_t& pending)
+    void controlWord(State& state, const std::string& word, bool hasParam, long param, std::size_t& pending)
     {
         if (skippedDestinations().count(word)) {
             if (word == "info")
