@@ -153,7 +153,8 @@ protected:
 }  // namespace
 
 // Each format's file gives the text within 0.5 % of its characters, the headings in order with
-// their levels, the list items with their bullets and the table as a table block.
+// their levels, the list items with their bullets and the table as a table block; a web page
+// its title.
 TEST_F(FileFormats, EachFormatGivesTheTextItsHeadingsAndItsTable)
 {
     std::vector<std::pair<int, QString>> expectedHeadings = headings(kExpected);
@@ -175,6 +176,11 @@ TEST_F(FileFormats, EachFormatGivesTheTextItsHeadingsAndItsTable)
             }
         EXPECT_EQ(tables, 1);
     }
+    // The title a file names is told as a PDF's is.
+    ASSERT_TRUE(opens(s.img, kData + "lesetext.html"));
+    char16_t title[64] = {};
+    ASSERT_GT(Img_GetDocumentInfo(s.img, NSOCR_INFO_TITLE, title, 64), 0);
+    EXPECT_EQ(QString::fromStdU16String(title), QStringLiteral("Die Stadtbücherei"));
 }
 
 // A file is read as what its bytes are, not as what its name says: a DOCX named .odt opens as
