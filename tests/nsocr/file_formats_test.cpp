@@ -339,3 +339,19 @@ TEST_F(FileFormats, ListNumbersAndLettersOfEachTextKindAreKept)
         EXPECT_EQ(texts, c.expected);
     }
 }
+
+// A formula in a Word file (Office Math) is read as its characters in order, in its sentence.
+TEST_F(FileFormats, AFormulaInAWordFileIsReadAsItsCharacters)
+{
+    const QByteArray document =
+        "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+        "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"><w:body><w:p><w:r><w:t xml:space=\"preserve\">"
+        "Es gilt </w:t></w:r><m:oMath><m:r><m:rPr><m:sty m:val=\"p\"/></m:rPr><m:t>a=</m:t></m:r><m:f><m:num><m:r><m:t>b</m:t>"
+        "</m:r></m:num><m:den><m:r><m:t>2</m:t></m:r></m:den></m:f></m:oMath><w:r><w:t>.</w:t></w:r></w:p></w:body></w:document>";
+    const QString path = dir + "/formel.docx";
+    ASSERT_TRUE(rezip(kData + "lesetext.docx", path, "word/document.xml", document));
+    ASSERT_TRUE(opens(s.img, path));
+    const std::vector<Block> blocks = readBlocks(s.img);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].text, QStringLiteral("Es gilt a= b 2 ."));
+}

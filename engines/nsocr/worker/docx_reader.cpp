@@ -139,10 +139,25 @@ private:
                 out += Attribute(c, "type") == "page" ? std::string(" ") : std::string(kLineBreak);
             else if (IsElement(c, "noBreakHyphen"))
                 out += '-';
+            else if (IsElement(c, "oMath") || IsElement(c, "oMathPara"))
+                mathText(c, out, depth + 1);
             else if (IsElement(c, "r") || IsElement(c, "hyperlink") || IsElement(c, "ins") || IsElement(c, "smartTag") ||
                      IsElement(c, "fldSimple") || IsElement(c, "sdt") || IsElement(c, "sdtContent") ||
                      IsElement(c, "customXml"))
                 runs(c, out, depth + 1);
+        }
+    }
+
+    // A formula (Office Math) as its characters in order, each run of them apart: "a = b 2".
+    void mathText(const xmlNode* node, std::string& out, int depth)
+    {
+        if (depth > kMaxDepth)
+            return;
+        for (const xmlNode* c = node->children; c; c = c->next) {
+            if (IsElement(c, "t"))
+                out += " " + NodeText(c) + " ";
+            else if (c->type == XML_ELEMENT_NODE && !IsElement(c, "rPr") && !IsElement(c, "ctrlPr"))
+                mathText(c, out, depth + 1);
         }
     }
 
