@@ -271,6 +271,8 @@ TEST_F(FileFormats, PagesAreTheBooksPageListOrSectionsAtParagraphEnds)
         "<li><a href=\"text/ch001.xhtml#%C3%B6ffnungszeiten\">2</a></li></ol></nav></body></html>";
     const QString paged = dir + "/seiten.epub";
     ASSERT_TRUE(rezip(kData + "lesetext.epub", paged, "EPUB/nav.xhtml", nav));
+    ASSERT_TRUE(opens(s.img, QStringLiteral(PAGEVOX_TEST_DATA "/l2kurz-inhalt.pdf")));
+    EXPECT_EQ(Img_HasPrintedPages(s.img), 1) << "a PDF's pages are printed pages";
     ASSERT_EQ(open(s.img, paged), 2);
     EXPECT_EQ(Img_HasPrintedPages(s.img), 1);
     std::vector<Block> blocks = readBlocks(s.img);
