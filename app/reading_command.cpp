@@ -12,6 +12,8 @@
 namespace {
 const QString kNoText = QStringLiteral("Es wurde noch kein Text gelesen.");
 const QString kPagePrompt = QStringLiteral("Bitte geben Sie die Seitennummer ein und drücken Sie Eingabe.");
+// For a file without printed pages, read in sections.
+const QString kSectionPrompt = QStringLiteral("Bitte geben Sie die Abschnittsnummer ein und drücken Sie Eingabe.");
 const QString kFindPrompt = QStringLiteral("Bitte geben Sie den Suchbegriff ein und drücken Sie Eingabe.");
 }  // namespace
 
@@ -21,10 +23,11 @@ void ReadingCommands::GoToPage()
         return;
     InputStopGuard stop(host_);
     host_.StopSpeech();
-    host_.Announce(kPagePrompt, false);
+    const bool sections = session_.document().sections();
+    host_.Announce(sections ? kSectionPrompt : kPagePrompt, false);
     QString answer;
     if (!host_.closing()) {
-        answer = AskNumberPrompt(host_.dialogParent(), QStringLiteral("PageInput"), QStringLiteral("Seite"));
+        answer = AskNumberPrompt(host_.dialogParent(), QStringLiteral("PageInput"), session_.document().pageNoun());
         host_.RegainFocus();
     }
     // Pages count from 1; 0 is taken as the first page.

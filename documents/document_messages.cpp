@@ -21,8 +21,11 @@ QString DocumentOpenFailure(int result)
     }
 }
 
-QString DocumentPagesSentence(int pages)
+QString DocumentPagesSentence(int pages, bool sections)
 {
+    if (sections)
+        return pages == 1 ? QStringLiteral("Das Dokument hat einen Abschnitt.")
+                          : QStringLiteral("Das Dokument hat %1 Abschnitte.").arg(pages);
     return pages == 1 ? QStringLiteral("Das Dokument hat eine Seite.")
                       : QStringLiteral("Das Dokument hat %1 Seiten.").arg(pages);
 }

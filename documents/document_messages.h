@@ -9,7 +9,7 @@
 QString DocumentOpenFailure(int result);
 
 // "Das Dokument hat N Seiten." ("eine Seite" for one).
-QString DocumentPagesSentence(int pages);
+QString DocumentPagesSentence(int pages, bool sections = false);
 
 // The sentence for a recognition job that ended with an error.
 QString RecognitionFailureSentence(int result);

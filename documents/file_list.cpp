@@ -14,6 +14,9 @@ bool IsReadableDocumentName(const QString& fileName)
         QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
         QStringLiteral("jpe"), QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("pnm"),
         QStringLiteral("pbm"), QStringLiteral("pgm"), QStringLiteral("ppm"), QStringLiteral("webp"),
+        // Files without printed pages: e-books, office files, web pages and plain text.
+        QStringLiteral("epub"), QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("rtf"),
+        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("xhtml"), QStringLiteral("txt"),
     };
     return suffixes.contains(QFileInfo(fileName).suffix().toLower());
 }

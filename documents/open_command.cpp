@@ -85,12 +85,14 @@ void OpenCommand::OpenDocument(const QString& path)
     slow.start(kOpeningAfterMs);
     QString id;  // the hash of the file's bytes: the same document wherever it lies
     QString title, author;
-    const int pages = RunOnEngineThread([this, path, &id, &title, &author] {
+    bool sections = false;  // a file without printed pages, cut into sections
+    const int pages = RunOnEngineThread([this, path, &id, &title, &author, &sections] {
         id = Document::FileId(path);
         const int opened = engine_.NSOCR->Img_OpenDocument(engine_.ImgObj, path);
         if (!IsEngineError(opened)) {
             engine_.NSOCR->Img_GetDocumentInfo(engine_.ImgObj, NSOCR_INFO_TITLE, title);
             engine_.NSOCR->Img_GetDocumentInfo(engine_.ImgObj, NSOCR_INFO_AUTHOR, author);
+            sections = engine_.NSOCR->Img_HasPrintedPages(engine_.ImgObj) == 0;
         }
         return opened;
     });
@@ -103,9 +105,12 @@ void OpenCommand::OpenDocument(const QString& path)
     // Recognition starts at once, behind the sentences; reading waits for their end.
     const std::optional<StoredPosition> stored = session_.storedPosition(id);
     session_.ReadWhileRecognising(id, pages, stored);
-    session_.SetDocumentInfo(title, author);
-    host_.Announce(DocumentPagesSentence(pages), true);
+    session_.SetDocumentInfo(title, author, sections);
+    host_.Announce(DocumentPagesSentence(pages, sections), true);
     if (stored)
-        host_.Announce(QStringLiteral("Zuletzt gelesen: Seite %1.").arg(std::max(stored->page, 1)), true);
+        host_.Announce(QStringLiteral("Zuletzt gelesen: %1 %2.")
+                           .arg(sections ? QStringLiteral("Abschnitt") : QStringLiteral("Seite"))
+                           .arg(std::max(stored->page, 1)),
+                       true);
     session_.ReleaseOpening();
 }

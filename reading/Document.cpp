@@ -71,9 +71,15 @@ void Document::reset(const QString& id)
     id_ = id;
     blocks_.clear();
     declaredPages_ = 0;
+    sections_ = false;
     pending_.clear();
     headCandidates_.clear();
     headCounts_.clear();
+}
+
+QString Document::pageNoun() const
+{
+    return sections_ ? QStringLiteral("Abschnitt") : QStringLiteral("Seite");
 }
 
 void Document::addBlock(const QString& text, int page, int heading)
@@ -180,6 +186,8 @@ int Document::pageCount() const
 // arriving page costs the others nothing but a look at their block counts.
 void Document::findRunningHeads()
 {
+    if (sections_)
+        return;  // a section's first and last lines are the text's own
     const int pages = pageCount();
     QVector<int> counts(pages, 0);
     for (const DocumentBlock& b : blocks_)

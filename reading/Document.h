@@ -49,6 +49,12 @@ public:
     void findRunningHeads();
     // The number of pages the source has, text or not (a document's page count).
     void setPageCount(int pages) { declaredPages_ = pages; }
+    // The pages are sections of a file without printed pages (an office file, a text): they are
+    // named "Abschnitt", and nothing on them is a running head.
+    void setSections(bool sections) { sections_ = sections; }
+    bool sections() const { return sections_; }
+    // "Seite", or "Abschnitt" for sections.
+    QString pageNoun() const;
 
     // A document read while it is recognised: every page (1 to `pages`) is pending until it is
     // added with addPage, in whatever order recognition ends them.
@@ -119,6 +125,7 @@ private:
     bool changedOthers_ = false;
     QVector<DocumentBlock> blocks_;
     int declaredPages_ = 0;
+    bool sections_ = false;
     QVector<bool> pending_;  // by page - 1
     // What each page offers as running heads, and its block count then (by page - 1).
     QVector<QVector<HeadCandidate>> headCandidates_;

@@ -173,7 +173,7 @@ QString Reader::whereAmI() const
                                   .arg(document_.blocksOnPage(pageNow));
     if (document_.pageCount() <= 1)
         return paragraph;
-    return QStringLiteral("Seite %1 von %2, %3").arg(pageNow).arg(document_.pageCount()).arg(paragraph);
+    return QStringLiteral("%1 %2 von %3, %4").arg(document_.pageNoun()).arg(pageNow).arg(document_.pageCount()).arg(paragraph);
 }
 
 void Reader::startReading(bool namePage, bool toEnd, qsizetype from)
@@ -220,7 +220,7 @@ Utterance Reader::nextUtterance()
     if (block.page != lastFedPage_ && (lastFedPage_ != 0 || nameFirstPage_)) {
         next.pageName = true;
         next.page = block.page;
-        next.text = QStringLiteral("Seite %1").arg(block.page);
+        next.text = QStringLiteral("%1 %2").arg(document_.pageNoun()).arg(block.page);
         lastFedPage_ = block.page;
         return next;
     }

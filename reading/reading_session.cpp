@@ -534,8 +534,9 @@ QString ReadingSession::AboutDocument() const
     return about.isEmpty() ? QStringLiteral("Zu diesem Dokument sind keine Angaben bekannt.") : about.join(QLatin1Char(' '));
 }
 
-void ReadingSession::SetDocumentInfo(const QString& title, const QString& author)
+void ReadingSession::SetDocumentInfo(const QString& title, const QString& author, bool sections)
 {
+    document_.setSections(sections);
     title_ = title.simplified();
     author_ = author.simplified();
 }

@@ -88,7 +88,8 @@ public:
     // transfer code, the title and author its file names.
     QString AboutDocument() const;
     // The title and author the opened file names (empty where it names none).
-    void SetDocumentInfo(const QString& title, const QString& author);
+    // `sections`: the pages are sections of a file without printed pages.
+    void SetDocumentInfo(const QString& title, const QString& author, bool sections = false);
     // Block n of the block list (from 1), or with 0 the whole text.
     void ReadBlock(int n);
     // Ctrl+F and F3: reading goes to the next match of the term. False when there is no text.

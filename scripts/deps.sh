@@ -14,6 +14,7 @@ PAGEVOX_PACKAGES=(
   dpkg-dev desktop-file-utils appstream xvfb xdotool
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   libpoppler-cpp-dev poppler-utils qpdf
+  libzip-dev libxml2-dev libuchardet-dev
   libhunspell-dev hunspell-de-de hunspell-en-us
   libseccomp-dev
   libzbar-dev qrencode python3-segno

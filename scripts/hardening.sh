@@ -142,7 +142,8 @@ fuzz() {
   # The targets run $jobs at a time, each for its fixed time; their reports follow in order.
   local targets=(fuzz_scanner_names fuzz_join_lines fuzz_sentences fuzz_is_number fuzz_frame_decoder
     fuzz_sane_names fuzz_utf8_text fuzz_sane_frames fuzz_settings_file fuzz_letter_head fuzz_epc_payload
-    fuzz_page_structure)
+    fuzz_page_structure fuzz_epub_reader fuzz_docx_reader fuzz_odt_reader fuzz_html_reader fuzz_rtf_reader
+    fuzz_text_reader)
   local t i rc=0 pids=()
   for ((i = 0; i < ${#targets[@]}; i += jobs)); do
     pids=()

@@ -99,7 +99,7 @@ void ReadingView::appendShownPages(const QVector<ShownBlock>& blocks, const QVec
         addBlocks(blocks, pages);
 }
 
-// Each page begins with its heading "Seite N"; an empty line separates every paragraph.
+// Each page begins with its heading "Seite N" ("Abschnitt N" for sections); an empty line separates every paragraph.
 void ReadingView::addBlocks(const QVector<ShownBlock>& blocks, const QVector<int>& pages)
 {
     QTextCursor cursor(document());
@@ -112,7 +112,7 @@ void ReadingView::addBlocks(const QVector<ShownBlock>& blocks, const QVector<int
         if (page != lastPage_) {
             if (!first)
                 cursor.insertText(kBetween, plain);
-            cursor.insertText(QStringLiteral("Seite %1").arg(page), headingFormat());
+            cursor.insertText(QStringLiteral("%1 %2").arg(pageNoun_).arg(page), headingFormat());
             lastPage_ = page;
         }
         if (!first || cursor.position() > 0)
@@ -161,7 +161,7 @@ void ReadingView::insertShownPage(int at, const QVector<ShownBlock>& blocks, int
     cursor.beginEditBlock();
     const QTextCharFormat plain;
     if (!sameAfter && !sameBefore) {
-        cursor.insertText(QStringLiteral("Seite %1").arg(page), headingFormat());
+        cursor.insertText(QStringLiteral("%1 %2").arg(pageNoun_).arg(page), headingFormat());
         cursor.insertText(kBetween, plain);
     }
     // The new blocks are recorded at the end, then moved to their place among the others.

@@ -33,6 +33,9 @@ public:
     // Blocks shown otherwise than read (a table as a grid) come as ShownBlocks.
     void setPages(const QStringList& blocks, const QVector<int>& pages);
     void setShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages);
+    // The word of the page headings shown from now on: "Seite", or "Abschnitt" for the sections
+    // of a file without printed pages.
+    void setPageNoun(const QString& noun) { pageNoun_ = noun; }
     // Adds blocks after those shown (a document growing page by page).
     void appendPages(const QStringList& blocks, const QVector<int>& pages);
     void appendShownPages(const QVector<ShownBlock>& blocks, const QVector<int>& pages);
@@ -90,6 +93,7 @@ private:
     QVector<QVector<ShownSpan>> spans_;  // each block's places, where it is shown otherwise than read
     QVector<int> pages_;    // page of each block
     int lastPage_ = 0;
+    QString pageNoun_ = QStringLiteral("Seite");
     std::optional<Range> sentence_;
     std::optional<Range> word_;
     int wheelDelta_ = 0;

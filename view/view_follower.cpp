@@ -27,6 +27,7 @@ void FollowSession(ReadingView& view, const ReadingSession& session)
     // The whole document, running heads included, its blocks numbered as the document's (the
     // highlight names them so).
     QObject::connect(&session, &ReadingSession::textReplaced, &view, [&view, &session] {
+        view.setPageNoun(session.document().pageNoun());
         view.setShownPages(ShownTexts(session.document()), session.document().pages());
     });
     // A page recognised while the document is read joins the view where the document put it.
@@ -34,9 +35,11 @@ void FollowSession(ReadingView& view, const ReadingSession& session)
         QVector<ShownBlock> texts;
         for (int i = at; i < at + added; ++i)
             texts.append(Shown(session.document().block(i)));
+        view.setPageNoun(session.document().pageNoun());
         view.insertShownPage(at, texts, page);
     });
     QObject::connect(&session, &ReadingSession::blocksChanged, &view, [&view, &session] {
+        view.setPageNoun(session.document().pageNoun());
         view.setShownPages(ShownTexts(session.document()), session.document().pages());
     });
     QObject::connect(&session, &ReadingSession::sentenceHeard, &view, [&view, &session](ReadingPosition at) {

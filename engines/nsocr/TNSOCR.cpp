@@ -86,6 +86,7 @@ void TNSOCR::resolve()
     lookup(handle_, "Blk_GetKind", api_.Blk_GetKind);
     lookup(handle_, "Img_GetPageBlockKind", api_.Img_GetPageBlockKind);
     lookup(handle_, "Img_GetDocumentInfo", api_.Img_GetDocumentInfo);
+    lookup(handle_, "Img_HasPrintedPages", api_.Img_HasPrintedPages);
     lookup(handle_, "Img_GetPageState", api_.Img_GetPageState);
     lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
     lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
@@ -281,6 +282,11 @@ int TNSOCR::Img_GetDocumentInfo(int ImgObj, int What, QString& TextStr)
     return fetchText(TextStr, [&](char16_t* buffer, int maxLen) {
         return api_.Img_GetDocumentInfo(ImgObj, What, buffer, maxLen);
     });
+}
+
+int TNSOCR::Img_HasPrintedPages(int ImgObj)
+{
+    return api_.Img_HasPrintedPages ? api_.Img_HasPrintedPages(ImgObj) : 1;
 }
 
 int TNSOCR::Img_PreferPage(int ImgObj, int PageIndex)

@@ -57,6 +57,8 @@ public:
     int Img_GetPageBlockKind(int ImgObj, int PageIndex, int BlockIndex);
     // The title or author an opened document's file names (NSOCR_INFO_*).
     int Img_GetDocumentInfo(int ImgObj, int What, QString& TextStr);
+    // 1 for printed pages, 0 for sections of a file without them (1 from a library without it).
+    int Img_HasPrintedPages(int ImgObj);
 
 private:
     struct Api {
@@ -92,6 +94,7 @@ private:
         decltype(&::Blk_GetKind) Blk_GetKind = nullptr;
         decltype(&::Img_GetPageBlockKind) Img_GetPageBlockKind = nullptr;
         decltype(&::Img_GetDocumentInfo) Img_GetDocumentInfo = nullptr;
+        decltype(&::Img_HasPrintedPages) Img_HasPrintedPages = nullptr;
     };
 
     void resolve();

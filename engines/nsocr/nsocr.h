@@ -148,6 +148,10 @@ NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, ch
 NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex);
 /* 1 when the page (from 0) carries a text layer, 0 when it is recognised from its picture. */
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
+/* 1 when the image's pages are printed pages (scans, pictures, a PDF, an e-book's own page
+ * list), 0 when they are sections of a file without printed pages (an office file, a web page,
+ * a text), cut at a paragraph's end. */
+NSOCR_API int Img_HasPrintedPages(int ImgObj);
 /* The page (from 0) of the image that the block was found on. */
 NSOCR_API int Blk_GetPage(int BlkObj);
 /* Headings: what the page shows of a block. 0 for body text; 1 (largest) to

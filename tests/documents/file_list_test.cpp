@@ -39,7 +39,9 @@ TEST(FileList, ReadableKindsAreKnownByTheirEnding)
         {"brief.pdf", true}, {"BRIEF.PDF", true}, {"foto.jpg", true}, {"foto.JPEG", true},
         {"scan.tif", true}, {"scan.tiff", true}, {"seite.png", true}, {"seite.pnm", true},
         {"seite.pgm", true}, {"seite.ppm", true}, {"seite.pbm", true}, {"bild.webp", true},
-        {"notiz.txt", false}, {"brief.pdf.part", false}, {"pdf", false}, {"brief.docx", false},
+        {"buch.epub", true}, {"brief.docx", true}, {"BRIEF.DOCX", true}, {"satzung.odt", true},
+        {"alt.rtf", true}, {"seite.html", true}, {"seite.htm", true}, {"notiz.txt", true},
+        {"brief.pdf.part", false}, {"pdf", false}, {"brief.doc", false}, {"tabelle.xlsx", false},
         {"archiv.zip", false}, {"", false},
     };
     for (const auto& c : cases)
@@ -54,7 +56,7 @@ TEST(FileList, NewestFirstFromBothFoldersOnlyReadableFiles)
     QDir(docs).mkpath("Unterordner");
     touch(docs + "/alt.pdf", kNow.addDays(-30));
     touch(docs + "/mittel.png", kNow.addDays(-2));
-    touch(docs + "/notiz.txt", kNow);
+    touch(docs + "/tabelle.xlsx", kNow);
     touch(docs + "/.versteckt.pdf", kNow);
     touch(docs + "/Unterordner/tief.pdf", kNow);
     touch(downloads + "/neu.jpg", kNow.addSecs(-60));

@@ -204,7 +204,9 @@ void expectLayout(const QString& prefix)
     EXPECT_EQ(entry.value("Comment[de]"), "Seiten scannen und vorlesen lassen");
     // A file manager's "Open with" hands the chosen file to the program.
     EXPECT_EQ(entry.value("Exec"), "pagevox %f");
-    for (const char* type : {"application/pdf", "image/png", "image/jpeg", "image/tiff", "image/webp", "image/x-portable-anymap"})
+    for (const char* type : {"application/pdf", "image/png", "image/jpeg", "image/tiff", "image/webp", "image/x-portable-anymap",
+                             "application/epub+zip", "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                             "application/vnd.oasis.opendocument.text", "application/rtf", "text/html", "text/plain"})
         EXPECT_TRUE(entry.value("MimeType").split(';').contains(type)) << type;
     EXPECT_EQ(entry.value("Icon"), "pagevox");
     EXPECT_TRUE(entry.value("Categories").split(';').contains("Accessibility"));

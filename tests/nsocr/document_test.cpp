@@ -202,11 +202,12 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
     wide.fill(255);
     ASSERT_TRUE(pagerender::savePng(wide, hugePng));
 
+    // Bytes of no known kind (a plain text would be read as the text it is, whatever its name).
     const QString text = path("notiz.pdf");
     {
         QFile f(text);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("Nur eine Notiz, kein Dokument.\n");
+        f.write(QByteArray("\x00\x01\x02\x03Nur Daten, kein Dokument.\n", 30));
     }
     const QString empty = path("leer.png");
     QFile(empty).open(QIODevice::WriteOnly);

@@ -465,3 +465,26 @@ TEST(RunningHeadsInTheDocument, ContinuousReadingSaysThePageInstead)
 }
 
 }  // namespace
+
+// A file without printed pages is read in sections: Ctrl+I and the names said between them
+// call them "Abschnitt", and a line that stands at the start of every section (a list's
+// recurring word, say) is read, not passed over as a running head.
+TEST(Reader, SectionsOfAFileWithoutPagesAreNamedAsSections)
+{
+    Document document;
+    document.reset(QStringLiteral("sha256:sections"));
+    document.setSections(true);
+    document.setPendingPages(3);
+    for (int page = 1; page <= 3; ++page) {
+        int added = 0;
+        document.addPage(page, {QStringLiteral("Hinweis"), QStringLiteral("Absatz %1.").arg(page)}, added);
+        document.findRunningHeads();
+    }
+    for (int i = 0; i < document.blockCount(); ++i)
+        EXPECT_FALSE(document.block(i).runningHead) << i;
+    Reader reader(document);
+    EXPECT_EQ(reader.goToPage(2), ReaderMove::Moved);
+    EXPECT_EQ(reader.whereAmI(), QStringLiteral("Abschnitt 2 von 3, Absatz 1 von 2."));
+    reader.startReading(true);
+    EXPECT_EQ(reader.nextUtterance().text, QStringLiteral("Abschnitt 2"));
+}

@@ -340,7 +340,7 @@ std::optional<DocInfoMsg> parseDocInfo(const Frame& f)
         const std::uint8_t* q = p + 8 + 12 * std::size_t(i);
         DocPageFacts page{getU32(q), getU32(q + 4), getU32(q + 8)};
         if (page.width == 0 || page.height == 0 || page.width > kMaxSide || page.height > kMaxSide ||
-            (page.flags & ~kPageHasText) != 0)
+            (page.flags & ~(kPageHasText | kPagePart)) != 0)
             return std::nullopt;
         m.pages.push_back(page);
     }

@@ -70,6 +70,9 @@ inline constexpr std::uint32_t kMaxKind = 4;
 
 // DocInfo page flags
 inline constexpr std::uint32_t kPageHasText = 1;  // the page carries a text layer
+// The page is a part of a file without printed pages (an office file, a text), cut at a
+// paragraph's end: the program calls it a section, not a page.
+inline constexpr std::uint32_t kPagePart = 2;
 
 struct Frame {
     Type type;

@@ -495,6 +495,11 @@ NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex)
     return withImage(ImgObj, [&](Engine& e) { return e.pageHasText(PageIndex); });
 }
 
+NSOCR_API int Img_HasPrintedPages(int ImgObj)
+{
+    return withImage(ImgObj, [&](Engine& e) { return e.hasPrintedPages() ? 1 : 0; });
+}
+
 NSOCR_API int Blk_GetPage(int BlkObj)
 {
     return withEngine([&](Engine& e) { return e.blockPage(BlkObj); });

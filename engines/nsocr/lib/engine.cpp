@@ -129,6 +129,11 @@ int Engine::pageHasText(int index) const
     return document_ ? document_->hasText(index) : 0;
 }
 
+bool Engine::hasPrintedPages() const
+{
+    return !document_ || document_->pageCount() == 0 || (document_->page(0).flags & proto::kPagePart) == 0;
+}
+
 void Engine::pagesChanged()
 {
     if (!pages_.empty())

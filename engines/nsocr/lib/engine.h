@@ -49,6 +49,8 @@ public:
     int pageCount() const;
     bool firstPageSize(int& width, int& height) const;
     int pageHasText(int index) const;
+    // False for a document whose pages are sections of a file without printed pages.
+    bool hasPrintedPages() const;
     // What the opened document's file names (NSOCR_INFO_*): empty for pages, or where it names none.
     std::string documentInfo(int what) const;
 

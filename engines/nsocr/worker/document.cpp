@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "flow_formats.h"
 #include "image_document.h"
 #include "nsocr.h"
 #include "pdf_document.h"
@@ -22,7 +23,13 @@ int openDocument(const std::uint8_t* data, std::size_t size, std::unique_ptr<Doc
     const std::string_view head(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 1024));
     if (head.find("%PDF-") != std::string_view::npos)
         return openPdf(data, size, doc);
-    return openImage(data, size, doc);
+    // Files without printed pages are told by their bytes, whatever the file's name says.
+    // Plain text is what is left when neither a picture's format nor another's is found.
+    const FlowKind kind = DetectFlowKind(data, size);
+    if (kind != FlowKind::None && kind != FlowKind::Text)
+        return OpenFlowDocument(kind, data, size, doc);
+    const int rc = openImage(data, size, doc);
+    return rc == 0 || kind != FlowKind::Text ? rc : OpenFlowDocument(kind, data, size, doc);
 }
 
 }  // namespace nsocr::worker

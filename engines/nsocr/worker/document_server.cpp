@@ -5,6 +5,7 @@
 #include "pdf_document.h"
 #include "sandbox.h"
 #include "transfer_code.h"
+#include "xml_input.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -136,6 +137,7 @@ int enterSandbox(int fileFd, Mapping& file, std::shared_ptr<void>& pdfReady)
     ::close(fileFd);
     pdfReady = preparePdfForSandbox();
     PrepareTransferCodeScan();
+    PrepareXmlForSandbox();
     if (!sandbox::lockDown())
         return NSOCR_ERROR_INTERNAL;  // no parsing without the sandbox
     sandbox::probe("document");
