@@ -31,6 +31,7 @@ struct ExportRequest {
     QStringList printed;    // as printed, for the text file (a table's cells parted by TAB); empty:
                             // as read aloud
     QVector<int> pages;     // 1-based page of each block
+    bool sections = false;  // the pages are a file's sections, not printed pages
     QVector<int> headings;  // heading level of each block, 0 for text (the DAISY book's sections)
     QVector<BlockSentences> structure;  // per block; missing or empty: its sentences found anew
     QString folder;         // created when missing

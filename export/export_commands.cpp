@@ -139,6 +139,7 @@ bool ExportCommands::PrepareExport(ExportRequest& request)
     request.printed = document_.printedTexts();
     request.structure = BookStructure(document_);
     request.pages = document_.pages();
+    request.sections = document_.sections();
     request.headings = document_.headings();
     request.folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Pagevox");
     request.helperProgram = helperProgram_;

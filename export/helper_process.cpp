@@ -15,6 +15,8 @@ void HelperProcess::start(const ExportRequest& request, QStringList arguments, c
 {
     if (!request.voice.isEmpty())
         arguments << QStringLiteral("--voice") << request.voice;
+    if (request.sections)
+        arguments << QStringLiteral("--sections");
     if (request.wordsPerMinute > 0)
         arguments << QStringLiteral("--rate") << QString::number(request.wordsPerMinute);
     arguments << output;

@@ -81,7 +81,10 @@ std::vector<int> pages(const std::vector<Sentence>& sentences)
     return list;
 }
 
-std::string pageTitle(int page) { return "Seite " + std::to_string(page); }
+std::string pageTitle(int page, bool sections)
+{
+    return (sections ? "Abschnitt " : "Seite ") + std::to_string(page);
+}
 
 audiobook::Mp3Error writeFile(const std::string& path, const std::string& text)
 {
@@ -96,7 +99,7 @@ std::uint64_t fileSize(const std::string& path)
 
 }  // namespace
 
-std::vector<Section> PlanSections(const std::vector<Sentence>& sentences)
+std::vector<Section> PlanSections(const std::vector<Sentence>& sentences, bool fileSections)
 {
     std::vector<Section> sections;
     const bool headings =
@@ -123,7 +126,7 @@ std::vector<Section> PlanSections(const std::vector<Sentence>& sentences)
             Section section;
             section.first = i;
             section.level = 1;
-            section.title = pageTitle(s.page);
+            section.title = pageTitle(s.page, fileSections);
             sections.push_back(section);
         }
         ++sections.back().count;
@@ -187,7 +190,7 @@ std::string ContentHtml(const BookInfo& info, const std::vector<Sentence>& sente
     for (std::size_t i = 0; i < sentences.size(); ++i) {
         const Sentence& s = sentences[i];
         const bool blockBegins = i == 0 || s.block != sentences[i - 1].block || pageBegins(sentences, i);
-        if (pageBegins(sentences, i)) {
+        if (pageBegins(sentences, i) && !info.sections) {
             close();
             out += "<p><span class=\"page-normal\" id=\"page" + number(s.page) + "\">" + number(s.page) +
                    "</span></p>\n";
@@ -249,7 +252,7 @@ std::string NccHtml(const BookInfo& info, const std::vector<Sentence>& sentences
                     const std::vector<Section>& sections, const std::vector<double>& seconds,
                     std::uint64_t otherBytes)
 {
-    const std::vector<int> pageList = pages(sentences);
+    const std::vector<int> pageList = info.sections ? std::vector<int>() : pages(sentences);
     double total = 0;
     for (double s : seconds)
         total += s;
@@ -279,7 +282,7 @@ std::string NccHtml(const BookInfo& info, const std::vector<Sentence>& sentences
         }
         // A page that begins with a section follows its heading: a heading belongs to the
         // page it stands on.
-        if (pageBegins(sentences, i)) {
+        if (pageBegins(sentences, i) && !info.sections) {
             const std::string page = number(sentences[i].page);
             body += "<span class=\"page-normal\" id=\"p" + page + "\"><a href=\"" + target + "\">" + page +
                     "</a></span>\n";

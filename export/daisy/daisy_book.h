@@ -45,12 +45,14 @@ struct BookInfo {
     std::string identifier;  // dc:identifier, unique for every book
     std::string generator = "Pagevox";
     std::string language = "de";
+    bool sections = false;   // its pages are sections of a file without printed pages: no page
+                             // numbers, sections titled "Abschnitt N"
 };
 
 // Sections by heading where the text has headings (text before the first heading gets
 // one of its own, titled by its page), else one section for every page. Heading levels are
 // made valid for the ncc: the first is h1, none is deeper than one below the one before.
-std::vector<Section> PlanSections(const std::vector<Sentence>& sentences);
+std::vector<Section> PlanSections(const std::vector<Sentence>& sentences, bool fileSections = false);
 
 // "01.mp3", "01.smil", ... for the n-th section (0-based).
 std::string AudioFileName(std::size_t section);

@@ -69,7 +69,7 @@ audiobook::Mp3Error RenderBook(const std::vector<Sentence>& sentences, const aud
     if (audiobook::Mp3Error e = espeak.start(voice))
         return e;
     const int sampleRate = espeak.sampleRate();
-    const std::vector<Section> sections = PlanSections(sentences);
+    const std::vector<Section> sections = PlanSections(sentences, info.sections);
     std::vector<Clip> clips(sentences.size());
     std::vector<double> seconds(sections.size());
     std::size_t total = 0;
@@ -127,7 +127,8 @@ int HelperMain(int argc, char** argv)
         return audiobook::Fail(0, "malformed input");
     if (sentences.empty())
         return audiobook::Fail(0, "no text");
-    const BookInfo info{options.title, options.date, options.identifier};
+    BookInfo info{options.title, options.date, options.identifier};
+    info.sections = options.sections;
     return audiobook::Finish(RenderBook(sentences, options.voice, info, options.output, audiobook::SayProgress));
 }
 

@@ -30,6 +30,8 @@ bool ReadOptions(int argc, char** argv, bool daisy, HelperOptions& options)
             options.voice.voice = argv[++i];
         else if (arg == "--rate" && hasValue)
             options.voice.wordsPerMinute = std::atoi(argv[++i]);
+        else if (arg == "--sections")
+            options.sections = true;
         else if (options.output.empty() && !arg.starts_with("--"))
             options.output = arg;
         else
@@ -38,8 +40,8 @@ bool ReadOptions(int argc, char** argv, bool daisy, HelperOptions& options)
     if (known && !options.output.empty())
         return true;
     Fail(0, daisy ? "usage: pagevox-export --daisy --title TITLE --date DATE --identifier ID "
-                    "[--voice VOICE] [--rate WPM] FOLDER"
-                  : "usage: pagevox-export --title TITLE [--voice VOICE] [--rate WPM] OUTPUT");
+                    "[--voice VOICE] [--rate WPM] [--sections] FOLDER"
+                  : "usage: pagevox-export --title TITLE [--voice VOICE] [--rate WPM] [--sections] OUTPUT");
     return false;
 }
 

@@ -10,12 +10,13 @@
 namespace audiobook {
 
 // pagevox-export [--daisy] --title TITLE [--date DATE --identifier ID] [--voice VOICE]
-// [--rate WPM] OUTPUT
+// [--rate WPM] [--sections] OUTPUT
 struct HelperOptions {
     std::string title;
     std::string date;        // DAISY only
     std::string identifier;  // DAISY only
     VoiceSettings voice;
+    bool sections = false;   // the text's pages are sections of a file without printed pages
     std::string output;      // the file, or the DAISY book's folder
 };
 

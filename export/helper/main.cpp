@@ -36,5 +36,5 @@ int main(int argc, char** argv)
     if (!audiobook::DecodeBlocks(audiobook::ReadInput(), blocks))
         return audiobook::Fail(0, "malformed input");
     return audiobook::Finish(audiobook::RenderAudioBook(blocks, options.voice, options.title, options.output,
-                                                        audiobook::SayProgress));
+                                                        audiobook::SayProgress, options.sections));
 }

@@ -15,10 +15,13 @@ std::vector<int> pagesWithText(const std::vector<Block>& blocks)
 
 }  // namespace
 
-std::string ChapterTitle(int page) { return "Seite " + std::to_string(page); }
+std::string ChapterTitle(int page, bool sections)
+{
+    return (sections ? "Abschnitt " : "Seite ") + std::to_string(page);
+}
 
 Mp3Error RenderAudioBook(const std::vector<Block>& blocks, const VoiceSettings& voice, const std::string& title,
-                         const std::string& path, const std::function<void(int)>& progress)
+                         const std::string& path, const std::function<void(int)>& progress, bool sections)
 {
     EspeakSession espeak;
     if (Mp3Error e = espeak.start(voice))
@@ -29,7 +32,7 @@ Mp3Error RenderAudioBook(const std::vector<Block>& blocks, const VoiceSettings& 
     settings.title = title;
     if (pages.size() > 1)
         for (int page : pages)
-            settings.chapterTitles.push_back(ChapterTitle(page));
+            settings.chapterTitles.push_back(ChapterTitle(page, sections));
 
     Mp3Writer writer;
     if (Mp3Error e = writer.open(path, settings))

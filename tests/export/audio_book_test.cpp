@@ -128,6 +128,14 @@ TEST_F(AudioBook, EveryPageWithTextIsAChapterThatEndsWhereTheNextBegins)
     EXPECT_NEAR(tag->chapters.last().endMs / 1000.0, seconds(*wav), 0.05);
     // The first page holds two of the four texts: it is the longest chapter.
     EXPECT_GT(tag->chapters[0].endMs - tag->chapters[0].startMs, tag->chapters[1].endMs - tag->chapters[1].startMs);
+
+    // A file's sections are chapters named as sections.
+    const QString book = newFile("sections.mp3");
+    ASSERT_EQ(runHelper({{1, kFirst}, {2, kThird}}, book, {"--sections"}).exitCode, 0);
+    const auto sections = readTag(book);
+    ASSERT_TRUE(sections);
+    ASSERT_EQ(sections->chapters.size(), 2);
+    EXPECT_EQ(sections->chapters[1].title, "Abschnitt 2");
 }
 
 // The rate is given in words per minute; espeak-ng's normal rate is 175.

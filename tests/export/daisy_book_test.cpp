@@ -108,6 +108,19 @@ TEST_F(DaisyBook, ThreePagesGiveABookWhoseLinksResolveAndWhoseClipsCoverTheAudio
               QStringList({"01.mp3", "01.smil", "02.mp3", "02.smil", "03.mp3", "03.smil", "content.html", "ncc.html"}));
 }
 
+// A file without printed pages (an e-book cut into sections): its sections are titled as
+// sections, and the book lists no printed page numbers.
+TEST_F(DaisyBook, AFilesSectionsAreNamedSoAndNoPrintedPagesAreListed)
+{
+    const QString folder = testenv::makeDir("daisy-sections");
+    const HelperRun run = renderBook(BookSentences(kBlocks, kPages), folder, {"--sections"});
+    ASSERT_EQ(run.exitCode, 0) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(check(folder, "", "1:" + kTitle + "|1:Abschnitt 2|1:Abschnitt 3"), "ok");
+    QFile content(folder + "/content.html");
+    ASSERT_TRUE(content.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(content.readAll().contains("page-normal"));
+}
+
 // Headings make the sections; a heading two levels below the one before is brought up to
 // one below, and the next of its printed level stands beside it; text before the first heading
 // gets its page's section (under the book's title, the ncc's first heading), and every page is
