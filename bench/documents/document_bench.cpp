@@ -12,6 +12,7 @@
 //    words after the page count has been spoken (goal 1 s), Ctrl+G to page 750 once that page is
 //    there to its first words heard (goal 100 ms), the program's peak memory once every page is
 //    in (goal 200 MB), and its first 50 pages saved as a DAISY book (goal 50 times real time);
+//    --text-pages N gives the same figures on N generated text pages (20000: the limit);
 //  - one scanned page (no text layer) as a PDF beside the same page as PNG, opened and
 //    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi;
 //  - a text-layer page's layer read alone and judged whether it holds the page;
@@ -645,6 +646,18 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 2 && std::strcmp(argv[1], "--long") == 0) {
         longDocument(home.path(), std::max(1, std::atoi(argv[2])));
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--text-pages") == 0) {
+        // The same figures on a PDF of N text pages, a sample paragraph to a page.
+        const QString pdf = home.path() + "/seiten.pdf";
+        const QStringList paragraphs = pagerender::sampleParagraphs();
+        QList<docfiles::PdfPage> pages;
+        for (int p = 0, n = std::max(1, std::atoi(argv[2])); p < n; ++p)
+            pages << docfiles::textPage({paragraphs.at(p % paragraphs.size())});
+        if (!docfiles::writePdf(pdf, pages))
+            return 1;
+        largeDocument(home.path(), pdf);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--large") == 0) {
