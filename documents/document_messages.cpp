@@ -39,5 +39,8 @@ QString RecognitionFailureSentence(int result)
         return QStringLiteral("Unerwarteter Abbruch wärend der OCR Erkennung.");
     if (result == NSOCR_ERROR_LOAD_FAILED)  // a page of a document could not be rendered
         return DocumentOpenFailure(result);
+    if (result == NSOCR_ERROR_TOO_MUCH_TEXT)  // the pages read until then stay readable
+        return QStringLiteral("Das Dokument hat mehr als %1 Millionen Zeichen und kann nicht weiter gelesen werden.")
+            .arg(NSOCR_MAX_DOCUMENT_TEXT / (1024 * 1024));
     return QStringLiteral("OCR Fehler: Text Erkennungsfehler, Abbruch!");
 }

@@ -7,6 +7,12 @@
 //    its recognition takes (goal 300 ms);
 //  - with the argument --long N: an N-page scanned PDF (500 for the figure of record) read while
 //    recognised to its end: the program's and each worker's peak memory;
+//  - with the argument --large [PDF]: a long real manual (LilyPond's German notation manual, 799
+//    pages, from lilypond-doc-pdf-de; skipped when absent) through the real window: its first
+//    words after the page count has been spoken (goal 1 s), Ctrl+G to page 750 once that page is
+//    there to its first words heard (goal 100 ms), the program's peak memory once every page is
+//    in (goal 200 MB), and its first 50 pages saved as a DAISY book (goal 50 times real time);
+//    --text-pages N gives the same figures on N generated text pages (20000: the limit);
 //  - one scanned page (no text layer) as a PDF beside the same page as PNG, opened and
 //    recognised through the C ABI, with the time the PDF page takes to render at 300 dpi;
 //  - a text-layer page's layer read alone and judged whether it holds the page;
@@ -15,6 +21,8 @@
 //    argument --transfer-code only this).
 // Speech goes to a sink paced at real time.
 #include "document_files.h"
+#include "document_messages.h"
+#include "DaisyExporter.h"
 #include "main.h"
 #include "nsocr.h"
 #include "page_feed.h"
@@ -26,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputDialog>
@@ -453,6 +462,177 @@ void longDocument(const QString& home, int pages)
                 peakKb(QStringLiteral("self"), "VmHWM:") / 1024.0, worker / 1024.0);
 }
 
+constexpr char kManual[] = "/usr/share/doc/lilypond/html/Documentation/notation.de.pdf";
+
+// Waits for the first sentence of a stream other than `before`, at most `ms`: milliseconds from
+// `clock`, or -1.
+double nextStreamHeard(TMainFM& window, const QElapsedTimer& clock, int before, int ms)
+{
+    double heard = -1;
+    auto c = QObject::connect(window.voice(), &TSpVoice::Sentence, [&](int stream) {
+        if (heard < 0 && stream != before)
+            heard = msSince(clock);
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (heard < 0 && limit.elapsed() < ms)
+        QTest::qWait(1);
+    QObject::disconnect(c);
+    return heard;
+}
+
+// Ctrl+G, answering the page prompt with `page` once its sentence has been spoken: milliseconds
+// from Enter to the first sentence heard of the page.
+double goToPage(TMainFM& window, int page)
+{
+    QElapsedTimer clock;
+    int promptStream = -1;
+    auto prompt = QObject::connect(window.voice(), &TSpVoice::Sentence, [&](int stream) { promptStream = stream; });
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, &clock, &window, page] {
+        if (!window.voice()->WaitUntilDone(0))
+            return;
+        if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            dialog->setTextValue(QString::number(page));
+            clock.start();
+            dialog->accept();
+        }
+    });
+    timer->start(5);
+    QTest::keyClick(window.logView(), Qt::Key_G, Qt::ControlModifier);
+    QElapsedTimer limit;
+    limit.start();
+    while (!clock.isValid() && limit.elapsed() < 30000)
+        QTest::qWait(1);
+    QObject::disconnect(prompt);
+    return clock.isValid() ? nextStreamHeard(window, clock, promptStream, 10000) : -1;
+}
+
+// The window's blocks of pages 1 to `last` saved as a DAISY book, as Ctrl+Shift+E would save
+// them: seconds of audio a second of work, or -1.
+double daisyOfPages(const Document& document, int last, const QString& folder)
+{
+    ExportRequest request;
+    const QStringList texts = document.texts();
+    const QVector<int> pages = document.pages(), headings = document.headings();
+    for (int b = 0; b < texts.size(); ++b)
+        if (pages.at(b) <= last) {
+            request.blocks << texts.at(b);
+            request.pages << pages.at(b);
+            request.headings << headings.at(b);
+        }
+    request.folder = folder;
+    request.helperProgram = QStringLiteral(PAGEVOX_EXPORT_HELPER);
+    request.when = QDateTime::currentDateTime();
+    DaisyExporter exporter;
+    QString book;
+    QObject::connect(&exporter, &DaisyExporter::saved, [&](const QString& name) { book = name; });
+    QObject::connect(&exporter, &DaisyExporter::failed,
+                     [](const QString& why) { std::fprintf(stderr, "DAISY export failed: %s\n", qPrintable(why)); });
+    QElapsedTimer t;
+    t.start();
+    exporter.start(request);
+    while (exporter.running())
+        QTest::qWait(20);
+    const double seconds = msSince(t) / 1000;
+    if (book.isEmpty())
+        return -1;
+    double audio = 0;
+    for (const QFileInfo& mp3 : QDir(folder + QLatin1Char('/') + book).entryInfoList({"*.mp3"}, QDir::Files))
+        audio += mp3.size() / (48000 / 8.0);  // 48 kbit/s constant bit rate
+    std::printf("  DAISY book of pages 1 to %d: %d blocks, %.0f s of audio in %.1f s\n", last,
+                static_cast<int>(request.blocks.size()), audio, seconds);
+    return audio / seconds;
+}
+
+// A long real manual through the window: the four figures of a large document.
+void largeDocument(const QString& home, const QString& pdf)
+{
+    if (!QFileInfo::exists(pdf)) {
+        std::printf("%s is not installed (lilypond-doc-pdf-de): large document skipped\n", qPrintable(pdf));
+        return;
+    }
+    const QString docs = home + "/Documents";
+    QDir(docs).removeRecursively();
+    QDir().mkpath(docs);
+    if (!QFile::copy(pdf, docs + "/handbuch.pdf")) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(pdf));
+        return;
+    }
+    QDir(home + "/state").removeRecursively();
+    TMainFM window(QStringLiteral(PAGEVOX_PROGRAM));
+    if (!windowbench::start(window))
+        return;
+    const double startedMb = peakKb(QStringLiteral("self"), "VmRSS:") / 1024.0;
+    // Enter, then the page count's sentence heard to its end, then the first words.
+    QElapsedTimer clock;
+    int countStream = -1;
+    double countHeard = -1;
+    auto count = QObject::connect(window.voice(), &TSpVoice::Sentence, [&](int stream) {
+        if (clock.isValid() && countStream < 0) {
+            countStream = stream;
+            countHeard = msSince(clock);
+        }
+    });
+    auto* answer = new QTimer(&window);
+    QObject::connect(answer, &QTimer::timeout, answer, [answer, &clock, &window] {
+        if (!window.voice()->WaitUntilDone(0))
+            return;
+        if (auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+            answer->stop();
+            answer->deleteLater();
+            prompt->setTextValue(QStringLiteral("0"));
+            clock.start();
+            prompt->accept();
+        }
+    });
+    answer->start(5);
+    QTest::keyClick(window.logView(), Qt::Key_O, Qt::ControlModifier);
+    double firstWords = -1;
+    auto words = QObject::connect(window.voice(), &TSpVoice::Sentence, [&](int stream) {
+        if (countStream >= 0 && stream != countStream && firstWords < 0)
+            firstWords = msSince(clock);
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (firstWords < 0 && limit.elapsed() < 60000)
+        QTest::qWait(1);
+    QObject::disconnect(count);
+    QObject::disconnect(words);
+    const int pages = window.session().document().pageCount();
+    const double spoken = speakingTime(DocumentPagesSentence(pages));
+    std::printf("%s: %d pages\n", qPrintable(QFileInfo(pdf).fileName()), pages);
+    std::printf("  Enter to the page count heard %.0f ms, to its first words %.0f ms; the count spoken alone %.0f ms\n",
+                countHeard, firstWords, spoken);
+    std::printf("  first words after the page count was spoken: %.0f ms (goal 1000)\n", firstWords - spoken);
+    QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
+
+    // Every page in, then Ctrl+G to page 750.
+    QElapsedTimer all;
+    all.start();
+    while (window.session().recognising() && all.elapsed() < 600000)
+        QTest::qWait(50);
+    std::printf("  all pages in after %.1f s more; %d blocks\n", msSince(all) / 1000,
+                window.session().document().blockCount());
+    const int target = std::min(750, pages);
+    std::vector<double> jumps;
+    for (int i = 0; i < 5; ++i) {
+        jumps.push_back(goToPage(window, target));
+        QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
+        QTest::qWait(200);
+    }
+    report("  Ctrl+G to page 750: Enter to its first words (goal 100 ms)", jumps);
+    long worker = 0;
+    for (const QString& pid : children())
+        worker = std::max(worker, peakKb(pid, "VmHWM:"));
+    std::printf("  peak memory: program %.0f MB (goal 200; %.0f MB after its start), largest worker %.0f MB\n",
+                peakKb(QStringLiteral("self"), "VmHWM:") / 1024.0, startedMb, worker / 1024.0);
+    const double speed = daisyOfPages(window.session().document(), 50, home + "/daisy");
+    std::printf("  DAISY book of 50 pages: %.1f times real time (goal 50)\n", speed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -466,6 +646,22 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc > 2 && std::strcmp(argv[1], "--long") == 0) {
         longDocument(home.path(), std::max(1, std::atoi(argv[2])));
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--text-pages") == 0) {
+        // The same figures on a PDF of N text pages, a sample paragraph to a page.
+        const QString pdf = home.path() + "/seiten.pdf";
+        const QStringList paragraphs = pagerender::sampleParagraphs();
+        QList<docfiles::PdfPage> pages;
+        for (int p = 0, n = std::max(1, std::atoi(argv[2])); p < n; ++p)
+            pages << docfiles::textPage({paragraphs.at(p % paragraphs.size())});
+        if (!docfiles::writePdf(pdf, pages))
+            return 1;
+        largeDocument(home.path(), pdf);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--large") == 0) {
+        largeDocument(home.path(), QString::fromLocal8Bit(argc > 2 ? argv[2] : kManual));
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--transfer-code") == 0) {

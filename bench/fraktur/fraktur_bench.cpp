@@ -1,7 +1,8 @@
 // Character error rates on pages set in Fraktur (rendered with fonts-blankenburg, the long s
 // within words) and on German pages in Latin letters: each single Tesseract model reading the
 // page alone (automatic layout, one thread), and libnsocr, which looks at each page to choose
-// its model. The long s counts as s in every reading. Also the time and memory loading the
+// its model. Then each page's script as the orientation detection finds it at full size and
+// halved once and twice, with its confidence and time. The long s counts as s in every reading. Also the time and memory loading the
 // Fraktur model adds to a recognition worker.
 //
 //   fraktur_bench
@@ -84,6 +85,35 @@ std::pair<double, double> loadModels(bool fraktur)
     return {-1, ms};
 }
 
+// Tesseract's script detection on the page halved `halvings` times: the script's name, its
+// confidence and the milliseconds the detection took (the worker halves a page of 12 pt text
+// once; when the script is uncertain there, it detects again at full size).
+void printScript(const QString& png, int halvings)
+{
+    tesseract::TessBaseAPI osd;
+    if (osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) != 0)
+        return;
+    PIX* pix = pixRead(png.toUtf8().constData());
+    for (int i = 0; i < halvings && pix; ++i) {
+        PIX* half = pixScaleAreaMap2(pix);
+        pixDestroy(&pix);
+        pix = half;
+    }
+    if (!pix)
+        return;
+    pixSetResolution(pix, 300 >> halvings, 300 >> halvings);
+    const auto start = std::chrono::steady_clock::now();
+    osd.SetImage(pix);
+    int degrees = 0;
+    float orientConf = 0, scriptConf = 0;
+    const char* script = nullptr;
+    const bool ok = osd.DetectOrientationScript(&degrees, &orientConf, &script, &scriptConf);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    pixDestroy(&pix);
+    std::printf("  halved %d times: %-10s confidence %5.2f  %4.0f ms\n", halvings, ok && script ? script : "(none)",
+                scriptConf, ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -131,6 +161,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
     Engine_Uninitialize();
+
+    std::printf("\nscript detection (osd)\n");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::printf("%s\n", pages[i].name);
+        for (int h = 0; h < 3; ++h)
+            printScript(dir.path() + QStringLiteral("/page%1.png").arg(i), h);
+    }
 
     // Each in a fresh run of this program, so that neither counts what this one holds.
     std::printf("\n");

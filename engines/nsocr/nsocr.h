@@ -48,6 +48,7 @@ extern "C" {
 #define NSOCR_ERROR_ENCRYPTED          0x70000031 /* the PDF needs a password to be read */
 #define NSOCR_ERROR_TOO_MANY_PAGES     0x70000032 /* more pages than NSOCR_MAX_DOCUMENT_PAGES */
 #define NSOCR_ERROR_OPEN_TIMEOUT       0x70000033 /* the worker took too long (120 s) to open the file */
+#define NSOCR_ERROR_TOO_MUCH_TEXT      0x70000034 /* a document's text layers beyond NSOCR_MAX_DOCUMENT_TEXT */
 #define NSOCR_ERROR_PENDING            0x7000001B /* recognition job still running */
 #define NSOCR_ERROR_CANCELLED          0x7000001C /* job cancelled by the user */
 #define NSOCR_ERROR_NOT_LOADED         0x70010002 /* binding: library not loaded or lacks the function */
@@ -122,6 +123,9 @@ NSOCR_API int Engine_SetWorkerCount(int Count);
  * NSOCR_ERROR_TOO_MANY_PAGES, NSOCR_ERROR_PAGE_TOO_LARGE (a picture beyond the size limits,
  * or a PDF page too large even at one dot an inch); the image object is unchanged then. */
 #define NSOCR_MAX_DOCUMENT_PAGES       20000
+/* Characters of text layer one document's recognition job hands over (a long book has a few
+ * million): beyond them the job ends with NSOCR_ERROR_TOO_MUCH_TEXT, its pages read so far kept. */
+#define NSOCR_MAX_DOCUMENT_TEXT        (32 * 1024 * 1024)
 NSOCR_API int Img_OpenDocument(int ImgObj, const char* FileName); /* UTF-8 path */
 /* Img_GetPageStatus: whether page PageIndex (from 0) of the last recognition that succeeded
  * could be read: NSOCR_PAGE_READ, or NSOCR_PAGE_UNREADABLE for a document's page that could not

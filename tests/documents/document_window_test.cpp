@@ -179,7 +179,7 @@ TEST_F(DocumentWindow, EachKindOfDocumentIsAnnouncedReadAndListedAsBlocks)
 TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
 {
     const QString good = docs + "/gut.pdf", locked = docs + "/geschuetzt.pdf", cut = docs + "/abgeschnitten.pdf",
-                  badPng = docs + "/kaputt.png", gone = docs + "/weg.pdf";
+                  badPng = docs + "/kaputt.png", tooLong = docs + "/lang.pdf", gone = docs + "/weg.pdf";
     ASSERT_TRUE(docfiles::writePdf(good, {docfiles::textPage(kLetter)}));
     ASSERT_EQ(QProcess::execute("qpdf", {"--encrypt", "geheim", "besitzer", "256", "--", good, locked}), 0);
     ASSERT_TRUE(docfiles::writePdf(cut, {docfiles::imagePage(shortPage(0).image)}));
@@ -194,8 +194,9 @@ TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
         f.seek(0);
         f.write(bytes);
     }
+    ASSERT_TRUE(docfiles::writePdf(tooLong, QList<docfiles::PdfPage>(20001, docfiles::textPage({"x"}))));
     ASSERT_TRUE(docfiles::writePdf(gone, {docfiles::textPage({"Gleich weg."})}));
-    const QStringList order = {good, locked, cut, badPng, gone};
+    const QStringList order = {good, locked, cut, badPng, tooLong, gone};
     for (int i = 0; i < order.size(); ++i)
         age(order[i], i);
     start(Engine::Real);
@@ -212,7 +213,8 @@ TEST_F(DocumentWindow, UnreadableFilesAreNamedAndWhatWasReadStays)
         {"1", "Das Dokument ist mit einem Kennwort geschützt und kann nicht gelesen werden.", {}},
         {"2", kUnreadable, {}},
         {"3", kUnreadable, {}},
-        {"4", "Die Datei wurde nicht gefunden, sie wurde vielleicht gelöscht oder verschoben.",
+        {"4", "Das Dokument hat mehr als 20000 Seiten und kann nicht gelesen werden.", {}},
+        {"5", "Die Datei wurde nicht gefunden, sie wurde vielleicht gelöscht oder verschoben.",
          [&] { QFile::remove(gone); }},
     };
     for (const auto& c : cases) {

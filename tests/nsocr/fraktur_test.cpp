@@ -75,6 +75,7 @@ protected:
         const std::pair<const char*, pagerender::Page> pages[] = {
             {"fraktur-12", pagerender::renderFraktur(paras, 12)},
             {"fraktur-14", pagerender::renderFraktur(paras.mid(1), 14)},
+            {"fraktur-10", pagerender::renderFraktur(paras + paras, 10)},  // a full page of small print
             {"latin-letter", pagerender::render(pagerender::Layout::Letter)},
             {"latin-columns", pagerender::render(pagerender::Layout::TwoColumns)},
         };
@@ -113,17 +114,20 @@ protected:
 };
 
 // One page alone is shared by two workers (one reads it as it lies while the other looks at how
-// it lies and how it is set); two pages are each looked at before they are read.
+// it lies and how it is set); two pages are each looked at before they are read. A full page of
+// 10 pt Fraktur is taken for Latin letters when the page is halved to look at it.
 TEST_F(OldPrint, FrakturPagesReadNoWorseThanTheBestSingleModel)
 {
-    double worstBest = 0;  // the larger of the two pages' best single-model rates
-    for (const char* name : {"fraktur-12", "fraktur-14"}) {
+    double worstBest = 0;  // the larger best single-model rate of the two pages read together
+    const std::pair<const char*, bool> pages[] = {{"fraktur-12", true}, {"fraktur-14", true}, {"fraktur-10", false}};
+    for (const auto& [name, readTogether] : pages) {
         SCOPED_TRACE(name);
         const File& f = files()[name];
         double best = 1.0;
         for (const char* model : {"deu", "frk", "Fraktur"})
             best = std::min(best, singleModelCer(f.path, model, f.text));
-        worstBest = std::max(worstBest, best);
+        if (readTogether)
+            worstBest = std::max(worstBest, best);
         const QString alone = programReads({name});
         EXPECT_FALSE(alone.contains(QChar(0x017F))) << "the long s is read as s";
         EXPECT_LE(pagerender::charErrorRate(f.text, alone), best) << alone.toStdString();

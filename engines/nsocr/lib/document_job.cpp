@@ -4,11 +4,14 @@
 // blocks at once; a rendered page goes to the job's lanes like a scanned one, with the lines
 // of a text layer that did not hold the page. Each page's result can be taken as soon as it
 // is there; the job's blocks keep page order.
-// A page that cannot be fetched or rendered is marked unreadable and the job goes on.
+// A page that cannot be fetched or rendered is marked unreadable and the job goes on. Text
+// layers beyond NSOCR_MAX_DOCUMENT_TEXT characters end the job (a recognised page's text is
+// bounded by its pixels).
 #include "ocr_job.h"
 
 #include "document_source.h"
 #include "nsocr.h"
+#include "text_budget.h"
 
 #include <algorithm>
 
@@ -93,6 +96,7 @@ void OcrJob::feedDocument(std::size_t ahead)
     try {
         auto stop = [this] { return stopRequested(); };
         std::size_t i = 0;
+        TextBudget budget(NSOCR_MAX_DOCUMENT_TEXT);
         while (nextToFetch(ahead, i)) {
             PixPtr pix;
             std::vector<Block> text;
@@ -101,6 +105,10 @@ void OcrJob::feedDocument(std::size_t ahead)
                 (rc != 0 && stopRequested())) {
                 if (!cancelRequested())
                     fail(rc);
+                break;
+            }
+            if (!budget.take(text)) {
+                fail(NSOCR_ERROR_TOO_MUCH_TEXT);
                 break;
             }
             // A page its worker could not read (damaged, or the worker ended on it) is left

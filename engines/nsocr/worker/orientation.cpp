@@ -67,12 +67,12 @@ int textPpi(int taggedPpi, int glyph)
     return implied;
 }
 
-OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi)
+OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi, int largestFactor)
 {
     // Halving the page saves about a third of the time; it is done only while the text
     // stays large enough to be read.
     int factor = 1;
-    while (glyph > 0 && glyph / (factor * 2) >= kOsdGlyph && factor < 4)
+    while (glyph > 0 && glyph / (factor * 2) >= kOsdGlyph && factor < largestFactor)
         factor *= 2;
     PixPtr scaled(pixClone(page));
     for (int f = 1; f < factor && scaled; f *= 2)
@@ -91,7 +91,8 @@ OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int g
         return {};
     // Tesseract reports how far the page is turned clockwise; turning it back is
     // (360 - degrees) clockwise.
-    return {((360 - degrees) / 90) % 4, orientConf, script && std::string_view(script) == "Fraktur"};
+    return {((360 - degrees) / 90) % 4, orientConf, script && std::string_view(script) == "Fraktur", scriptConf,
+            factor};
 }
 
 }  // namespace nsocr::worker

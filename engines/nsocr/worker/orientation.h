@@ -20,12 +20,21 @@ struct OrientationGuess {
     int quarters = 0;        // quarter turns clockwise that bring the page upright
     float confidence = 0;    // Tesseract's orientation confidence; 0 when it found nothing
     bool fraktur = false;    // the script found is Fraktur
+    float scriptConfidence = 0;  // Tesseract's confidence in the script found
+    int factor = 1;          // the page was scaled down by this for the detection
 };
 
-// Orientation and script detection with the "osd" data, on the page scaled so that its text is
-// neither too small nor needlessly large for it. On rendered pages (bench/fraktur) the script
-// came out right on every page: Fraktur with confidences of 2 to 10, Latin with 9 to 42.
-OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi);
+// Orientation and script detection with the "osd" data, on the page scaled down (by at most
+// `largestFactor`) while its text stays large enough for it. Halved, small Fraktur loses what
+// sets it apart (bench/fraktur): Fraktur of 10 pt was taken for Latin letters with a script
+// confidence of 0.97; at full size it was Fraktur with 7.5 and Latin pages Latin with 15 to 17;
+// halved, Latin pages came with 6.4 and 12, Fraktur of 12 and 14 pt with 3.1 and 3.2.
+OrientationGuess detectOrientation(tesseract::TessBaseAPI& osd, PIX* page, int glyph, int ppi,
+                                   int largestFactor = 4);
+
+// A script found on a scaled-down page with less confidence than this is looked for again on
+// the page at full size.
+inline constexpr float kSureScript = 3.0f;
 
 // Confidence from which a detected turn is made, measured with bench/orientation on rendered
 // pages (three layouts and a page of two short lines; upright, turned a quarter either way and

@@ -106,12 +106,16 @@ int Recognizer::init()
 }
 
 // The turn and the script: only a confident detection turns the page, and a page of too little
-// text to judge its size is left as it is, in Latin letters.
+// text to judge its size is left as it is, in Latin letters. Another script than Fraktur found on a
+// scaled-down page without confidence is looked for again at full size (small Fraktur, see
+// orientation.h).
 void Recognizer::detect(PIX* page, int glyph, Orientation& how)
 {
     if (glyph <= 0)
         return;
-    const OrientationGuess guess = detectOrientation(osd_, page, glyph, how.ppi);
+    OrientationGuess guess = detectOrientation(osd_, page, glyph, how.ppi);
+    if (hasFraktur_ && !guess.fraktur && guess.scriptConfidence < kSureScript && guess.factor > 1)
+        guess = detectOrientation(osd_, page, glyph, how.ppi, 1);
     how.quarters = guess.confidence >= kTurnConfidence ? guess.quarters : 0;
     how.fraktur = guess.fraktur && hasFraktur_;
 }
