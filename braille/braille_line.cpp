@@ -43,6 +43,8 @@ BrailleLine::BrailleLine(CommandHost& host, ReadingSession& session, BrailleDisp
         // The windows depend on the display's width.
         if (sentence_)
             Retranslate();
+        messageWindows_ = BrailleWindows(message_, display_.width());
+        messageWindow_ = 0;
         Redraw();
     });
     connect(&display_, &BrailleDisplay::keyPressed, this,
@@ -63,9 +65,9 @@ void BrailleLine::showMessage(const QString& text)
 {
     if (!display_.connected())
         return;
-    const BrailleText braille = TranslateToBraille(text, table_);
-    const QVector<CellRange> windows = BrailleWindows(braille.cells, display_.width());
-    message_ = WindowDots(braille.cells, windows.first(), display_.width());
+    message_ = TranslateToBraille(text, table_).cells;
+    messageWindows_ = BrailleWindows(message_, display_.width());
+    messageWindow_ = 0;
     messageTimer_->start();
     Redraw();
 }
@@ -120,7 +122,9 @@ void BrailleLine::ResumeFollowing()
 
 void BrailleLine::KeyPressed(BrailleKey key, int cell)
 {
-    // A key ends a message: the reading is what the key is about.
+    if (PanMessage(key))
+        return;
+    // Any other key ends a message: the reading is what the key is about.
     if (!message_.isEmpty()) {
         message_.clear();
         messageTimer_->stop();
@@ -137,6 +141,21 @@ void BrailleLine::KeyPressed(BrailleKey key, int cell)
         break;
     }
     Redraw();
+}
+
+// A pan key within a message longer than the display moves through the message, and gives it its
+// time again; false where the key is not for the message.
+bool BrailleLine::PanMessage(BrailleKey key)
+{
+    if (message_.isEmpty() || key == BrailleKey::Route)
+        return false;
+    const int to = messageWindow_ + (key == BrailleKey::PanForward ? 1 : -1);
+    if (to < 0 || to >= messageWindows_.size())
+        return false;
+    messageWindow_ = to;
+    messageTimer_->start();
+    Redraw();
+    return true;
 }
 
 // The next window, or the first of the next sentence (running heads passed over); the voice
@@ -267,8 +286,8 @@ void BrailleLine::Redraw()
 {
     if (!display_.connected())
         return;
-    if (!message_.isEmpty()) {
-        display_.show(message_);
+    if (!message_.isEmpty() && messageWindow_ < messageWindows_.size()) {
+        display_.show(WindowDots(message_, messageWindows_.at(messageWindow_), display_.width()));
         return;
     }
     if (!sentence_ || windows_.isEmpty()) {

@@ -4,7 +4,8 @@
 // or previous sentence, without stopping the voice; the line then stays where it was panned to
 // until reading is started again (a reading key) or a routing key is pressed. A routing key
 // reads on from the word under it; pressed twice on a word, it spells it. Messages flash on
-// the line for a few seconds, then the reading comes back.
+// the line for a few seconds, then the reading comes back; the pan keys read a message longer
+// than the display on, its time starting again.
 #pragma once
 
 #include "braille_display.h"
@@ -30,7 +31,8 @@ public:
 
     BrailleTable table() const { return table_; }
     void setTable(BrailleTable table);
-    // A message, shown for the message time (or until a key of the display is pressed).
+    // A message, shown for the message time (or until a key of the display other than a pan key
+    // within the message is pressed).
     void showMessage(const QString& text);
     void setMessageTime(int ms);
 
@@ -39,6 +41,7 @@ private:
     void FollowWord(TextPlace word, int length);
     void ResumeFollowing();
     void KeyPressed(BrailleKey key, int cell);
+    bool PanMessage(BrailleKey key);
     void Pan(bool forward);
     void Route(int cell);
     bool ShowSentence(ReadingPosition at);
@@ -60,7 +63,9 @@ private:
     CellRange marked_;                         // the word heard, in cells of the sentence
     bool following_ = true;                    // the line moves with the voice
 
-    QByteArray message_;  // the message flashed, while its time runs
+    QByteArray message_;  // the message flashed (its cells), while its time runs
+    QVector<CellRange> messageWindows_;
+    int messageWindow_ = 0;
     QTimer* messageTimer_ = nullptr;
 
     int lastRouted_ = -1;  // the word a routing key reached last (offset in its block), for spelling

@@ -304,3 +304,34 @@ TEST_F(BrailleWindow, TheLineComesBackWhenBrlttyRestartsWhileTheVoiceGoesOn)
         EXPECT_EQ(heard.at(i), sentences.at(i)) << i;
     EXPECT_TRUE(window->session().reader().reading());
 }
+
+// A message longer than the display is read on by the pan keys (its time starting again); a pan
+// past its end gives the line back to the reading.
+TEST_F(BrailleWindow, AMessageLongerThanTheDisplayIsReadOnByThePanKeys)
+{
+    startDisplay(20);
+    start(Engine::Fake);
+    ASSERT_TRUE(waitFor([this] { return log().contains(kConnected); }, kWait)) << log().join('\n').toStdString();
+    window->brailleLine()->setMessageTime(60000);
+    const QString message = QStringLiteral("Es wurde noch kein Text gelesen.");
+    const QByteArray whole = collapsed(kurzschrift(message));
+    ASSERT_GT(whole.size(), 20);
+    press(Qt::Key_I);
+    ASSERT_TRUE(waitFor([&] { return whole.startsWith(collapsed(display->shown())) && display->shown().count(char(0)) < 20; },
+                        kWait))
+        << display->shown().toHex(' ').toStdString();
+    const QByteArray first = display->shown();
+    QByteArray now = first;
+    QByteArray read = now;
+    display->press("FWINRT");
+    now = nextShown(now);
+    read += QByteArray(1, char(0)) + now;
+    EXPECT_EQ(collapsed(read).toHex(' ').toStdString(), whole.toHex(' ').toStdString());
+    display->press("FWINLT");
+    EXPECT_TRUE(showsSoon(first, false));
+    display->press("FWINRT");
+    now = nextShown(display->shown());
+    display->press("FWINRT");
+    EXPECT_TRUE(waitFor([&] { return display->shown() == QByteArray(20, char(0)); }, kWait))
+        << display->shown().toHex(' ').toStdString();
+}
