@@ -6,6 +6,7 @@
 #include "virtual_display.h"
 
 #include "Reader.h"
+#include "braille_layout.h"
 #include "braille_line.h"
 #include "reading_session.h"
 #include "spelling.h"
@@ -309,29 +310,30 @@ TEST_F(BrailleWindow, TheLineComesBackWhenBrlttyRestartsWhileTheVoiceGoesOn)
 // past its end gives the line back to the reading.
 TEST_F(BrailleWindow, AMessageLongerThanTheDisplayIsReadOnByThePanKeys)
 {
+    // The windows of a text on 20 cells, as the display shows them.
+    const auto windows = [](const QString& text) {
+        const QByteArray cells = kurzschrift(text);
+        QList<QByteArray> shown;
+        for (const CellRange& window : BrailleWindows(cells, 20))
+            shown.append(WindowDots(cells, window, 20));
+        return shown;
+    };
     startDisplay(20);
     start(Engine::Fake);
     ASSERT_TRUE(waitFor([this] { return log().contains(kConnected); }, kWait)) << log().join('\n').toStdString();
+    // The display's own message first, so that it cannot come between.
+    ASSERT_TRUE(showsSoon(windows(kConnected).first(), false));
     window->brailleLine()->setMessageTime(60000);
-    const QString message = QStringLiteral("Es wurde noch kein Text gelesen.");
-    const QByteArray whole = collapsed(kurzschrift(message));
-    ASSERT_GT(whole.size(), 20);
+    const QList<QByteArray> message = windows(QStringLiteral("Es wurde noch kein Text gelesen."));
+    ASSERT_EQ(message.size(), 2);
     press(Qt::Key_I);
-    ASSERT_TRUE(waitFor([&] { return whole.startsWith(collapsed(display->shown())) && display->shown().count(char(0)) < 20; },
-                        kWait))
-        << display->shown().toHex(' ').toStdString();
-    const QByteArray first = display->shown();
-    QByteArray now = first;
-    QByteArray read = now;
+    EXPECT_TRUE(showsSoon(message.at(0), false)) << display->shown().toHex(' ').toStdString();
     display->press("FWINRT");
-    now = nextShown(now);
-    read += QByteArray(1, char(0)) + now;
-    EXPECT_EQ(collapsed(read).toHex(' ').toStdString(), whole.toHex(' ').toStdString());
+    EXPECT_TRUE(showsSoon(message.at(1), false)) << display->shown().toHex(' ').toStdString();
     display->press("FWINLT");
-    EXPECT_TRUE(showsSoon(first, false));
+    EXPECT_TRUE(showsSoon(message.at(0), false)) << display->shown().toHex(' ').toStdString();
     display->press("FWINRT");
-    now = nextShown(display->shown());
+    ASSERT_TRUE(showsSoon(message.at(1), false));
     display->press("FWINRT");
-    EXPECT_TRUE(waitFor([&] { return display->shown() == QByteArray(20, char(0)); }, kWait))
-        << display->shown().toHex(' ').toStdString();
+    EXPECT_TRUE(showsSoon(QByteArray(20, char(0)), false)) << display->shown().toHex(' ').toStdString();
 }

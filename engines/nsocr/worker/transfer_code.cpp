@@ -1,6 +1,7 @@
 #include "transfer_code.h"
 
 #include "lib/page.h"
+#include "utf8_text.h"
 
 #include <zbar.h>
 
@@ -52,66 +53,6 @@ private:
     }
     std::vector<iconv_t> held_;
 };
-
-void appendUtf8(char32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// ISO-8859-15 differs from ISO-8859-1 in eight places, the euro sign among them.
-char32_t latin9(unsigned char c)
-{
-    switch (c) {
-    case 0xA4: return 0x20AC;
-    case 0xA6: return 0x0160;
-    case 0xA8: return 0x0161;
-    case 0xB4: return 0x017D;
-    case 0xB8: return 0x017E;
-    case 0xBC: return 0x0152;
-    case 0xBD: return 0x0153;
-    case 0xBE: return 0x0178;
-    default: return c;
-    }
-}
-
-bool validUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            extra = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            extra = 2;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            extra = 3;
-        else
-            return false;
-        if (s.size() - i <= extra)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        const auto second = static_cast<unsigned char>(extra ? s[i + 1] : 0);
-        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-            (lead == 0xF4 && second >= 0x90))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 // The character set field: the third line's only character, '1' to '8'; 0 for anything else.
 int charsetField(std::string_view raw)
@@ -172,16 +113,11 @@ std::optional<std::string> DecodeTransferBytes(std::string_view raw)
     const int charset = charsetField(raw);
     if (charset == 0 || raw.size() > kMaxEpcPayload * 3 || (charset == 1 && raw.size() > kMaxEpcPayload))
         return std::nullopt;
-    if (validUtf8(raw))
+    if (IsValidUtf8(raw))
         return withLineFeeds(raw);
     if (raw.size() > kMaxEpcPayload || (charset != 2 && charset != 8))
         return std::nullopt;
-    std::string text;
-    for (char c : raw) {
-        const auto byte = static_cast<unsigned char>(c);
-        appendUtf8(charset == 8 ? latin9(byte) : byte, text);
-    }
-    return withLineFeeds(text);
+    return withLineFeeds(DecodeCodePage(raw, charset == 8 ? CodePage::Latin9 : CodePage::Latin1));
 }
 
 std::optional<std::string> FindTransferCode(PIX* page)
