@@ -141,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PageLayout page = layoutOf(data, size, rulings);
     const std::vector<Table> tables = FindTables(page, rulings);
     checkTables(page, tables);
-    checkBlocks(page, tables, PageBlocks(page, rulings));
+    std::vector<Table> kept = tables;
+    std::erase_if(kept, [](const Table& t) { return IsContentsList(t); });
+    checkBlocks(page, kept, PageBlocks(page, rulings));
     return 0;
 }

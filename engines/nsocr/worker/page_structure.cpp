@@ -48,7 +48,9 @@ void joinPageNumbers(PageLayout& layout, std::vector<bool>& contents)
         }
 }
 
-bool isContentsList(const Table& table)
+}  // namespace
+
+bool IsContentsList(const Table& table)
 {
     if (table.header || table.cells.empty() || table.cells.front().size() < 2)
         return false;
@@ -63,6 +65,8 @@ bool isContentsList(const Table& table)
     return ContentsColumns(titles, numbers);
 }
 
+namespace {
+
 // A table's lines stand together, where its first line stands, as a block of their own (a
 // block number no line has), among the other lines: the page's text size and its headings are
 // judged as on the page without tables, and the table's block is then put in for them. Lines
@@ -74,7 +78,7 @@ std::vector<proto::TextBlock> tablesAndText(const PageLayout& layout, const std:
     std::vector<Table> tables = FindTables(layout, rulings);
     std::erase_if(tables, [&](const Table& t) {
         return std::any_of(t.lines.begin(), t.lines.end(), [&](std::size_t i) { return i < contents.size() && contents[i]; }) ||
-               isContentsList(t);
+               IsContentsList(t);
     });
     if (tables.empty())
         return BlocksWithHeadings(layout.lines);

@@ -17,4 +17,8 @@ namespace nsocr::worker {
 // A table of contents' lines are read as their titles and pages (contents_lines.h).
 std::vector<proto::TextBlock> PageBlocks(const PageLayout& layout, const std::vector<Ruling>& rulings);
 
+// Whether a table found is a table of contents set without leaders (titles beside rising page
+// numbers under no header): its lines are read as lines.
+bool IsContentsList(const Table& table);
+
 }  // namespace nsocr::worker
