@@ -14,6 +14,7 @@
 #include "document_files.h"
 #include "main.h"
 #include "virtual_display.h"
+#include "sink_probe.h"
 #include "window_bench.h"
 
 #include <liblouis/liblouis.h>
@@ -33,55 +34,6 @@
 #include <vector>
 
 namespace {
-
-QElapsedTimer g_clock;
-
-struct Piece {
-    qint64 ns;
-    std::uint64_t before;
-    std::size_t samples;
-};
-constexpr std::size_t kMaxPieces = std::size_t(1) << 20;
-std::unique_ptr<Piece[]> g_pieces;
-std::atomic<std::size_t> g_pieceCount{0};
-std::uint64_t g_written = 0;  // the player thread's count
-
-void probe(speech::SinkEvent event, std::size_t samples)
-{
-    if (event != speech::SinkEvent::Written || samples == 0)
-        return;
-    const std::size_t i = g_pieceCount.load(std::memory_order_relaxed);
-    if (i < kMaxPieces) {
-        g_pieces[i] = {g_clock.nsecsElapsed(), g_written, samples};
-        g_pieceCount.store(i + 1, std::memory_order_release);
-    }
-    g_written += samples;
-}
-
-std::uint64_t writtenSoFar()
-{
-    const std::size_t n = g_pieceCount.load(std::memory_order_acquire);
-    return n == 0 ? 0 : g_pieces[n - 1].before + g_pieces[n - 1].samples;
-}
-
-std::optional<qint64> pieceStartingAt(std::uint64_t sample, std::size_t from)
-{
-    const std::size_t n = g_pieceCount.load(std::memory_order_acquire);
-    for (std::size_t i = from; i < n; ++i)
-        if (g_pieces[i].before == sample)
-            return g_pieces[i].ns;
-    return std::nullopt;
-}
-
-void waitSilent(TMainFM& window)
-{
-    window.voice()->WaitUntilDone(30000);
-    std::size_t before = 0;
-    do {
-        before = g_pieceCount.load();
-        QTest::qWait(150);
-    } while (g_pieceCount.load() != before);
-}
 
 struct Heard {
     int stream;
@@ -153,9 +105,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window did not find the display\n");
         return 1;
     }
-    g_pieces = std::make_unique<Piece[]>(kMaxPieces);
-    g_clock.start();
-    speech::setSinkProbe(probe);
+    sinkprobe::install();
 
     windowbench::openNewestFile(window);
     limit.restart();
@@ -166,7 +116,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
-    waitSilent(window);
+    sinkprobe::waitSilent(window);
 
     std::vector<Heard> heard;
     QObject::connect(window.voice(), &TSpVoice::Sentence, &window,
@@ -179,7 +129,7 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const QByteArray now = display.shown();
         if (now != last) {
-            shown.push_back({g_clock.nsecsElapsed(), now});
+            shown.push_back({sinkprobe::now(), now});
             last = now;
         }
     });
@@ -190,8 +140,8 @@ int main(int argc, char** argv)
     while (int(delays.size()) < wanted) {
         heard.clear();
         shown.clear();
-        const std::uint64_t start = writtenSoFar();
-        const std::size_t firstPiece = g_pieceCount.load();
+        const std::uint64_t start = sinkprobe::writtenSoFar();
+        const std::size_t firstPiece = sinkprobe::pieceCount.load();
         QTest::keyClick(window.logView(), Qt::Key_Down, Qt::ControlModifier);
         const auto runOver = [&] {
             return !heard.empty() && (heard.back().stream != heard.front().stream || int(heard.size()) == kSentences);
@@ -201,7 +151,7 @@ int main(int argc, char** argv)
             QTest::qWait(5);
         QTest::qWait(500);
         QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
-        if (heard.empty() || heard.front().streamPosition != 0 || !pieceStartingAt(start, firstPiece)) {
+        if (heard.empty() || heard.front().streamPosition != 0 || !sinkprobe::pieceStartingAt(start, firstPiece)) {
             std::fprintf(stderr, "a paragraph's stream did not start the run\n");
             return 1;
         }
@@ -213,7 +163,7 @@ int main(int argc, char** argv)
             const int sentence = window.session().document().sentenceAt(at.block, h.character);
             const SentenceSpan& span = block.sentences.at(sentence);
             const QByteArray cells = ToWidth(LouisDots(block.text.mid(span.start, span.length), "de-g2.ctb"), kCells);
-            const std::optional<qint64> first = pieceStartingAt(start + std::uint64_t(h.streamPosition / 2), firstPiece);
+            const std::optional<qint64> first = sinkprobe::pieceStartingAt(start + std::uint64_t(h.streamPosition / 2), firstPiece);
             std::optional<qint64> arrived;
             for (const Shown& s : shown)
                 if (first && s.ns >= *first - 20'000'000 && WithoutMark(s.cells) == cells && s.cells != cells) {
@@ -226,7 +176,7 @@ int main(int argc, char** argv)
             }
             delays.push_back(std::max(0.0, double(*arrived - *first) / 1e6));
         }
-        waitSilent(window);
+        sinkprobe::waitSilent(window);
         if (at.block + 1 >= window.session().document().blockCount())
             break;
     }

@@ -16,6 +16,7 @@
 #include "TSpVoice.h"
 #include "document_files.h"
 #include "main.h"
+#include "sink_probe.h"
 #include "window_bench.h"
 
 #include <QApplication>
@@ -35,50 +36,6 @@
 
 namespace {
 
-QElapsedTimer g_clock;
-
-// Every piece the sink took: when, and how many samples it had taken before it. Written by
-// the player thread alone, read by the GUI thread up to the published count.
-struct Piece {
-    qint64 ns;
-    std::uint64_t before;
-    std::size_t samples;
-};
-constexpr std::size_t kMaxPieces = std::size_t(1) << 21;  // > 2 hours of 5 ms pieces
-std::unique_ptr<Piece[]> g_pieces;
-std::atomic<std::size_t> g_pieceCount{0};
-std::uint64_t g_written = 0;  // the player thread's count
-
-void probe(speech::SinkEvent event, std::size_t samples)
-{
-    if (event != speech::SinkEvent::Written || samples == 0)
-        return;
-    const std::size_t i = g_pieceCount.load(std::memory_order_relaxed);
-    if (i < kMaxPieces) {
-        g_pieces[i] = {g_clock.nsecsElapsed(), g_written, samples};
-        g_pieceCount.store(i + 1, std::memory_order_release);
-    }
-    g_written += samples;
-}
-
-// Samples the sink has taken so far, as far as the GUI thread can see.
-std::uint64_t writtenSoFar()
-{
-    const std::size_t n = g_pieceCount.load(std::memory_order_acquire);
-    return n == 0 ? 0 : g_pieces[n - 1].before + g_pieces[n - 1].samples;
-}
-
-// When the sink took the sample with this index as the first of a piece; nullopt if no piece
-// starts there (a sentence's first sample always starts one).
-std::optional<qint64> pieceStartingAt(std::uint64_t sample, std::size_t from)
-{
-    const std::size_t n = g_pieceCount.load(std::memory_order_acquire);
-    for (std::size_t i = from; i < n; ++i)
-        if (g_pieces[i].before == sample)
-            return g_pieces[i].ns;
-    return std::nullopt;
-}
-
 // Stamps the end of each paint of the view's surface: the paint is run inside the filter.
 class PaintClock : public QObject {
 public:
@@ -93,7 +50,7 @@ protected:
         QCoreApplication::sendEvent(object, event);
         inside_ = false;
         if (painted)
-            painted(g_clock.nsecsElapsed());
+            painted(sinkprobe::now());
         return true;
     }
 
@@ -126,17 +83,6 @@ std::optional<qint64> paintedAt(const std::vector<Paint>& paints, qint64 from, i
         if (p.ns >= from && p.highlight == start)
             return p.ns;
     return std::nullopt;
-}
-
-void waitSilent(TMainFM& window)
-{
-    window.voice()->WaitUntilDone(30000);
-    // The sink's last piece has been taken; nothing more comes.
-    std::size_t before = 0;
-    do {
-        before = g_pieceCount.load();
-        QTest::qWait(150);
-    } while (g_pieceCount.load() != before);
 }
 
 }  // namespace
@@ -177,9 +123,7 @@ int main(int argc, char** argv)
     window.resize(1024, 768);
     if (!windowbench::start(window))
         return 1;
-    g_pieces = std::make_unique<Piece[]>(kMaxPieces);
-    g_clock.start();
-    speech::setSinkProbe(probe);
+    sinkprobe::install();
 
     windowbench::openNewestFile(window);
     if (window.session().textBuffer().size() != paragraphs) {
@@ -188,7 +132,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
-    waitSilent(window);
+    sinkprobe::waitSilent(window);
 
     std::vector<Heard> heard;
     QObject::connect(window.voice(), &TSpVoice::Sentence, &window,
@@ -206,8 +150,8 @@ int main(int argc, char** argv)
     while (int(delays.size()) < wanted) {
         heard.clear();
         paints.clear();
-        const std::uint64_t start = writtenSoFar();  // silent: nothing is written meanwhile
-        const std::size_t firstPiece = g_pieceCount.load();
+        const std::uint64_t start = sinkprobe::writtenSoFar();  // silent: nothing is written meanwhile
+        const std::size_t firstPiece = sinkprobe::pieceCount.load();
         QTest::keyClick(window.logView(), Qt::Key_Down, Qt::ControlModifier);
         // Until the paragraph's last sentence is heard, or the next stream is.
         const auto runOver = [&] {
@@ -219,7 +163,7 @@ int main(int argc, char** argv)
             QTest::qWait(5);
         QTest::qWait(500);  // its highlight is painted
         QTest::keyClick(window.logView(), Qt::Key_S, Qt::ControlModifier);
-        const std::optional<qint64> begun = pieceStartingAt(start, firstPiece);
+        const std::optional<qint64> begun = sinkprobe::pieceStartingAt(start, firstPiece);
         if (heard.empty() || heard.front().streamPosition != 0 || !begun) {
             std::fprintf(stderr, "a paragraph's stream did not start the run\n");
             return 1;
@@ -236,7 +180,7 @@ int main(int argc, char** argv)
         for (const Heard& h : heard) {
             if (h.stream != heard.front().stream || int(delays.size()) >= wanted)
                 break;
-            const std::optional<qint64> first = pieceStartingAt(start + std::uint64_t(h.streamPosition / 2), firstPiece);
+            const std::optional<qint64> first = sinkprobe::pieceStartingAt(start + std::uint64_t(h.streamPosition / 2), firstPiece);
             const std::optional<qint64> painted =
                 first ? paintedAt(paints, *first, view->rangeCursor(block, h.character, 0).selectionStart())
                       : std::nullopt;
@@ -246,7 +190,7 @@ int main(int argc, char** argv)
             }
             delays.push_back(double(*painted - *first) / 1e6);
         }
-        waitSilent(window);
+        sinkprobe::waitSilent(window);
         if (block + 1 >= view->shownBlocks())
             break;
     }
