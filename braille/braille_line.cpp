@@ -175,28 +175,9 @@ void BrailleLine::Pan(bool forward)
         --window_;
         return;
     }
-    const Document& document = session_.document();
-    ReadingPosition next = *sentence_;
-    if (forward) {
-        if (next.sentence + 1 < document.sentenceCount(next.block)) {
-            ++next.sentence;
-        } else {
-            const int block = document.nextTextBlock(next.block + 1);
-            if (block >= document.blockCount())
-                return;
-            next = {block, 0};
-        }
-    } else {
-        if (next.sentence > 0) {
-            --next.sentence;
-        } else {
-            const int block = document.previousTextBlock(next.block);
-            if (block < 0)
-                return;
-            next = {block, document.sentenceCount(block) - 1};
-        }
-    }
-    if (!ShowSentence(next))
+    const std::optional<ReadingPosition> next =
+        forward ? session_.reader().sentenceAfter(*sentence_) : session_.reader().sentenceBefore(*sentence_);
+    if (!next || !ShowSentence(*next))
         return;
     window_ = forward ? 0 : static_cast<int>(windows_.size()) - 1;
 }

@@ -81,32 +81,53 @@ ReaderMove Reader::moveTo(int block, int sentence)
     return ReaderMove::Moved;
 }
 
+std::optional<ReadingPosition> Reader::sentenceAfter(ReadingPosition at) const
+{
+    if (at.sentence + 1 < document_.sentenceCount(at.block))
+        return ReadingPosition{at.block, at.sentence + 1};
+    const int next = document_.nextTextBlock(at.block + 1);
+    if (next >= document_.blockCount())
+        return std::nullopt;
+    return ReadingPosition{next, 0};
+}
+
+std::optional<ReadingPosition> Reader::sentenceBefore(ReadingPosition at) const
+{
+    if (at.sentence > 0)
+        return ReadingPosition{at.block, at.sentence - 1};
+    const int before = document_.previousTextBlock(at.block);
+    if (before < 0)
+        return std::nullopt;
+    return ReadingPosition{before, document_.sentenceCount(before) - 1};
+}
+
+// Within the block the position moves by itself; into another block as a move to it does.
 ReaderMove Reader::nextSentence()
 {
     if (document_.isEmpty())
         return ReaderMove::NoText;
-    if (position_.sentence + 1 < document_.sentenceCount(position_.block)) {
-        position_.sentence++;
+    const std::optional<ReadingPosition> next = sentenceAfter(position_);
+    if (!next)
+        return ReaderMove::AtEnd;
+    if (next->block == position_.block) {
+        position_ = *next;
         return ReaderMove::Moved;
     }
-    const int next = document_.nextTextBlock(position_.block + 1);
-    if (next >= document_.blockCount())
-        return ReaderMove::AtEnd;
-    return moveTo(next, 0);
+    return moveTo(next->block, next->sentence);
 }
 
 ReaderMove Reader::previousSentence()
 {
     if (document_.isEmpty())
         return ReaderMove::NoText;
-    if (position_.sentence > 0) {
-        position_.sentence--;
+    const std::optional<ReadingPosition> before = sentenceBefore(position_);
+    if (!before)
+        return ReaderMove::AtStart;
+    if (before->block == position_.block) {
+        position_ = *before;
         return ReaderMove::Moved;
     }
-    const int before = document_.previousTextBlock(position_.block);
-    if (before < 0)
-        return ReaderMove::AtStart;
-    return moveTo(before, document_.sentenceCount(before) - 1);
+    return moveTo(before->block, before->sentence);
 }
 
 ReaderMove Reader::nextParagraph()

@@ -66,6 +66,10 @@ public:
 
     ReaderMove nextSentence();
     ReaderMove previousSentence();
+    // The sentence after (before) `at`, running heads passed over; none at the text's end (start).
+    // The moves by sentence and the braille line's panning step so.
+    std::optional<ReadingPosition> sentenceAfter(ReadingPosition at) const;
+    std::optional<ReadingPosition> sentenceBefore(ReadingPosition at) const;
     ReaderMove nextParagraph();
     // The start of the paragraph; in its first seconds, the start of the one before.
     ReaderMove previousParagraph();
