@@ -2,6 +2,7 @@
 // character set field, then parsed as an EPC payload. Hostile bytes never crash either step;
 // decoded text has LF line ends only and none at its end; a payload that parses keeps the
 // limits of its fields, and parses the same with its lines ended by CR LF (while that fits).
+#include "fuzz_check.h"
 #include "worker/transfer_code.h"
 
 #include <cstdio>
@@ -9,14 +10,6 @@
 #include <string>
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                                     \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
-            abort();                                                                         \
-        }                                                                                    \
-    } while (0)
 
 std::size_t characters(const std::string& utf8)
 {

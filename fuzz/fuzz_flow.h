@@ -8,6 +8,7 @@
 // parts so written).
 #pragma once
 
+#include "fuzz_check.h"
 #include "nsocr.h"
 #include "worker/flow_formats.h"
 #include "worker/utf8_text.h"
@@ -16,14 +17,6 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-
-#define FUZZ_CHECK(cond)                                                                     \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
-            abort();                                                                         \
-        }                                                                                    \
-    } while (0)
 
 namespace fuzzflow {
 

@@ -5,6 +5,7 @@
 //
 // Input: byte 0 chooses the decoder's payload limit (low bit) and the piece sizes (the rest),
 // the remaining bytes are the stream.
+#include "fuzz_check.h"
 #include "common/protocol.h"
 
 #include <algorithm>
@@ -16,14 +17,6 @@
 using namespace nsocr::proto;
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                                     \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
-            abort();                                                                         \
-        }                                                                                    \
-    } while (0)
 
 std::vector<std::uint8_t> frameBytes(const Frame& f)
 {

@@ -7,6 +7,7 @@
 // Input: byte 0 chooses the page's scale; then records of 6 bytes: a kind (new line, word,
 // ruling; bold, block), a word from a small list, and four coordinates (some bytes stand for
 // NaN, infinity and far off).
+#include "fuzz_check.h"
 #include "nsocr.h"
 #include "worker/page_structure.h"
 
@@ -19,14 +20,6 @@
 using namespace nsocr::worker;
 
 namespace {
-
-#define FUZZ_CHECK(cond)                                                                     \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
-            abort();                                                                         \
-        }                                                                                    \
-    } while (0)
 
 const char* const kWords[] = {"Summe", "114,00", "€", "Name:", "Die", "Gebühren", "1.", "•", "|", "3",
                               "19:00", "a\tb", "x\r\ny", "", "Straße", "2026-042"};

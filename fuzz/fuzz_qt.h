@@ -2,6 +2,7 @@
 // lone surrogates included (an odd last byte is dropped).
 #pragma once
 
+#include "fuzz_check.h"
 #include <QString>
 
 #include <cstddef>
@@ -17,11 +18,3 @@ inline QString fuzzText(const std::uint8_t* data, std::size_t size)
     return text;
 }
 
-// A broken invariant is a finding: abort so libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                     \
-    do {                                                                                     \
-        if (!(cond)) {                                                                       \
-            fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__);    \
-            abort();                                                                         \
-        }                                                                                    \
-    } while (0)
