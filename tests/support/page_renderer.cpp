@@ -172,7 +172,10 @@ QStringList sampleParagraphs()
     };
 }
 
-Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees)
+namespace {
+
+// The paragraphs in one column in this font, the page turned by `rotationDegrees`.
+Page renderColumn(const QStringList& paragraphs, int rotationDegrees, const QFont& font)
 {
     QImage rgb = blankPage();
     Page page;
@@ -181,10 +184,17 @@ Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees)
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setPen(Qt::black);
         Composer c(painter);
-        drawSingle(c, paragraphs, page.blocks);
+        drawSingle(c, paragraphs, page.blocks, font);
     }
     page.image = finish(rgb, rotationDegrees);
     return page;
+}
+
+}  // namespace
+
+Page renderParagraphs(const QStringList& paragraphs, int rotationDegrees)
+{
+    return renderColumn(paragraphs, rotationDegrees, textFont());
 }
 
 QStringList frakturParagraphs()
@@ -217,17 +227,7 @@ bool hasFrakturFont()
 
 Page renderFraktur(const QStringList& paragraphs, double pointSize)
 {
-    QImage rgb = blankPage();
-    Page page;
-    {
-        QPainter painter(&rgb);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(Qt::black);
-        Composer c(painter);
-        drawSingle(c, paragraphs, page.blocks, textFont(false, QString::fromLatin1(kFrakturFamily), pointSize));
-    }
-    page.image = finish(rgb, 0);
-    return page;
+    return renderColumn(paragraphs, 0, textFont(false, QString::fromLatin1(kFrakturFamily), pointSize));
 }
 
 Page render(Layout layout, int rotationDegrees)
