@@ -106,11 +106,11 @@ tsan() {
   # processes; each child execs at once.
   # Suites that draw their large test pages in the test process (page facts, shared pages,
   # documents, transfer codes in documents, the workers' sandbox while a scan is recognised,
-  # rulings, table pages and old print) set Qt's image work on Qt's own thread pool, whose threading TSan
+  # rulings, table pages, old print and unread ink) set Qt's image work on Qt's own thread pool, whose threading TSan
   # cannot see and reports in ever new places; the engine's threads they use run in the other
   # suites.
   TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:log_path=$logs/tsan:suppressions=$root/sanitize/tsan.supp" \
-    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^(Rulings|TablePages|OldPrint)[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
+    run_ctest "$dir" -R '[.]' -E '(^|/)ServerVoice[.]|^Scans/(PageFacts|SharedPage)[.]|^Documents[.]|^TransferBlocks[.]|^(Rulings|TablePages|OldPrint|UnreadInk)[.]|^DocumentSandbox[.]EveryWorker|_NOT_BUILT$'
   step_end tsan
 }
 
