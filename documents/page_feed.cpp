@@ -32,6 +32,8 @@ int PageFeed::start(int pages, int first)
     if (IsEngineError(started))
         return started;
     pending_.fill(true, std::max(pages, 0));
+    pendingCount_ = pending_.size();
+    donesSeen_ = 0;
     running_ = true;
     if (first > 1)
         prefer(first);
@@ -78,16 +80,14 @@ bool PageFeed::isPending(int page) const
 
 int PageFeed::pendingCount() const
 {
-    return running_ ? static_cast<int>(std::count(pending_.cbegin(), pending_.cend(), true)) : 0;
+    return running_ ? pendingCount_ : 0;
 }
 
 // Hands over the pages done since the last look; at the job's end, what is left, then the end.
 void PageFeed::poll()
 {
     const int result = engine_.Img_OCR(img_, 0, 0, NSOCR_OCR_RESULT);
-    for (int page = 1; page <= pending_.size() && running_; ++page)
-        if (pending_.at(page - 1))
-            takePage(page);
+    takeDonePages();
     if (!running_ || result == NSOCR_ERROR_PENDING)
         return;
     running_ = false;
@@ -117,6 +117,24 @@ bool TakeBlock(QString& text, int kind)
 
 }  // namespace
 
+// The pages the engine finished since the last look, handed over in ascending order. The engine
+// lists them in the order they were done, so a poll costs the new pages only, not the whole book.
+void PageFeed::takeDonePages()
+{
+    QVector<int> done;
+    for (;;) {
+        const int page = engine_.Img_GetDonePage(img_, donesSeen_);
+        if (IsEngineError(page))
+            break;  // no page done since, every page taken, or the job is gone
+        ++donesSeen_;
+        done << page + 1;
+    }
+    std::sort(done.begin(), done.end());
+    for (int page : done)
+        if (running_ && isPending(page))
+            takePage(page);
+}
+
 // Takes a page that is done; false while it is still being recognised.
 bool PageFeed::takePage(int page)
 {
@@ -139,6 +157,7 @@ bool PageFeed::takePage(int page)
         kinds << kind;
     }
     pending_[page - 1] = false;
+    --pendingCount_;
     emit pageDone(page, blocks, headings, state == NSOCR_PAGE_UNREADABLE, kinds);
     return true;
 }

@@ -66,6 +66,7 @@ public:
 
 private:
     void poll();
+    void takeDonePages();
     bool takePage(int page);
     void pollScan();
     void takeScannedPages();
@@ -75,6 +76,8 @@ private:
     QTimer* timer_;
     bool running_ = false;
     QVector<bool> pending_;  // by page - 1
+    int pendingCount_ = 0;   // pages of pending_ still true
+    int donesSeen_ = 0;      // the engine's done pages looked at so far, in the order done
     QTimer* scanTimer_;
     bool scanning_ = false;
     int progress_ = 0;  // the scan's progress last told

@@ -91,6 +91,7 @@ void TNSOCR::resolve()
     lookup(handle_, "Img_GetPageBlockCnt", api_.Img_GetPageBlockCnt);
     lookup(handle_, "Img_GetPageBlockText", api_.Img_GetPageBlockText);
     lookup(handle_, "Img_PreferPage", api_.Img_PreferPage);
+    lookup(handle_, "Img_GetDonePage", api_.Img_GetDonePage);
 }
 
 int TNSOCR::Engine_InitializeAdvanced(int& CfgObj, int& OcrObj, int& ImgObj)
@@ -292,4 +293,9 @@ int TNSOCR::Img_HasPrintedPages(int ImgObj)
 int TNSOCR::Img_PreferPage(int ImgObj, int PageIndex)
 {
     return api_.Img_PreferPage ? api_.Img_PreferPage(ImgObj, PageIndex) : NSOCR_ERROR_NOT_LOADED;
+}
+
+int TNSOCR::Img_GetDonePage(int ImgObj, int Index)
+{
+    return api_.Img_GetDonePage ? api_.Img_GetDonePage(ImgObj, Index) : NSOCR_ERROR_NOT_LOADED;
 }

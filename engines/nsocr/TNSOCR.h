@@ -49,6 +49,7 @@ public:
     int Img_GetPageBlockCnt(int ImgObj, int PageIndex);
     int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, QString& TextStr);
     int Img_PreferPage(int ImgObj, int PageIndex);
+    int Img_GetDonePage(int ImgObj, int Index);
     // Heading levels of blocks (see nsocr.h).
     int Blk_GetHeading(int BlkObj);
     int Img_GetPageBlockHeading(int ImgObj, int PageIndex, int BlockIndex);
@@ -89,6 +90,7 @@ private:
         decltype(&::Img_GetPageBlockCnt) Img_GetPageBlockCnt = nullptr;
         decltype(&::Img_GetPageBlockText) Img_GetPageBlockText = nullptr;
         decltype(&::Img_PreferPage) Img_PreferPage = nullptr;
+        decltype(&::Img_GetDonePage) Img_GetDonePage = nullptr;
         decltype(&::Blk_GetHeading) Blk_GetHeading = nullptr;
         decltype(&::Img_GetPageBlockHeading) Img_GetPageBlockHeading = nullptr;
         decltype(&::Blk_GetKind) Blk_GetKind = nullptr;

@@ -150,6 +150,11 @@ NSOCR_API int Img_GetPageState(int ImgObj, int PageIndex);
 NSOCR_API int Img_GetPageBlockCnt(int ImgObj, int PageIndex);
 NSOCR_API int Img_GetPageBlockText(int ImgObj, int PageIndex, int BlockIndex, char16_t* TextStr, int MaxLen);
 NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex);
+/* Img_GetDonePage: the page (from 0) that was the Index-th (from 0) of the current job to be
+ * done, so that a caller following the job asks only for the pages done since its last look;
+ * NSOCR_ERROR_PENDING while fewer pages are done, NSOCR_ERROR_NO_JOB without a job,
+ * NSOCR_ERROR_INVALID_PARAMETER for an Index beyond the job's pages. */
+NSOCR_API int Img_GetDonePage(int ImgObj, int Index);
 /* 1 when the page (from 0) carries a text layer, 0 when it is recognised from its picture. */
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex);
 /* 1 when the image's pages are printed pages (scans, pictures, a PDF, an e-book's own page

@@ -337,17 +337,22 @@ QStringList pageBlockTexts(int img, int page)
     return texts;
 }
 
-// Polls the page states until the job ends: the pages in the order they became done.
+// Follows the job until it ends as a reader does, through the pages listed as done since the
+// last look (each one done when it is listed): the pages in the order they were done.
 std::vector<int> pagesInOrderDone(int img, int pages)
 {
     std::vector<int> order;
     for (;;) {
         const bool ended = Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) != NSOCR_ERROR_PENDING;
-        for (int p = 0; p < pages; ++p)
-            if (Img_GetPageState(img, p) != NSOCR_PAGE_PENDING && std::find(order.begin(), order.end(), p) == order.end())
-                order.push_back(p);
-        if (ended)
+        for (int page; !isError(page = Img_GetDonePage(img, static_cast<int>(order.size())));) {
+            EXPECT_NE(Img_GetPageState(img, page), NSOCR_PAGE_PENDING) << page;
+            order.push_back(page);
+        }
+        if (ended) {
+            EXPECT_EQ(Img_GetDonePage(img, pages), NSOCR_ERROR_INVALID_PARAMETER);
             return order;
+        }
+        EXPECT_EQ(Img_GetDonePage(img, static_cast<int>(order.size())), NSOCR_ERROR_PENDING);
         QThread::msleep(10);
     }
 }
@@ -369,6 +374,7 @@ TEST_F(Documents, PagesAreHandedOutWhileRecognisedThePreferredOneFirst)
     ASSERT_TRUE(docfiles::writePdf(pdf, pages));
     ASSERT_EQ(open(s.img, pdf), 5);
     EXPECT_EQ(Img_GetPageState(s.img, 0), NSOCR_ERROR_NO_JOB);
+    EXPECT_EQ(Img_GetDonePage(s.img, 0), NSOCR_ERROR_NO_JOB);
     ASSERT_EQ(Img_OCR(s.img, 0, 255, NSOCR_OCR_START), 0);
     EXPECT_EQ(Img_PreferPage(s.img, 4), 0);
     EXPECT_EQ(Img_PreferPage(s.img, 5), NSOCR_ERROR_INVALID_PARAMETER);
@@ -379,6 +385,9 @@ TEST_F(Documents, PagesAreHandedOutWhileRecognisedThePreferredOneFirst)
     const std::vector<int> order = pagesInOrderDone(s.img, 5);
     ASSERT_EQ(Img_OCR(s.img, 0, 0, NSOCR_OCR_RESULT), 0);
     ASSERT_EQ(order.size(), 5u);
+    std::vector<int> each = order;
+    std::sort(each.begin(), each.end());
+    EXPECT_EQ(each, (std::vector<int>{0, 1, 2, 3, 4}));
     // Pages 0 and 1 may already be under way when the preference comes; page 4 comes next.
     const auto at = [&](int page) { return std::find(order.begin(), order.end(), page) - order.begin(); };
     EXPECT_LT(at(4), at(2));

@@ -490,6 +490,14 @@ NSOCR_API int Img_PreferPage(int ImgObj, int PageIndex)
     });
 }
 
+NSOCR_API int Img_GetDonePage(int ImgObj, int Index)
+{
+    return withJobPage(ImgObj, Index, [](nsocr::OcrJob& job, std::size_t n) {
+        std::size_t page = 0;
+        return job.donePage(n, page) ? static_cast<int>(page) : NSOCR_ERROR_PENDING;
+    });
+}
+
 NSOCR_API int Img_PageHasText(int ImgObj, int PageIndex)
 {
     return withImage(ImgObj, [&](Engine& e) { return e.pageHasText(PageIndex); });

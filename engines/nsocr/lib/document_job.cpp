@@ -25,6 +25,7 @@ void OcrJob::sizeForDocument(std::size_t count)
     pages_.resize(count);
     claimed_.assign(count, 0);
     finished_.assign(count, 0);
+    doneOrder_.clear();
     fetched_.assign(count, 0);
     pageProgress_.assign(count, 0);
     pageBlocks_.assign(count, {});
@@ -48,7 +49,7 @@ void OcrJob::addTextPage(std::size_t index, std::vector<Block> blocks, bool unre
         facts_[index] = textFacts(index, blocks.empty(), unreadable);
         pageBlocks_[index] = std::move(blocks);
         claimed_[index] = 1;  // no picture: nothing for a lane to do
-        finished_[index] = 1;
+        markFinished(index);
     }
     setPageProgress(index, 100);
     changed_.notify_all();

@@ -417,7 +417,7 @@ void OcrJob::pageDone(std::size_t page, bool unreadable)
             facts_[page] = textFacts(page, true, true);
         }
         keepLayerLines(page);
-        finished_[page] = 1;
+        markFinished(page);
     }
     changed_.notify_all();  // a document's feeder may render the next page
 }
@@ -524,6 +524,23 @@ bool OcrJob::pageFinished(std::size_t page) const
 {
     std::lock_guard lock(mutex_);
     return page < finished_.size() && finished_[page];
+}
+
+// A page's result is there; the first time, it joins the pages in the order they were done.
+void OcrJob::markFinished(std::size_t page)
+{
+    if (!finished_[page])
+        doneOrder_.push_back(page);
+    finished_[page] = 1;
+}
+
+bool OcrJob::donePage(std::size_t n, std::size_t& page) const
+{
+    std::lock_guard lock(mutex_);
+    if (n >= doneOrder_.size())
+        return false;
+    page = doneOrder_[n];
+    return true;
 }
 
 bool OcrJob::pageResult(std::size_t page, std::vector<Block>& blocks, proto::PageFactsMsg& facts) const

@@ -72,6 +72,8 @@ public:
     // then its blocks and facts. False for a page the job does not (yet) know.
     bool pageFinished(std::size_t page) const;
     bool pageResult(std::size_t page, std::vector<Block>& blocks, proto::PageFactsMsg& facts) const;
+    // The page that was the n-th (from 0) to be done; false while fewer pages are done.
+    bool donePage(std::size_t n, std::size_t& page) const;
     // Pages the job knows of (a document's page count once its feeder started).
     std::size_t knownPages() const;
     // A document's page to recognise next, and the pages after it then: the reader went there.
@@ -132,6 +134,7 @@ private:
     void addTextPage(std::size_t index, std::vector<Block> blocks, bool unreadable = false);
     std::size_t pagesWaiting() const;       // rendered pages not yet recognised; mutex_ held
     void keepLayerLines(std::size_t page);  // mutex_ held
+    void markFinished(std::size_t page);    // mutex_ held
 
     std::atomic<int> result_{NSOCR_ERROR_PENDING};
     std::atomic<int> progress_{0};
@@ -145,6 +148,7 @@ private:
     bool open_;
     std::vector<char> claimed_;   // by page: a lane has taken it
     std::vector<char> finished_;  // by page: its result is there
+    std::vector<std::size_t> doneOrder_;  // the finished pages, in the order they were done
     std::vector<char> fetched_;   // by page of a document: the feeder has asked for it
     std::size_t preferred_ = 0;   // lanes and feeder go on from this page
     // The order in which lanes take the pages of a job that holds them all from its start (most
