@@ -57,6 +57,21 @@ bool writeBill(const QString& path)
     return p.end();
 }
 
+// The sentences heard, each sentence that started again taken once. When the second page joins
+// the table while a sentence of it is heard, that sentence starts again from the new text: the
+// table's opening then with the whole table's rows.
+QStringList withoutRestarts(const QStringList& heard)
+{
+    const QString opening = QStringLiteral("Tabelle mit 3 Spalten und ");
+    QStringList once;
+    for (const QString& s : heard) {
+        if (!once.isEmpty() && (once.last() == s || (once.last().startsWith(opening) && s.startsWith(opening))))
+            once.removeLast();
+        once << s;
+    }
+    return once;
+}
+
 }  // namespace
 
 TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
@@ -73,6 +88,7 @@ TEST_F(AppTest, ABillsTableIsReadRowByRowAndWalkedCellByCell)
     answerPrompt("0");
     press(Qt::Key_O);
     ASSERT_TRUE(waitFor([&] { return heard.contains("Ende der Tabelle."); }, kWait)) << heard.join('\n').toStdString();
+    heard = withoutRestarts(heard);
     // The table's opening counts the rows known when it is heard: all eight, or the first page's
     // six when the reader reaches it before the second page is recognised.
     const auto opening = std::find_if(heard.cbegin(), heard.cend(),
