@@ -88,7 +88,9 @@ asan() {
   # code for recognised and parsed pages runs here through the Documents and EngineAbi tests.
   # Old print is judged against Tesseract's own models, page after page: minutes under ASan, all of
   # it in Tesseract; its letters' own code runs here through ModernLetters.
-  local scheduling='^(Recognition|ScanRecognition|OldPrint)[.]'
+  # The page limit's test writes and opens two documents of 20000 pages: minutes under ASan, nearly
+  # all of it in Qt's PDF writer and poppler; the limit's own check is one comparison.
+  local scheduling='^(Recognition|ScanRecognition|OldPrint)[.]|^Documents[.]ThePageLimit'
   ASAN_OPTIONS="$asan_options:detect_leaks=1" run_ctest "$dir" -R '[.]' -E "$scanner_suites|$scheduling|_NOT_BUILT\$" || rc=1
   ASAN_OPTIONS="$asan_options:detect_leaks=0" keep_logs=1 run_ctest "$dir" -R "$scanner_suites" || rc=1
   unset LSAN_OPTIONS UBSAN_OPTIONS

@@ -192,11 +192,6 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         f.write(bytes);
     }
 
-    const QString manyPages = path("lang.pdf");
-    ASSERT_TRUE(docfiles::writePdf(manyPages, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES + 1, docfiles::textPage({"x"}))));
-    const QString justEnough = path("zwanzigtausend.pdf");
-    ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES, docfiles::textPage({"x"}))));
-
     const QString hugePng = path("riesig.png");
     QImage wide(20001, 8, QImage::Format_Grayscale8);
     wide.fill(255);
@@ -224,7 +219,6 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         {"truncated pdf", truncated, NSOCR_ERROR_LOAD_FAILED},
         {"png with a corrupt body", badPng, NSOCR_ERROR_LOAD_FAILED},
         {"encrypted pdf", encrypted, NSOCR_ERROR_ENCRYPTED},
-        {"a page beyond the limit", manyPages, NSOCR_ERROR_TOO_MANY_PAGES},
         {"picture 20001 wide", hugePng, NSOCR_ERROR_PAGE_TOO_LARGE},
     };
     ASSERT_EQ(open(s.img, good), 2);
@@ -233,12 +227,29 @@ TEST_F(Documents, UnreadableFilesAreRefusedAndTheImageStaysAsItWas)
         EXPECT_EQ(open(s.img, c.file), c.expected);
         EXPECT_EQ(Img_GetPageCount(s.img), 2);
     }
-    EXPECT_EQ(open(s.img, justEnough), NSOCR_MAX_DOCUMENT_PAGES);
     EXPECT_EQ(Img_OpenDocument(s.img, nullptr), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Img_OpenDocument(s.cfg, good.toUtf8().constData()), NSOCR_ERROR_INVALID_HANDLE);
-    EXPECT_EQ(Img_PageHasText(s.img, NSOCR_MAX_DOCUMENT_PAGES), NSOCR_ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Img_PageHasText(s.img, 2), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Img_PageHasText(s.img, -1), NSOCR_ERROR_INVALID_PARAMETER);
     EXPECT_EQ(Blk_GetPage(s.img), NSOCR_ERROR_INVALID_HANDLE);
+}
+
+// The page limit at its edge: one page more is refused and the image stays as it was; a document
+// of exactly as many pages opens.
+TEST_F(Documents, ThePageLimitRefusesOnePageMore)
+{
+    const QString good = path("gut.pdf");
+    ASSERT_TRUE(docfiles::writePdf(good, {docfiles::textPage(kLetter), docfiles::textPage(kLetter)}));
+    const QString manyPages = path("lang.pdf");
+    ASSERT_TRUE(docfiles::writePdf(manyPages, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES + 1, docfiles::textPage({"x"}))));
+    const QString justEnough = path("zwanzigtausend.pdf");
+    ASSERT_TRUE(docfiles::writePdf(justEnough, QList<docfiles::PdfPage>(NSOCR_MAX_DOCUMENT_PAGES, docfiles::textPage({"x"}))));
+    ASSERT_EQ(open(s.img, good), 2);
+    EXPECT_EQ(open(s.img, manyPages), NSOCR_ERROR_TOO_MANY_PAGES);
+    EXPECT_EQ(Img_GetPageCount(s.img), 2);
+    EXPECT_EQ(open(s.img, justEnough), NSOCR_MAX_DOCUMENT_PAGES);
+    EXPECT_EQ(Img_PageHasText(s.img, NSOCR_MAX_DOCUMENT_PAGES - 1), 1);
+    EXPECT_EQ(Img_PageHasText(s.img, NSOCR_MAX_DOCUMENT_PAGES), NSOCR_ERROR_INVALID_PARAMETER);
 }
 
 // A page that cannot be read (its worker ends on it) is left out and marked; the pages before
@@ -344,15 +355,15 @@ std::vector<int> pagesInOrderDone(int img, int pages)
     std::vector<int> order;
     for (;;) {
         const bool ended = Img_OCR(img, 0, 0, NSOCR_OCR_RESULT) != NSOCR_ERROR_PENDING;
-        for (int page; !isError(page = Img_GetDonePage(img, static_cast<int>(order.size())));) {
+        int page = 0;
+        while (!isError(page = Img_GetDonePage(img, static_cast<int>(order.size())))) {
             EXPECT_NE(Img_GetPageState(img, page), NSOCR_PAGE_PENDING) << page;
             order.push_back(page);
         }
-        if (ended) {
-            EXPECT_EQ(Img_GetDonePage(img, pages), NSOCR_ERROR_INVALID_PARAMETER);
+        // The list ends at the pages done so far, or at the job's last page.
+        EXPECT_EQ(page, order.size() < static_cast<std::size_t>(pages) ? NSOCR_ERROR_PENDING : NSOCR_ERROR_INVALID_PARAMETER);
+        if (ended)
             return order;
-        }
-        EXPECT_EQ(Img_GetDonePage(img, static_cast<int>(order.size())), NSOCR_ERROR_PENDING);
         QThread::msleep(10);
     }
 }
