@@ -23,6 +23,7 @@
 #include "document_files.h"
 #include "document_messages.h"
 #include "DaisyExporter.h"
+#include "cpu_time.h"
 #include "main.h"
 #include "nsocr.h"
 #include "page_feed.h"
@@ -45,8 +46,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -549,15 +548,6 @@ double daisyOfPages(const Document& document, int last, const QString& folder)
     return audio / seconds;
 }
 
-// CPU time this process (all its threads, not its workers) has used, in milliseconds.
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 // A long real manual through the window: the four figures of a large document.
 void largeDocument(const QString& home, const QString& pdf)
 {
@@ -623,11 +613,11 @@ void largeDocument(const QString& home, const QString& pdf)
     // Every page in, then Ctrl+G to page 750.
     QElapsedTimer all;
     all.start();
-    const double cpuBefore = cpuMs();
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);  // the program's threads, not its workers
     while (window.session().recognising() && all.elapsed() < 600000)
         QTest::qWait(50);
     std::printf("  all pages in after %.1f s more; %d blocks; the program's own time meanwhile %.2f ms of CPU a page\n",
-                msSince(all) / 1000, window.session().document().blockCount(), (cpuMs() - cpuBefore) / pages);
+                msSince(all) / 1000, window.session().document().blockCount(), (CpuSeconds(RUSAGE_SELF) - cpuBefore) * 1000 / pages);
     const int target = std::min(750, pages);
     std::vector<double> jumps;
     for (int i = 0; i < 5; ++i) {

@@ -13,6 +13,7 @@
 #include "DaisyExporter.h"
 #include "Exporter.h"
 #include "TSpVoice.h"
+#include "cpu_time.h"
 #include "page_renderer.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,13 +82,6 @@ ExportRequest document(const QString& folder)
     return request;
 }
 
-double childCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 struct Result {
     double audioSeconds = 0;
     double wallSeconds = 0;
@@ -104,7 +97,7 @@ Result exportOnce()
     QObject::connect(&exporter, &Exporter::audioSaved, [&](const QString& name) { audio = name; });
     QObject::connect(&exporter, &Exporter::failed,
                      [](const QString& why) { std::fprintf(stderr, "export failed: %s\n", qPrintable(why)); });
-    const double cpuBefore = childCpuSeconds();
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     exporter.start(document(dir.path()));
@@ -112,7 +105,7 @@ Result exportOnce()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     Result result;
     result.wallSeconds = timer.nsecsElapsed() / 1e9;
-    result.helperCpuSeconds = childCpuSeconds() - cpuBefore;
+    result.helperCpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     if (audio.isEmpty())
         return result;
     result.audioSeconds = QFileInfo(dir.filePath(audio)).size() / kBytesPerSecond;
@@ -129,7 +122,7 @@ Result daisyOnce()
     QObject::connect(&exporter, &DaisyExporter::saved, [&](const QString& name) { book = name; });
     QObject::connect(&exporter, &DaisyExporter::failed,
                      [](const QString& why) { std::fprintf(stderr, "DAISY export failed: %s\n", qPrintable(why)); });
-    const double cpuBefore = childCpuSeconds();
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     exporter.start(document(dir.path()));
@@ -137,7 +130,7 @@ Result daisyOnce()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     Result result;
     result.wallSeconds = timer.nsecsElapsed() / 1e9;
-    result.helperCpuSeconds = childCpuSeconds() - cpuBefore;
+    result.helperCpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     if (book.isEmpty())
         return result;
     for (const QFileInfo& audio : QDir(dir.filePath(book)).entryInfoList({"*.mp3"}, QDir::Files))

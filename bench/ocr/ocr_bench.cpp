@@ -10,6 +10,7 @@
 // The recognition workers run under their seccomp filter; a build configured with
 // -DPAGEVOX_BENCH_UNFILTERED_RECOGNITION=ON runs them without it, so that the two builds' figures
 // show what the filter costs (the bench prints which it measured).
+#include "cpu_time.h"
 #include "nsocr.h"
 #include "page_renderer.h"
 
@@ -31,7 +32,6 @@
 #include <map>
 #include <string>
 #include <vector>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -172,13 +172,7 @@ double workersCpu()
 // CPU seconds of this process and its reaped children (the tesseract commands).
 double ownAndChildrenCpu()
 {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage u{};
-        getrusage(who, &u);
-        total += u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
-    }
-    return total;
+    return CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
 }
 
 QStringList libraryBlocks(int img)
